@@ -38,3 +38,7 @@ extern TConfig* Config;
 // The version note of an ELF file as four numbers joined by "."; "" for a
 // file without the note, "-1" when reading it fails.
 std::string GetFileVersionText(const std::string& fileName);
+
+// The first non-loopback network adapter's 6-byte hardware address as 12
+// uppercase hex digits; "" when there is none.
+std::string GetMacAddress();
