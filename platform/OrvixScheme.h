@@ -1,0 +1,23 @@
+#pragma once
+// The program's own read-only scheme orvix:, one host per folder and each
+// its own origin:
+//   orvix://data/<file>    side pages and the two lists, only to the side views
+//   orvix://ruffle/<file>  Ruffle, to anyone
+//   orvix://player/swf.htm the local player page, to anyone
+//   orvix://flash/<name>   downloaded movies, never as a page
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+struct OrvixSchemeFolders {
+  std::string data;    // folder of top.html, left.html and the lists
+  std::string ruffle;  // folder of the Ruffle files
+  std::string player;  // full path of the local player page
+  std::string flash;   // folder of the downloaded movies
+};
+
+// Registers the scheme on `context` (secure and CORS-enabled). `isSideView`
+// tells whether a request's view is one of the two side views.
+void RegisterOrvixScheme(WebKitWebContext* context, OrvixSchemeFolders folders,
+                         std::function<bool(WebKitWebView*)> isSideView);
