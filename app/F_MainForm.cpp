@@ -1,24 +1,195 @@
 #include "app/F_MainForm.h"
 
-#include <glib.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
 
+#include "app/LayoutRules.h"
+#include "app/StatusIcons.h"
+#include "config/ProgramPaths.h"
 #include "config/U_Config.h"
+#include "platform/ExternalBrowser.h"
+#include "platform/WebEngine.h"
 
 TMainForm* MainForm = nullptr;
 
+namespace {
+// Window colour rgb(211,198,225); fold bar rgb(114,96,177).
+const char* const kStyle = R"CSS(
+window.orvix-main, .orvix-window-colour { background-color: #D3C6E1; }
+.orvix-fold-bar { background-color: #7260B1; }
+.orvix-fold-bar button { padding: 0; min-width: 0; min-height: 0; border-radius: 0; border: none;
+  background: #8C7CC4; color: black; font-family: "WenQuanYi Zen Hei", sans-serif; font-size: 8pt; }
+.orvix-status { background-image: linear-gradient(to bottom, #8C7CC4, #6453A6); }
+.orvix-status label { color: white; font-family: "WenQuanYi Zen Hei", "SimSun", sans-serif; font-size: 12px; }
+notebook.orvix-tabs header { background-color: #D3C6E1; }
+notebook.orvix-tabs tab { padding: 2px 6px; }
+notebook.orvix-tabs button.tab-close { padding: 0; min-width: 16px; min-height: 16px; }
+)CSS";
+
+void Clickable(Gtk::EventBox& box, Gtk::Widget& child, std::function<void()> click) {
+  box.set_visible_window(false);
+  box.add(child);
+  box.signal_realize().connect([&box] {
+    box.get_window()->set_cursor(Gdk::Cursor::create(box.get_display(), "pointer"));
+  });
+  box.signal_button_release_event().connect([click](GdkEventButton* e) {
+    if (e->button == 1) click();
+    return e->button == 1;
+  });
+}
+}  // namespace
+
 TMainForm::TMainForm() { FormCreate(); }
+
+TMainForm::~TMainForm() {
+  // The tabs go first, then the side views, while the panels still exist.
+  if (pager_games) pager_games->OnChange = nullptr;
+  pager_games.reset();
+  wb_top.reset();
+  wb_left.reset();
+}
+
+void TMainForm::ApplyStyle() {
+  auto css = Gtk::CssProvider::create();
+  css->load_from_data(kStyle);
+  Gtk::StyleContext::add_provider_for_screen(get_screen(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  get_style_context()->add_class("orvix-main");
+}
+
+void TMainForm::BuildStatusBar() {
+  pnl_bottom.set_size_request(-1, 20);
+  pnl_bottom.get_style_context()->add_class("orvix-status");
+  img_update.set(DrawUpdateIcon());
+  img_home.set(DrawHomeIcon());
+  img_report.set(DrawReportIcon());
+  lbl_update.set_text("检查更新");
+  lbl_home.set_text("软件官方网站");
+  lbl_report.set_text("提提意见");
+  for (Gtk::Label* l : {&lbl_softversion, &lbl_update, &lbl_home, &lbl_report}) l->set_xalign(0);
+  Clickable(img_home_box, img_home, [this] { lbl_homeClick(); });
+  Clickable(lbl_home_box, lbl_home, [this] { lbl_homeClick(); });
+  Clickable(img_report_box, img_report, [this] { lbl_reportClick(); });
+  Clickable(lbl_report_box, lbl_report, [this] { lbl_reportClick(); });
+  Clickable(img_update_box, img_update, [] {});
+  Clickable(lbl_update_box, lbl_update, [] {});
+  // Positions on the 958-pixel design bar; right-anchored items follow the
+  // right edge.
+  pnl_bottom.Put(lbl_softversion, 6, 4, 179, 14, false);
+  pnl_bottom.Put(img_update_box, 196, 3, 14, 14, false);
+  pnl_bottom.Put(lbl_update_box, 213, 4, 48, 14, false);
+  pnl_bottom.Put(volume_slot, 561, 0, 136, 20, true);
+  pnl_bottom.Put(img_home_box, 732, 0, 20, 20, true);
+  pnl_bottom.Put(lbl_home_box, 754, 4, 72, 14, true);
+  pnl_bottom.Put(img_report_box, 860, 0, 20, 18, true);
+  pnl_bottom.Put(lbl_report_box, 882, 4, 48, 14, true);
+}
 
 void TMainForm::FormCreate() {
   // 1. Caption, and the application title from it.
   set_title(Config->SoftName);
   g_set_application_name(get_title().c_str());
-  // 2. The version label.
+  // 2. Version label.
   lbl_softversion.set_text("主程序版本：" + Config->Version);
+  // 3. Volume controls are placed into volume_slot by the sound controls.
+  // 4. Tray icon: registered by the tray support.
+  // 5. Side pages, served by the program's own scheme.
+  LeftPagePath = "orvix://data/left.html";
+  TopPagePath = "orvix://data/top.html";
+  InitWebEngine({DataPath(""), DataPath("ruffle/"), DataPath("Flash/swf.htm"), DataPath("Flash/")},
+                [](WebKitWebView* v) { return MainForm && MainForm->IsSideView(v); });
 
+  // 6. Size, constraints, colour.
+  ApplyStyle();
+  set_icon(DrawAppIcon(48));
   set_default_size(960, 680);
+  Gdk::Geometry g{};
+  g.min_width = 800;
+  g.min_height = 600;
+  set_geometry_hints(*this, g, Gdk::HINT_MIN_SIZE);
   set_position(Gtk::WIN_POS_CENTER);
-  pnl_bottom.set_size_request(-1, 20);
-  pnl_bottom.pack_start(lbl_softversion, Gtk::PACK_SHRINK, 6);
-  root_.pack_end(pnl_bottom, Gtk::PACK_SHRINK);
+  BuildStatusBar();
+
+  // 7. Side list panel, fold bar and its button.
+  pnl_left = std::make_unique<TClipPanel>();
+  pnl_left->set_size_request(170, -1);
+  pnl_left->get_style_context()->add_class("orvix-window-colour");
+  pnl_split = std::make_unique<TClipPanel>();
+  pnl_split->set_size_request(10, -1);
+  pnl_split->get_style_context()->add_class("orvix-fold-bar");
+  btn_split = std::make_unique<Gtk::Button>("▲");
+  btn_split->set_size_request(10, 80);
+  btn_split->set_relief(Gtk::RELIEF_NONE);
+  btn_split->set_can_focus(false);
+  btn_split->signal_clicked().connect([this] { ToggleLeftBar(); });
+  pnl_split->put(*btn_split, 0, 0);
+  pnl_split->signal_size_allocate().connect([this](Gtk::Allocation&) { AdjustLayout(); });
+  content_.pack_start(*pnl_left, Gtk::PACK_SHRINK);
+  content_.pack_start(*pnl_split, Gtk::PACK_SHRINK);
+
+  // 8. Main panel with the header panel.
+  pnl_main = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  pnl_top = std::make_unique<TClipPanel>();
+  pnl_top->set_size_request(-1, 35);
+  pnl_top->get_style_context()->add_class("orvix-window-colour");
+  pnl_main->pack_start(*pnl_top, Gtk::PACK_SHRINK);
+  content_.pack_start(*pnl_main, Gtk::PACK_EXPAND_WIDGET);
+
+  // 9. The two side browsers, related to each other only.
+  wb_top = std::make_unique<TWebBrowser>(TWebBrowser::Kind::SidePage);
+  wb_left = std::make_unique<TWebBrowser>(TWebBrowser::Kind::SidePage, wb_top.get());
+  gtk_fixed_put(GTK_FIXED(pnl_left->gobj()), wb_left->Widget(), -2, -2);
+  gtk_fixed_put(GTK_FIXED(pnl_top->gobj()), wb_top->Widget(), -2, -2);
+  auto placeBrowser = [](TWebBrowser* b) {
+    return [b](const Gtk::Allocation& a) {
+      LayoutRect r = SideBrowserRect(a.get_width(), a.get_height());
+      GtkAllocation c{r.x, r.y, r.width, r.height};
+      gtk_widget_size_allocate(b->Widget(), &c);
+    };
+  };
+  pnl_left->place = placeBrowser(wb_left.get());
+  pnl_top->place = placeBrowser(wb_top.get());
+
+  // 10. The game tabs.
+  pager_games = std::make_unique<TWebPageControlEx>();
+  pager_games->get_style_context()->add_class("orvix-tabs");
+  pager_games->OnChange = [this](TWebPageControlEx*) { pager_gamesChange(); };
+  pnl_main->pack_start(*pager_games, Gtk::PACK_EXPAND_WIDGET);
+
+  root_.pack_start(content_, Gtk::PACK_EXPAND_WIDGET);
+  root_.pack_start(pnl_bottom, Gtk::PACK_SHRINK);
   add(root_);
+  root_.show_all();
+
+  // 11. Layout, 12. the side pages, 13. the home tab, which has no close
+  // button and stays for the whole run.
+  AdjustLayout();
+  wb_left->Navigate(LeftPagePath);
+  wb_top->Navigate(TopPagePath);
+  pager_games->AddPage(Config->HomePage, false);
+}
+
+bool TMainForm::IsSideView(WebKitWebView* view) const {
+  return view && ((wb_left && view == wb_left->View()) || (wb_top && view == wb_top->View()));
+}
+
+void TMainForm::AdjustLayout() {
+  if (pnl_left) pnl_left->queue_resize();
+  if (pnl_top) pnl_top->queue_resize();
+  if (btn_split && pnl_split) {
+    int top = SplitButtonTop(pnl_split->get_allocated_height(), 80);
+    if (pnl_split->child_property_y(*btn_split).get_value() != top) pnl_split->move(*btn_split, 0, top);
+  }
+}
+
+void TMainForm::ToggleLeftBar() {
+  if (!pnl_left) return;
+  pnl_left->set_visible(!pnl_left->get_visible());
+  AdjustLayout();
+}
+
+void TMainForm::lbl_homeClick() { OpenInDefaultBrowser(Config->HomePage); }
+void TMainForm::lbl_reportClick() { OpenInDefaultBrowser(Config->ReportURL); }
+
+void TMainForm::pager_gamesChange() {
+  // The toolbar follows the active tab once the side pages exist.
 }

@@ -1,19 +1,64 @@
 #pragma once
-// The main window.
+// The main window: the side list on the left, the fold bar, the header page
+// across the top, the game tabs filling the rest and the status bar below.
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
+
+#include <memory>
+#include <string>
+
+#include "app/MainLayout.h"
+#include "platform/WebBrowser.h"
+#include "tabs/O_WebPageControlEx.h"
 
 class TMainForm : public Gtk::Window {
  public:
   TMainForm();
+  ~TMainForm() override;
 
-  Gtk::Box pnl_bottom{Gtk::ORIENTATION_HORIZONTAL};
+  // Status bar.
+  TStatusBar pnl_bottom;
   Gtk::Label lbl_softversion;
+  Gtk::EventBox img_update_box, lbl_update_box, img_home_box, lbl_home_box, img_report_box, lbl_report_box;
+  Gtk::Image img_bottom, img_update, img_home, img_report;
+  Gtk::Label lbl_update, lbl_home, lbl_report;
+  // Placed by the sound controls; reserved here so the bar keeps its order.
+  Gtk::Box volume_slot{Gtk::ORIENTATION_HORIZONTAL};
+
+  // Made in FormCreate, in this order.
+  std::unique_ptr<TClipPanel> pnl_left;
+  std::unique_ptr<TClipPanel> pnl_split;
+  std::unique_ptr<Gtk::Button> btn_split;
+  std::unique_ptr<Gtk::Box> pnl_main;
+  std::unique_ptr<TClipPanel> pnl_top;
+  std::unique_ptr<TWebBrowser> wb_left;
+  std::unique_ptr<TWebBrowser> wb_top;
+  std::unique_ptr<TWebPageControlEx> pager_games;
+
+  std::string LeftPagePath, TopPagePath;
+  std::string ClickedList, ClickedGame;
+
+  void AdjustLayout();
+  void ToggleLeftBar();
+  void lbl_homeClick();
+  void lbl_reportClick();
+  void pager_gamesChange();
+
+  // Whether `view` is one of the two side views (the only ones the data
+  // folder is served to).
+  bool IsSideView(WebKitWebView* view) const;
 
  private:
   void FormCreate();
+  void BuildStatusBar();
+  void ApplyStyle();
+
   Gtk::Box root_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Box content_{Gtk::ORIENTATION_HORIZONTAL};
 };
 
 extern TMainForm* MainForm;

@@ -7,19 +7,25 @@
 
 #include "app/ExceptionLog.h"
 
-// Runs f(); an exception that escapes goes to appEventsException and the
-// fallback value is returned.
-template <class F, class R = std::invoke_result_t<F>>
-R Guarded(F&& f, R fallback = R()) noexcept {
+// Runs f(); an exception that escapes goes to appEventsException and, for a
+// callable with a result, the fallback value is returned.
+template <class F>
+void Guarded(F&& f) noexcept {
   try {
-    if constexpr (std::is_void_v<R>)
-      f();
-    else
-      return f();
+    f();
   } catch (...) {
     appEventsException(std::current_exception());
   }
-  if constexpr (!std::is_void_v<R>) return fallback;
+}
+
+template <class F, class R>
+R Guarded(F&& f, R fallback) noexcept {
+  try {
+    return f();
+  } catch (...) {
+    appEventsException(std::current_exception());
+  }
+  return fallback;
 }
 
 // Connects a C++ callable to a GObject signal. The callable receives the

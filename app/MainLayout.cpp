@@ -1,0 +1,42 @@
+#include "app/MainLayout.h"
+
+#include "app/LayoutRules.h"
+
+TClipPanel::TClipPanel() { set_has_window(true); }
+
+void TClipPanel::on_size_allocate(Gtk::Allocation& a) {
+  Gtk::Fixed::on_size_allocate(a);
+  if (place) place(a);
+}
+
+// The panel's size comes from the window's arrangement, never from what it
+// holds (a wide status bar must not widen the window's minimum).
+void TClipPanel::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  int w, h;
+  get_size_request(w, h);
+  minimum = natural = w > 0 ? w : 0;
+}
+
+void TClipPanel::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  int w, h;
+  get_size_request(w, h);
+  minimum = natural = h > 0 ? h : 0;
+}
+
+TStatusBar::TStatusBar() {
+  place = [this](const Gtk::Allocation& a) { Arrange(a); };
+}
+
+void TStatusBar::Put(Gtk::Widget& w, int left, int top, int width, int height, bool anchoredRight) {
+  put(w, left, top);
+  w.set_size_request(width, height);
+  items_.push_back({&w, left, top, width, height, anchoredRight});
+}
+
+void TStatusBar::Arrange(const Gtk::Allocation& a) {
+  for (auto& it : items_) {
+    if (!it.w->get_visible()) continue;
+    Gtk::Allocation c(AnchoredLeft(it.left, it.right, a.get_width()), it.top, it.width, it.height);
+    it.w->size_allocate(c);
+  }
+}

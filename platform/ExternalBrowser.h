@@ -1,0 +1,7 @@
+#pragma once
+#include <string>
+
+// Starts the user's default web browser (the handler of the http scheme)
+// with `address` as its only argument, or with none for an empty address.
+// No shell is involved. Returns false when no browser could be started.
+bool OpenInDefaultBrowser(const std::string& address);

@@ -1,0 +1,317 @@
+#include "platform/WebBrowser.h"
+
+#include <regex>
+
+#include "platform/GuardedCallback.h"
+#include "platform/WebEngine.h"
+
+const char* const kHelperWorld = "orvix";
+
+namespace {
+const char* const kSelfKey = "orvix-browser";
+
+// Reports frame documents as they complete; the top document is reported by
+// the view's own load events.
+const char* const kFrameHelper = R"JS(
+(function () {
+  if (window === window.top) return;
+  window.addEventListener('load', function () {
+    window.webkit.messageHandlers.orvixFrame.postMessage(String(location.href));
+  });
+})();
+)JS";
+
+std::string Str(const gchar* s) { return s ? s : ""; }
+
+ScriptResult FromJsc(JSCValue* v) {
+  ScriptResult r;
+  if (!v) return r;
+  if (jsc_value_is_undefined(v) || jsc_value_is_null(v)) {
+    r.json = jsc_value_is_null(v) ? "null" : "undefined";
+    return r;
+  }
+  r.isNullish = false;
+  r.isString = jsc_value_is_string(v);
+  r.isNumber = jsc_value_is_number(v);
+  r.isBoolean = jsc_value_is_boolean(v);
+  if (r.isNumber) r.number = jsc_value_to_double(v);
+  if (r.isBoolean) r.boolean = jsc_value_to_boolean(v);
+  gchar* s = jsc_value_to_string(v);
+  r.str = Str(s);
+  g_free(s);
+  gchar* j = jsc_value_to_json(v, 0);
+  r.json = j ? j : "undefined";
+  g_free(j);
+  return r;
+}
+}  // namespace
+
+struct TWebBrowser::Pending {
+  TWebBrowser* self;
+  std::shared_ptr<bool> alive;
+  unsigned navigation;
+  ResultFn done;
+  bool call;  // a function call rather than an evaluation
+};
+
+TWebBrowser* TWebBrowser::FromView(WebKitWebView* view) {
+  return view ? static_cast<TWebBrowser*>(g_object_get_data(G_OBJECT(view), kSelfKey)) : nullptr;
+}
+
+TWebBrowser::TWebBrowser(Kind kind, TWebBrowser* relatedTo) : kind_(kind) {
+  content_ = GObjectPtr<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
+  GObject* v;
+  if (relatedTo)
+    v = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relatedTo->view_, "user-content-manager",
+                              content_.get(), nullptr));
+  else
+    v = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", WebEngineContext(), "user-content-manager",
+                              content_.get(), nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(v));
+  g_object_set_data(G_OBJECT(view_), kSelfKey, this);
+  WebKitSettings* s = webkit_web_view_get_settings(view_);
+  g_object_set(s, "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
+               "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE, nullptr);
+  Connect();
+  if (kind_ == Kind::Tab) {
+    AddHelperScript(kFrameHelper, true);
+    OnHelperMessage("orvixFrame", [this](const std::string& json) {
+      // The value is a JSON string; its text is the frame's address.
+      std::string url = json.size() >= 2 ? json.substr(1, json.size() - 2) : json;
+      if (OnDocumentComplete) OnDocumentComplete(url, false);
+    });
+  }
+}
+
+TWebBrowser::~TWebBrowser() {
+  *alive_ = false;
+  connections_.clear();
+  for (auto& [name, fn] : handlers_)
+    webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), name.c_str(),
+                                                                          kHelperWorld);
+  g_object_set_data(G_OBJECT(view_), kSelfKey, nullptr);
+  webkit_web_view_stop_loading(view_);
+  gtk_widget_destroy(GTK_WIDGET(view_));
+  g_object_unref(view_);
+}
+
+void TWebBrowser::Connect() {
+  auto* v = view_;
+  connections_.push_back(ConnectGuarded<gboolean(WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
+      v, "decide-policy", [this](WebKitPolicyDecision* d, WebKitPolicyDecisionType type) -> gboolean {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+          auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
+          // A server redirect continues the same navigation.
+          if (webkit_navigation_action_is_redirect(action)) return FALSE;
+          std::string uri = Str(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+          if (ownNavigation_ && *ownNavigation_ == uri) {
+            ownNavigation_.reset();  // already raised by Navigate
+            return FALSE;
+          }
+          RaiseBeforeNavigate(uri);
+          return FALSE;
+        }
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+          // What the engine cannot show would become a download nobody asked for.
+          if (!webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(d))) {
+            webkit_policy_decision_ignore(d);
+            return TRUE;
+          }
+        }
+        return FALSE;
+      }));
+  connections_.push_back(ConnectGuarded<void(WebKitLoadEvent)>(v, "load-changed", [this](WebKitLoadEvent e) {
+    if (e == WEBKIT_LOAD_STARTED) {
+      ++navigations_;
+      lastLoadFinished_ = false;
+    } else if (e == WEBKIT_LOAD_FINISHED) {
+      lastLoadFinished_ = true;
+      if (OnDocumentComplete) OnDocumentComplete(LocationURL(), true);
+    }
+  }));
+  connections_.push_back(ConnectGuarded<void(GParamSpec*)>(v, "notify::is-loading", [this](GParamSpec*) {
+    if (OnCommandStateChange) OnCommandStateChange(CSC_UPDATECOMMANDS, true);
+  }));
+  connections_.push_back(ConnectGuarded<void(WebKitBackForwardListItem*, gpointer)>(
+      webkit_web_view_get_back_forward_list(v), "changed",
+      [this](WebKitBackForwardListItem*, gpointer) { UpdateCommands(false); }));
+  connections_.push_back(ConnectGuarded<void(GParamSpec*)>(v, "notify::title", [this](GParamSpec*) {
+    // A new document starts without a title; its address stays the caption
+    // until it names itself.
+    std::string t = Title();
+    if (!t.empty() && OnTitleChange) OnTitleChange(t);
+  }));
+  connections_.push_back(
+      ConnectGuarded<GtkWidget*(WebKitNavigationAction*)>(v, "create", [this](WebKitNavigationAction* a) -> GtkWidget* {
+        std::string uri = Str(webkit_uri_request_get_uri(webkit_navigation_action_get_request(a)));
+        TWebBrowser* b = OnNewWindow2 ? OnNewWindow2(uri) : nullptr;
+        return b ? b->Widget() : nullptr;
+      }));
+  // No dialog of the engine's own ever shows.
+  connections_.push_back(ConnectGuarded<gboolean(WebKitScriptDialog*)>(v, "script-dialog", [](WebKitScriptDialog* d) {
+    switch (webkit_script_dialog_get_dialog_type(d)) {
+      case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(d, FALSE);
+        break;
+      case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(d, TRUE);
+        break;
+      case WEBKIT_SCRIPT_DIALOG_PROMPT:
+        webkit_script_dialog_prompt_set_text(d, webkit_script_dialog_prompt_get_default_text(d));
+        break;
+      default:
+        break;
+    }
+    return TRUE;
+  }));
+  connections_.push_back(ConnectGuarded<gboolean(WebKitAuthenticationRequest*)>(
+      v, "authenticate", [](WebKitAuthenticationRequest* r) {
+        webkit_authentication_request_cancel(r);
+        return TRUE;
+      }));
+  connections_.push_back(ConnectGuarded<gboolean(WebKitPermissionRequest*)>(
+      v, "permission-request", [](WebKitPermissionRequest* r) {
+        webkit_permission_request_deny(r);
+        return TRUE;
+      }));
+  connections_.push_back(ConnectGuarded<gboolean(gchar*, GTlsCertificate*, GTlsCertificateFlags)>(
+      v, "load-failed-with-tls-errors", [](gchar*, GTlsCertificate*, GTlsCertificateFlags) { return TRUE; }));
+  connections_.push_back(ConnectGuarded<gboolean(WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*)>(
+      v, "context-menu", [](WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*) { return TRUE; }));
+}
+
+void TWebBrowser::RaiseBeforeNavigate(const std::string& url) {
+  ++navigations_;
+  if (OnBeforeNavigate2) OnBeforeNavigate2(url);
+}
+
+void TWebBrowser::UpdateCommands(bool always) {
+  bool back = CanGoBack(), forward = CanGoForward();
+  if (OnCommandStateChange) {
+    if (always || reportedBack_ != back) {
+      reportedBack_ = back;
+      OnCommandStateChange(CSC_NAVIGATEBACK, back);
+    }
+    if (always || reportedForward_ != forward) {
+      reportedForward_ = forward;
+      OnCommandStateChange(CSC_NAVIGATEFORWARD, forward);
+    }
+  }
+}
+
+void TWebBrowser::Navigate(const std::string& url) {
+  // The navigation start is raised before this returns, so what a caller sets
+  // right after is not undone by it; the engine's own decision for the same
+  // request is then skipped once.
+  RaiseBeforeNavigate(url);
+  ownNavigation_ = url;
+  webkit_web_view_load_uri(view_, url.c_str());
+  // The engine may normalise the address it reports (a trailing slash).
+  if (const gchar* pending = webkit_web_view_get_uri(view_)) {
+    if (url != pending) ownNavigation_ = pending;
+  }
+}
+
+void TWebBrowser::GoBack() { webkit_web_view_go_back(view_); }
+void TWebBrowser::GoForward() { webkit_web_view_go_forward(view_); }
+void TWebBrowser::Stop() { webkit_web_view_stop_loading(view_); }
+void TWebBrowser::Refresh() { webkit_web_view_reload(view_); }
+bool TWebBrowser::Busy() const { return webkit_web_view_is_loading(view_); }
+bool TWebBrowser::ReadyStateComplete() const { return lastLoadFinished_ && !Busy(); }
+std::string TWebBrowser::LocationURL() const { return Str(webkit_web_view_get_uri(view_)); }
+std::string TWebBrowser::Title() const { return Str(webkit_web_view_get_title(view_)); }
+bool TWebBrowser::CanGoBack() const { return webkit_web_view_can_go_back(view_); }
+bool TWebBrowser::CanGoForward() const { return webkit_web_view_can_go_forward(view_); }
+
+void TWebBrowser::Finish(const std::shared_ptr<Pending>& p, GObject* source, GAsyncResult* res, bool call) {
+  GError* error = nullptr;
+  JSCValue* v = call ? webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error)
+                     : webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &error);
+  ScriptResult r;
+  if (error) {
+    r.error = error->message ? error->message : "script failed";
+    g_error_free(error);
+  } else {
+    r = FromJsc(v);
+  }
+  if (v) g_object_unref(v);
+  // Results for a page that has gone or navigated again are dropped.
+  if (!*p->alive || p->navigation != p->self->navigations_ || !p->done) return;
+  p->done(r);
+}
+
+void TWebBrowser::Run(const std::string& script, const char* world, ResultFn done) {
+  auto* p = new std::shared_ptr<Pending>(
+      std::make_shared<Pending>(Pending{this, alive_, navigations_, std::move(done), false}));
+  webkit_web_view_evaluate_javascript(
+      view_, script.c_str(), static_cast<gssize>(script.size()), world, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Pending>> pending(static_cast<std::shared_ptr<Pending>*>(data));
+        Guarded([&] { (*pending)->self->Finish(*pending, source, res, false); });
+      },
+      p);
+}
+
+void TWebBrowser::EvaluateScript(const std::string& script, ResultFn done) { Run(script, nullptr, std::move(done)); }
+
+void TWebBrowser::EvaluateInHelperWorld(const std::string& script, ResultFn done) {
+  Run(script, kHelperWorld, std::move(done));
+}
+
+void TWebBrowser::CallFunction(const std::string& name, const std::vector<std::string>& args, ResultFn done) {
+  static const std::regex identifier(R"([A-Za-z_$][A-Za-z0-9_$]*)");
+  if (!std::regex_match(name, identifier)) {
+    if (done) {
+      ScriptResult r;
+      r.error = "not a function name";
+      done(r);
+    }
+    return;
+  }
+  GVariantBuilder b;
+  g_variant_builder_init(&b, G_VARIANT_TYPE_VARDICT);
+  std::string body = "return " + name + "(";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string key = "a" + std::to_string(i);
+    g_variant_builder_add(&b, "{sv}", key.c_str(), g_variant_new_string(args[i].c_str()));
+    body += (i ? ", " : "") + key;
+  }
+  body += ");";
+  auto* p = new std::shared_ptr<Pending>(
+      std::make_shared<Pending>(Pending{this, alive_, navigations_, std::move(done), true}));
+  webkit_web_view_call_async_javascript_function(
+      view_, body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&b), nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Pending>> pending(static_cast<std::shared_ptr<Pending>*>(data));
+        Guarded([&] { (*pending)->self->Finish(*pending, source, res, true); });
+      },
+      p);
+}
+
+void TWebBrowser::AddHelperScript(const std::string& source, bool allFrames) {
+  WebKitUserScript* s = webkit_user_script_new_for_world(
+      source.c_str(), allFrames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, kHelperWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_.get(), s);
+  webkit_user_script_unref(s);
+}
+
+void TWebBrowser::OnHelperMessage(const std::string& name, std::function<void(const std::string&)> handler) {
+  if (!handlers_.count(name)) {
+    // Connected before registering, so no message can slip in between.
+    std::string signal = "script-message-received::" + name;
+    connections_.push_back(ConnectGuarded<void(WebKitJavascriptResult*)>(
+        content_.get(), signal.c_str(), [this, name](WebKitJavascriptResult* result) {
+          auto it = handlers_.find(name);
+          JSCValue* v = result ? webkit_javascript_result_get_js_value(result) : nullptr;
+          if (it == handlers_.end() || !v) return;
+          gchar* j = jsc_value_to_json(v, 0);
+          std::string json = j ? j : "undefined";
+          g_free(j);
+          it->second(json);
+        }));
+    webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), name.c_str(),
+                                                                         kHelperWorld);
+  }
+  handlers_[name] = std::move(handler);
+}

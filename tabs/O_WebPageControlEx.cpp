@@ -1,0 +1,150 @@
+#include "tabs/O_WebPageControlEx.h"
+
+#include <glibmm/main.h>
+
+#include <algorithm>
+
+#include "tabs/CaptionRules.h"
+
+TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), owner_(owner) {
+  Browser = std::make_unique<TWebBrowser>(TWebBrowser::Kind::Tab, relatedTo);
+  GtkWidget* w = Browser->Widget();
+  gtk_widget_set_hexpand(w, TRUE);
+  gtk_widget_set_vexpand(w, TRUE);
+  gtk_box_pack_start(GTK_BOX(gobj()), w, TRUE, TRUE, 0);
+  Browser->OnBeforeNavigate2 = [this](const std::string& url) { BrowserBeforeNavigate2(url); };
+  Browser->OnDocumentComplete = [this](const std::string& url, bool top) { BrowserDocumentComplete(url, top); };
+  Browser->OnNewWindow2 = [this](const std::string& url) { return BrowserNewWindow2(url); };
+  Browser->OnCommandStateChange = [this](int c, bool e) { BrowserCommandStateChange(c, e); };
+  Browser->OnTitleChange = [this](const std::string& t) { BrowserTitleChange(t); };
+
+  label_.set_ellipsize(Pango::ELLIPSIZE_NONE);
+  close_.set_relief(Gtk::RELIEF_NONE);
+  close_.set_focus_on_click(false);
+  close_.set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);
+  close_.set_tooltip_text("关闭");
+  close_.get_style_context()->add_class("tab-close");
+  close_.signal_clicked().connect([this] { owner_.ClosePage(this); });
+  tab_.pack_start(label_, Gtk::PACK_SHRINK);
+  tab_.pack_start(close_, Gtk::PACK_SHRINK);
+  tab_.show_all();
+  show_all();
+}
+
+TWebPageEx::~TWebPageEx() {
+  OnStateChange = nullptr;
+  if (Browser) gtk_container_remove(GTK_CONTAINER(gobj()), Browser->Widget());
+  Browser.reset();
+}
+
+void TWebPageEx::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  label_.set_text(caption);
+}
+
+void TWebPageEx::BrowserBeforeNavigate2(const std::string& url) {
+  SetCaption(NavigationCaption(url));
+  GameTitle.clear();
+  MovieURL.clear();
+  HasMovie = false;
+}
+
+void TWebPageEx::BrowserTitleChange(const std::string& text) {
+  SetCaption(GameTitle.empty() ? TitleCaption(text) : GameTitle);
+  // Repaint the tab row now, as the old control did.
+  owner_.queue_draw();
+}
+
+void TWebPageEx::BrowserDocumentComplete(const std::string& url, bool topDocument) {
+  if (GameTitle.empty()) {
+    std::string t = Browser->Title();
+    if (!t.empty()) SetCaption(TitleCaption(t));
+  }
+  if (OnDocumentSteps) OnDocumentSteps(this, url, topDocument);
+  NotifyState();
+}
+
+TWebBrowser* TWebPageEx::BrowserNewWindow2(const std::string&) {
+  TWebPageEx* page = owner_.AddPage("", true, Browser.get());
+  return page->Browser.get();
+}
+
+void TWebPageEx::BrowserCommandStateChange(int command, bool enable) {
+  switch (command) {
+    case CSC_UPDATECOMMANDS:
+      IsBusy = Browser->Busy();
+      break;
+    case CSC_NAVIGATEFORWARD:
+      CanForward = enable;
+      break;
+    case CSC_NAVIGATEBACK:
+      CanBack = enable;
+      break;
+    default:
+      break;
+  }
+  NotifyState();
+}
+
+void TWebPageEx::NotifyState() {
+  if (OnStateChange) OnStateChange(this);
+}
+
+TWebPageControlEx::TWebPageControlEx() {
+  set_scrollable(true);
+  popup_disable();
+  signal_switch_page().connect([this](Gtk::Widget*, guint) {
+    if (!destroying_ && OnChange) OnChange(this);
+  });
+}
+
+TWebPageControlEx::~TWebPageControlEx() {
+  destroying_ = true;
+  OnChange = nullptr;
+  while (!pages_.empty()) {
+    remove_page(*pages_.back());
+    pages_.pop_back();
+  }
+}
+
+TWebPageEx* TWebPageControlEx::AddPage(const std::string& url, bool showClose, TWebBrowser* relatedTo) {
+  auto page = std::make_unique<TWebPageEx>(*this, relatedTo);
+  TWebPageEx* p = page.get();
+  pages_.push_back(std::move(page));
+  append_page(*p, p->tab_);
+  set_tab_reorderable(*p, false);
+  p->showClose_ = showClose;
+  p->close_.set_visible(showClose);
+  p->OnStateChange = [this](TWebPageEx* sender) { PageStateChange(sender); };
+  set_current_page(page_num(*p));
+  if (!url.empty()) p->Browser->Navigate(url);
+  return p;
+}
+
+TWebPageEx* TWebPageControlEx::ActivePage() const {
+  int n = get_current_page();
+  if (n < 0) return nullptr;
+  return dynamic_cast<TWebPageEx*>(const_cast<TWebPageControlEx*>(this)->get_nth_page(n));
+}
+
+TWebPageEx* TWebPageControlEx::Page(int index) const {
+  if (index < 0) return nullptr;
+  return dynamic_cast<TWebPageEx*>(const_cast<TWebPageControlEx*>(this)->get_nth_page(index));
+}
+
+void TWebPageControlEx::PageStateChange(TWebPageEx* sender) {
+  if (sender == ActivePage() && OnChange) OnChange(this);
+}
+
+void TWebPageControlEx::ClosePage(TWebPageEx* page) {
+  if (!page || !page->ShowClose()) return;
+  auto it = std::find_if(pages_.begin(), pages_.end(), [&](auto& p) { return p.get() == page; });
+  if (it == pages_.end()) return;
+  std::unique_ptr<TWebPageEx> owned = std::move(*it);
+  pages_.erase(it);
+  remove_page(*owned);
+  // Destroy it once the current event has unwound: a close can be asked for
+  // from inside one of the page's own handlers.
+  Glib::signal_idle().connect_once([p = owned.release()] { delete p; });
+}

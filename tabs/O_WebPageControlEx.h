@@ -1,0 +1,78 @@
+#pragma once
+// The game tab control: one tab per page, each page with its own browser.
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/notebook.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/WebBrowser.h"
+
+class TWebPageControlEx;
+
+class TWebPageEx : public Gtk::Box {
+ public:
+  TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo);
+  ~TWebPageEx() override;
+
+  bool CanBack = false;
+  bool CanForward = false;
+  bool IsBusy = false;
+  bool HasMovie = false;
+  std::string MovieURL;
+  std::string GameTitle;
+  std::function<void(TWebPageEx*)> OnStateChange;
+  std::unique_ptr<TWebBrowser> Browser;
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+  bool ShowClose() const { return showClose_; }
+  TWebPageControlEx& Owner() const { return owner_; }
+
+  // Steps of a completed document after the title, filled in by the game
+  // page detection; both run in order before the state notification.
+  std::function<void(TWebPageEx*, const std::string& url, bool topDocument)> OnDocumentSteps;
+
+ private:
+  friend class TWebPageControlEx;
+  void BrowserBeforeNavigate2(const std::string& url);
+  void BrowserDocumentComplete(const std::string& url, bool topDocument);
+  TWebBrowser* BrowserNewWindow2(const std::string& url);
+  void BrowserCommandStateChange(int command, bool enable);
+  void BrowserTitleChange(const std::string& text);
+  void NotifyState();
+
+  TWebPageControlEx& owner_;
+  std::string caption_;
+  bool showClose_ = true;
+  Gtk::Box tab_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Label label_;
+  Gtk::Button close_;
+};
+
+class TWebPageControlEx : public Gtk::Notebook {
+ public:
+  TWebPageControlEx();
+  ~TWebPageControlEx() override;
+
+  // Opens a tab at the end, makes it active and loads `url` when not empty.
+  // A page that shows a new window of another page's browser is made
+  // related to it (`relatedTo`), so the opener is kept.
+  TWebPageEx* AddPage(const std::string& url, bool showClose, TWebBrowser* relatedTo = nullptr);
+  TWebPageEx* ActivePage() const;
+  TWebPageEx* Page(int index) const;
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  void PageStateChange(TWebPageEx* sender);
+  // Closes the tab of `page` and destroys it with its browser.
+  void ClosePage(TWebPageEx* page);
+
+  std::function<void(TWebPageControlEx*)> OnChange;
+
+ private:
+  std::vector<std::unique_ptr<TWebPageEx>> pages_;
+  bool destroying_ = false;
+};
