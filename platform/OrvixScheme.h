@@ -15,9 +15,12 @@ struct OrvixSchemeFolders {
   std::string ruffle;  // folder of the Ruffle files
   std::string player;  // full path of the local player page
   std::string flash;   // folder of the downloaded movies
+  std::string lists;   // folder of the two lists when it is not `data` (an installed program)
 };
 
 // Registers the scheme on `context` (secure and CORS-enabled). `isSideView`
-// tells whether a request's view is one of the two side views.
+// tells whether a request's view is one of the two side views; it is called
+// on the UI thread for every request to orvix://data/. Refused requests fail
+// with G_IO_ERROR_NOT_FOUND or G_IO_ERROR_PERMISSION_DENIED.
 void RegisterOrvixScheme(WebKitWebContext* context, OrvixSchemeFolders folders,
                          std::function<bool(WebKitWebView*)> isSideView);

@@ -1,0 +1,107 @@
+#include "platform/OrvixScheme.h"
+
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include <utility>
+
+#include "platform/GObjectPtr.h"
+#include "platform/GuardedCallback.h"
+#include "platform/SchemePaths.h"
+
+namespace {
+
+struct SchemeState {
+  OrvixSchemeFolders folders;
+  std::function<bool(WebKitWebView*)> isSideView;
+};
+
+void Refuse(WebKitURISchemeRequest* request, GIOErrorEnum code) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* what = code == G_IO_ERROR_PERMISSION_DENIED ? "refused" : code == G_IO_ERROR_NOT_FOUND ? "not found" : "failed";
+  GError* error = g_error_new(G_IO_ERROR, code, "%s: %s", what, uri ? uri : "");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+std::string PathOf(const OrvixSchemeFolders& f, const OrvixResource& r) {
+  auto in = [&](const std::string& folder) { return folder + "/" + r.file; };
+  switch (r.folder) {
+    case OrvixFolder::Data: return in(f.data);
+    case OrvixFolder::Lists: return in(f.lists.empty() ? f.data : f.lists);
+    case OrvixFolder::Ruffle: return in(f.ruffle);
+    case OrvixFolder::Player: return f.player;
+    case OrvixFolder::Flash: return in(f.flash);
+  }
+  return {};
+}
+
+// Opens a regular file for reading; its size goes to `size`. Anything else
+// (missing, a folder, a FIFO whose open would block) gives nothing.
+GObjectPtr<GFileInputStream> OpenRegularFile(const std::string& path, gint64& size) {
+  auto file = GObjectPtr<GFile>::Adopt(g_file_new_for_path(path.c_str()));
+  auto info = GObjectPtr<GFileInfo>::Adopt(
+      g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+  if (!info || g_file_info_get_file_type(info.get()) != G_FILE_TYPE_REGULAR) return {};
+  auto stream = GObjectPtr<GFileInputStream>::Adopt(g_file_read(file.get(), nullptr, nullptr));
+  if (!stream) return {};
+  // The size of what was opened, not of what the name pointed at before.
+  auto opened = GObjectPtr<GFileInfo>::Adopt(
+      g_file_input_stream_query_info(stream.get(), G_FILE_ATTRIBUTE_STANDARD_SIZE, nullptr, nullptr));
+  if (!opened) return {};
+  size = g_file_info_get_size(opened.get());
+  return stream;
+}
+
+// Answers the request (always, before returning normally).
+void Serve(WebKitURISchemeRequest* request, const SchemeState& state) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  OrvixLookup lookup = ResolveOrvixUri(uri ? uri : "");
+  if (!lookup.ok())
+    return Refuse(request, lookup.refusal == OrvixRefusal::Denied ? G_IO_ERROR_PERMISSION_DENIED
+                                                                  : G_IO_ERROR_NOT_FOUND);
+  const OrvixResource& res = *lookup.resource;
+  if (res.host == OrvixHost::Data) {
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    if (!view || !state.isSideView || !state.isSideView(view)) return Refuse(request, G_IO_ERROR_PERMISSION_DENIED);
+  }
+  gint64 size = -1;
+  auto stream = OpenRegularFile(PathOf(state.folders, res), size);
+  if (!stream) return Refuse(request, G_IO_ERROR_NOT_FOUND);
+
+  // WebKit reads the stream asynchronously; the length goes out as Content-Length.
+  auto response = GObjectPtr<WebKitURISchemeResponse>::Adopt(
+      webkit_uri_scheme_response_new(G_INPUT_STREAM(stream.get()), size));
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response.get(), res.contentType.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : res.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void OnRequest(WebKitURISchemeRequest* request, gpointer data) {
+  bool answered = Guarded(
+      [&] {
+        Serve(request, *static_cast<const SchemeState*>(data));
+        return true;
+      },
+      false);
+  // A request left unanswered would keep its page loading for ever.
+  if (!answered) Refuse(request, G_IO_ERROR_FAILED);
+}
+
+}  // namespace
+
+void RegisterOrvixScheme(WebKitWebContext* context, OrvixSchemeFolders folders,
+                         std::function<bool(WebKitWebView*)> isSideView) {
+  auto* state = new SchemeState{std::move(folders), std::move(isSideView)};
+  webkit_web_context_register_uri_scheme(context, "orvix", OnRequest, state,
+                                         [](gpointer p) { delete static_cast<SchemeState*>(p); });
+  // Secure: not mixed content in any page. CORS-enabled: fetch() reaches it
+  // and the Access-Control headers decide. Not "local": web pages must be
+  // able to load Ruffle from it.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "orvix");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "orvix");
+}

@@ -1,0 +1,151 @@
+#include "platform/SchemePaths.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace {
+
+// Page assets of the side pages: directly in the data folder or in its
+// subfolder pages/.
+constexpr std::string_view kAssetFolder = "pages";
+
+struct TypeByExtension {
+  std::string_view ext;
+  std::string_view type;
+};
+
+constexpr std::array kAssetTypes = {
+    TypeByExtension{"css", "text/css; charset=utf-8"},
+    TypeByExtension{"js", "application/javascript; charset=utf-8"},
+    TypeByExtension{"svg", "image/svg+xml"},
+    TypeByExtension{"png", "image/png"},
+    TypeByExtension{"gif", "image/gif"},
+    TypeByExtension{"jpg", "image/jpeg"},
+};
+
+constexpr std::array kRuffleTypes = {
+    TypeByExtension{"js", "application/javascript; charset=utf-8"},
+    TypeByExtension{"wasm", "application/wasm"},
+    TypeByExtension{"map", "application/json"},
+};
+
+constexpr std::string_view kHtmlType = "text/html; charset=utf-8";
+constexpr std::string_view kListType = "application/xml";
+constexpr std::string_view kMovieType = "application/x-shockwave-flash";
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string Lower(std::string_view s) {
+  std::string r(s);
+  std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return std::tolower(c); });
+  return r;
+}
+
+// A plain file name: not empty, not hidden or temporary (leading '.', which
+// also rules out "." and ".."), no separator and no NUL.
+bool IsBareName(std::string_view name) {
+  return !name.empty() && name.front() != '.' && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+template <std::size_t N>
+std::optional<std::string_view> TypeOf(std::string_view name, const std::array<TypeByExtension, N>& table) {
+  auto dot = name.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  std::string ext = Lower(name.substr(dot + 1));
+  for (const auto& t : table)
+    if (t.ext == ext) return t.type;
+  return std::nullopt;
+}
+
+OrvixLookup Refused(OrvixRefusal why) { return OrvixLookup{std::nullopt, why}; }
+
+OrvixLookup Found(OrvixHost host, OrvixFolder folder, std::string file, std::string_view type,
+                  std::vector<std::pair<std::string, std::string>> extra = {}) {
+  OrvixResource r{host, folder, std::move(file), std::string(type), {}};
+  r.headers.emplace_back("Content-Type", r.contentType);
+  for (auto& h : extra) r.headers.push_back(std::move(h));
+  return OrvixLookup{std::move(r), OrvixRefusal::None};
+}
+
+OrvixLookup ResolveData(const std::string& path) {
+  if (path == "top.html" || path == "left.html") return Found(OrvixHost::Data, OrvixFolder::Data, path, kHtmlType);
+  if (path == "gamefavorites.xml" || path == "gamelocal.xml")
+    return Found(OrvixHost::Data, OrvixFolder::Lists, path, kListType, {{"Cache-Control", "no-store"}});
+  std::string_view name = path;
+  if (auto slash = name.find('/'); slash != std::string_view::npos) {
+    if (name.substr(0, slash) != kAssetFolder) return Refused(OrvixRefusal::NotFound);
+    name.remove_prefix(slash + 1);
+  }
+  if (!IsBareName(name)) return Refused(OrvixRefusal::Denied);
+  auto type = TypeOf(name, kAssetTypes);
+  if (!type) return Refused(OrvixRefusal::NotFound);
+  return Found(OrvixHost::Data, OrvixFolder::Data, path, *type);
+}
+
+OrvixLookup ResolveRuffle(const std::string& path) {
+  if (!IsBareName(path)) return Refused(OrvixRefusal::Denied);
+  auto type = TypeOf(path, kRuffleTypes);
+  if (!type) return Refused(OrvixRefusal::NotFound);
+  return Found(OrvixHost::Ruffle, OrvixFolder::Ruffle, path, *type, {{"Access-Control-Allow-Origin", "*"}});
+}
+
+OrvixLookup ResolvePlayer(const std::string& path) {
+  if (path != "swf.htm") return Refused(OrvixRefusal::NotFound);
+  return Found(OrvixHost::Player, OrvixFolder::Player, "", kHtmlType);
+}
+
+OrvixLookup ResolveFlash(const std::string& path) {
+  if (!IsBareName(path)) return Refused(OrvixRefusal::Denied);
+  // Whatever a downloaded file holds, it is a movie: never sniffed, never a
+  // document with a script or an origin of its own.
+  return Found(OrvixHost::Flash, OrvixFolder::Flash, path, kMovieType,
+               {{"Access-Control-Allow-Origin", std::string(kOrvixPlayerOrigin)},
+                {"X-Content-Type-Options", "nosniff"},
+                {"Content-Security-Policy", "sandbox"}});
+}
+
+}  // namespace
+
+std::optional<std::string> PercentDecodeOnce(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') {
+      out += s[i];
+      continue;
+    }
+    if (i + 2 >= s.size()) return std::nullopt;
+    int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
+}
+
+OrvixLookup ResolveOrvixUri(std::string_view uri) {
+  constexpr std::string_view kPrefix = "orvix://";
+  if (uri.size() < kPrefix.size() || Lower(uri.substr(0, kPrefix.size())) != kPrefix)
+    return Refused(OrvixRefusal::NotFound);
+  uri.remove_prefix(kPrefix.size());
+  uri = uri.substr(0, uri.find_first_of("?#"));
+  auto slash = uri.find('/');
+  if (slash == std::string_view::npos) return Refused(OrvixRefusal::NotFound);
+  std::string_view host = uri.substr(0, slash);
+  auto path = PercentDecodeOnce(uri.substr(slash + 1));
+  if (!path) return Refused(OrvixRefusal::Denied);
+  if (path->empty()) return Refused(OrvixRefusal::NotFound);
+  if (path->find('\0') != std::string::npos) return Refused(OrvixRefusal::Denied);
+  if (host == "data") return ResolveData(*path);
+  if (host == "ruffle") return ResolveRuffle(*path);
+  if (host == "player") return ResolvePlayer(*path);
+  if (host == "flash") return ResolveFlash(*path);
+  return Refused(OrvixRefusal::NotFound);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Path rules of the orvix: scheme, apart from the engine: which address names
+// which file of which folder, with what content type and headers. Anything
+// not on a host's allowlist is refused.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+enum class OrvixHost { Data, Ruffle, Player, Flash };
+
+// Folder a resource is read from. The lists are the user's files and may lie
+// apart from the shipped pages (an installed program).
+enum class OrvixFolder { Data, Lists, Ruffle, Player, Flash };
+
+struct OrvixResource {
+  OrvixHost host = OrvixHost::Data;
+  OrvixFolder folder = OrvixFolder::Data;
+  std::string file;  // relative to the folder, decoded; empty for the player page itself
+  std::string contentType;
+  // Every header of the response, Content-Type included.
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+enum class OrvixRefusal {
+  None,
+  NotFound,  // no such host, or a name off the allowlist
+  Denied,    // a name that breaks the rules: traversal, hidden, NUL, bad escape
+};
+
+struct OrvixLookup {
+  std::optional<OrvixResource> resource;
+  OrvixRefusal refusal = OrvixRefusal::None;
+  bool ok() const { return resource.has_value(); }
+};
+
+// The origin of the local player page as WebKit writes it in Origin headers.
+inline constexpr std::string_view kOrvixPlayerOrigin = "orvix://player";
+
+// Decodes %XX escapes once; nothing for a malformed escape.
+std::optional<std::string> PercentDecodeOnce(std::string_view s);
+
+// Resolves a full orvix: address as WebKit hands it to the scheme handler.
+// The query and fragment play no part in the lookup.
+OrvixLookup ResolveOrvixUri(std::string_view uri);

@@ -1,0 +1,173 @@
+#include "platform/SchemePaths.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+std::map<std::string, std::string> HeadersOf(const OrvixResource& r) {
+  std::map<std::string, std::string> m;
+  for (const auto& [name, value] : r.headers) EXPECT_TRUE(m.emplace(name, value).second) << "twice: " << name;
+  return m;
+}
+
+}  // namespace
+
+TEST(SchemePaths, PercentDecodingHappensOnceAndRejectsMalformedEscapes) {
+  EXPECT_EQ(PercentDecodeOnce("a%20b"), "a b");
+  EXPECT_EQ(PercentDecodeOnce("%2e%2E"), "..");
+  EXPECT_EQ(PercentDecodeOnce("%252e"), "%2e");
+  EXPECT_EQ(PercentDecodeOnce("%E6%B8%B8"), "\xE6\xB8\xB8");
+  EXPECT_EQ(PercentDecodeOnce("plain"), "plain");
+  for (const char* bad : {"%", "%2", "a%zz", "%g0", "x%"}) EXPECT_EQ(PercentDecodeOnce(bad), std::nullopt) << bad;
+}
+
+TEST(SchemePaths, AllowedAddressesMapToTheirFolderFileAndType) {
+  struct Case {
+    const char* uri;
+    OrvixHost host;
+    OrvixFolder folder;
+    const char* file;
+    const char* type;
+  } cases[] = {
+      {"orvix://data/top.html", OrvixHost::Data, OrvixFolder::Data, "top.html", "text/html; charset=utf-8"},
+      {"orvix://data/left.html?x=1#y", OrvixHost::Data, OrvixFolder::Data, "left.html",
+       "text/html; charset=utf-8"},
+      {"orvix://data/gamelocal.xml", OrvixHost::Data, OrvixFolder::Lists, "gamelocal.xml", "application/xml"},
+      {"orvix://data/gamefavorites.xml", OrvixHost::Data, OrvixFolder::Lists, "gamefavorites.xml",
+       "application/xml"},
+      {"orvix://data/side.css", OrvixHost::Data, OrvixFolder::Data, "side.css", "text/css; charset=utf-8"},
+      {"orvix://data/pages/side.js", OrvixHost::Data, OrvixFolder::Data, "pages/side.js",
+       "application/javascript; charset=utf-8"},
+      {"orvix://data/pages/Icon.PNG", OrvixHost::Data, OrvixFolder::Data, "pages/Icon.PNG", "image/png"},
+      {"orvix://data/pages/fold.svg", OrvixHost::Data, OrvixFolder::Data, "pages/fold.svg", "image/svg+xml"},
+      {"orvix://data/pages%2Fbar.gif", OrvixHost::Data, OrvixFolder::Data, "pages/bar.gif", "image/gif"},
+      {"orvix://ruffle/ruffle.js", OrvixHost::Ruffle, OrvixFolder::Ruffle, "ruffle.js",
+       "application/javascript; charset=utf-8"},
+      {"orvix://ruffle/826bb0938097485a2c9d.wasm", OrvixHost::Ruffle, OrvixFolder::Ruffle,
+       "826bb0938097485a2c9d.wasm", "application/wasm"},
+      {"orvix://ruffle/ruffle.js.map", OrvixHost::Ruffle, OrvixFolder::Ruffle, "ruffle.js.map", "application/json"},
+      {"orvix://player/swf.htm?20240131235959.swf", OrvixHost::Player, OrvixFolder::Player, "",
+       "text/html; charset=utf-8"},
+      {"orvix://flash/20240131235959.swf", OrvixHost::Flash, OrvixFolder::Flash, "20240131235959.swf",
+       "application/x-shockwave-flash"},
+      // A downloaded name may hold '?' or '#' (the extension keeps a query); encoded, they are part of it.
+      {"orvix://flash/20240131235959.swf%3Fv%3D2", OrvixHost::Flash, OrvixFolder::Flash,
+       "20240131235959.swf?v=2", "application/x-shockwave-flash"},
+      {"orvix://flash/a%23b.swf?ignored", OrvixHost::Flash, OrvixFolder::Flash, "a#b.swf",
+       "application/x-shockwave-flash"},
+      // Decoded once: a name that merely looks encoded is looked up as it stands.
+      {"orvix://flash/%252e%252e", OrvixHost::Flash, OrvixFolder::Flash, "%2e%2e",
+       "application/x-shockwave-flash"},
+      {"orvix://flash/%E6%B8%B8%E6%88%8F.swf", OrvixHost::Flash, OrvixFolder::Flash, "\xE6\xB8\xB8\xE6\x88\x8F.swf",
+       "application/x-shockwave-flash"},
+      {"orvix://flash/no-extension", OrvixHost::Flash, OrvixFolder::Flash, "no-extension",
+       "application/x-shockwave-flash"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uri);
+    OrvixLookup l = ResolveOrvixUri(c.uri);
+    ASSERT_TRUE(l.ok());
+    EXPECT_EQ(l.refusal, OrvixRefusal::None);
+    EXPECT_EQ(l.resource->host, c.host);
+    EXPECT_EQ(l.resource->folder, c.folder);
+    EXPECT_EQ(l.resource->file, c.file);
+    EXPECT_EQ(l.resource->contentType, c.type);
+    EXPECT_EQ(HeadersOf(*l.resource)["Content-Type"], c.type);
+  }
+}
+
+TEST(SchemePaths, EverythingOffTheAllowlistIsRefused) {
+  struct Case {
+    const char* uri;
+    OrvixRefusal why;
+  } cases[] = {
+      // Traversal, encoded or not, and separators inside a movie name.
+      {"orvix://flash/..", OrvixRefusal::Denied},
+      {"orvix://flash/%2e%2e", OrvixRefusal::Denied},
+      {"orvix://flash/%2E%2E%2Fsecret.swf", OrvixRefusal::Denied},
+      {"orvix://flash/..%2Fsecret.swf", OrvixRefusal::Denied},
+      {"orvix://flash/sub%2Fm.swf", OrvixRefusal::Denied},
+      {"orvix://flash/sub/m.swf", OrvixRefusal::Denied},
+      {"orvix://ruffle/..%2F..%2Fetc%2Fpasswd.js", OrvixRefusal::Denied},
+      {"orvix://data/pages/..%2Ftop.html", OrvixRefusal::Denied},
+      {"orvix://data/pages/%2e%2e/Config.dat", OrvixRefusal::Denied},
+      // Hidden and temporary files, NUL, malformed escapes.
+      {"orvix://flash/.m.swf.part", OrvixRefusal::Denied},
+      {"orvix://flash/%2Ehidden.swf", OrvixRefusal::Denied},
+      {"orvix://data/.side.css", OrvixRefusal::Denied},
+      {"orvix://data/pages/.x.js", OrvixRefusal::Denied},
+      {"orvix://ruffle/.ruffle.js", OrvixRefusal::Denied},
+      {"orvix://flash/m.swf%00.txt", OrvixRefusal::Denied},
+      {"orvix://data/top.html%00", OrvixRefusal::Denied},
+      {"orvix://flash/m%zz.swf", OrvixRefusal::Denied},
+      // Empty names and trailing slashes.
+      {"orvix://flash/", OrvixRefusal::NotFound},
+      {"orvix://flash/?m.swf", OrvixRefusal::NotFound},
+      {"orvix://data/", OrvixRefusal::NotFound},
+      {"orvix://data/pages/", OrvixRefusal::Denied},
+      {"orvix://data/top.html/", OrvixRefusal::NotFound},
+      {"orvix://player/swf.htm/", OrvixRefusal::NotFound},
+      {"orvix://flash/m.swf/", OrvixRefusal::Denied},
+      {"orvix://data/pages//x.css", OrvixRefusal::Denied},
+      // Files of the data folder that are not the pages' own.
+      {"orvix://data/Config.dat", OrvixRefusal::NotFound},
+      {"orvix://data/Log.dat", OrvixRefusal::NotFound},
+      {"orvix://data/other.html", OrvixRefusal::NotFound},
+      {"orvix://data/pages/other.html", OrvixRefusal::NotFound},
+      {"orvix://data/pages/gamelocal.xml", OrvixRefusal::NotFound},
+      {"orvix://data/ruffle/ruffle.js", OrvixRefusal::NotFound},
+      {"orvix://data/Flash/m.swf", OrvixRefusal::NotFound},
+      {"orvix://data/Flash/swf.htm", OrvixRefusal::NotFound},
+      {"orvix://data/TOP.HTML", OrvixRefusal::NotFound},
+      // Ruffle serves its code only; the player host its one page.
+      {"orvix://ruffle/LICENSE_MIT", OrvixRefusal::NotFound},
+      {"orvix://ruffle/package.json", OrvixRefusal::NotFound},
+      {"orvix://ruffle/index.html", OrvixRefusal::NotFound},
+      {"orvix://player/", OrvixRefusal::NotFound},
+      {"orvix://player/other.htm", OrvixRefusal::NotFound},
+      {"orvix://player/m.swf", OrvixRefusal::NotFound},
+      // Hosts: exactly one of the four, nothing around it.
+      {"orvix://DATA/top.html", OrvixRefusal::NotFound},
+      {"orvix://data:80/top.html", OrvixRefusal::NotFound},
+      {"orvix://x@data/top.html", OrvixRefusal::NotFound},
+      {"orvix://other/top.html", OrvixRefusal::NotFound},
+      {"orvix:///top.html", OrvixRefusal::NotFound},
+      {"orvix://data", OrvixRefusal::NotFound},
+      {"orvix:data/top.html", OrvixRefusal::NotFound},
+      {"http://data/top.html", OrvixRefusal::NotFound},
+      {"", OrvixRefusal::NotFound},
+  };
+  for (const auto& c : cases) {
+    OrvixLookup l = ResolveOrvixUri(c.uri);
+    EXPECT_FALSE(l.ok()) << c.uri << " gave " << l.resource->file;
+    EXPECT_EQ(l.refusal, c.why) << c.uri;
+  }
+}
+
+TEST(SchemePaths, HeadersPerHost) {
+  using H = std::map<std::string, std::string>;
+  struct Case {
+    const char* uri;
+    H headers;
+  } cases[] = {
+      {"orvix://data/top.html", H{{"Content-Type", "text/html; charset=utf-8"}}},
+      {"orvix://data/gamelocal.xml", H{{"Content-Type", "application/xml"}, {"Cache-Control", "no-store"}}},
+      {"orvix://data/gamefavorites.xml",
+       H{{"Content-Type", "application/xml"}, {"Cache-Control", "no-store"}}},
+      {"orvix://ruffle/x.wasm", H{{"Content-Type", "application/wasm"}, {"Access-Control-Allow-Origin", "*"}}},
+      {"orvix://player/swf.htm", H{{"Content-Type", "text/html; charset=utf-8"}}},
+      {"orvix://flash/m.html",
+       H{{"Content-Type", "application/x-shockwave-flash"},
+         {"Access-Control-Allow-Origin", "orvix://player"},
+         {"X-Content-Type-Options", "nosniff"},
+         {"Content-Security-Policy", "sandbox"}}},
+  };
+  for (const auto& c : cases) {
+    OrvixLookup l = ResolveOrvixUri(c.uri);
+    ASSERT_TRUE(l.ok()) << c.uri;
+    EXPECT_EQ(HeadersOf(*l.resource), c.headers) << c.uri;
+  }
+}
