@@ -1,0 +1,187 @@
+#include "tests/support/HttpServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  auto b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+struct Connection {
+  int fd = -1;
+  std::string in, out;
+  std::size_t sent = 0;
+  bool answered = false;
+};
+
+// Parses a complete request from `in`; false while more bytes are needed.
+bool ParseRequest(const std::string& in, HttpServer::Request& r) {
+  auto end = in.find("\r\n\r\n");
+  if (end == std::string::npos) return false;
+  std::size_t lineEnd = in.find("\r\n");
+  std::string line = in.substr(0, lineEnd);
+  auto sp1 = line.find(' '), sp2 = line.rfind(' ');
+  if (sp1 == std::string::npos || sp2 <= sp1) return false;
+  r.method = line.substr(0, sp1);
+  r.target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+  r.path = r.target.substr(0, r.target.find('?'));
+  for (std::size_t pos = lineEnd + 2; pos < end;) {
+    std::size_t next = in.find("\r\n", pos);
+    std::string h = in.substr(pos, next - pos);
+    if (auto colon = h.find(':'); colon != std::string::npos)
+      r.headers[Lower(Trim(h.substr(0, colon)))] = Trim(h.substr(colon + 1));
+    pos = next + 2;
+  }
+  std::size_t length = 0;
+  if (auto it = r.headers.find("content-length"); it != r.headers.end()) length = std::strtoul(it->second.c_str(), nullptr, 10);
+  if (in.size() < end + 4 + length) return false;
+  r.body = in.substr(end + 4, length);
+  return true;
+}
+
+}  // namespace
+
+std::string HttpServer::Request::Header(const std::string& name) const {
+  auto it = headers.find(Lower(name));
+  return it == headers.end() ? "" : it->second;
+}
+
+HttpServer::HttpServer() {
+  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listenFd_ < 0) throw std::runtime_error("socket failed");
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  socklen_t len = sizeof addr;
+  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listenFd_, 64) != 0 ||
+      getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    close(listenFd_);
+    throw std::runtime_error("cannot listen on 127.0.0.1");
+  }
+  port_ = ntohs(addr.sin_port);
+  if (pipe2(wakeFd_, O_CLOEXEC | O_NONBLOCK) != 0) {
+    close(listenFd_);
+    throw std::runtime_error("pipe failed");
+  }
+  thread_ = std::thread([this] { Loop(); });
+}
+
+HttpServer::~HttpServer() {
+  char c = 0;
+  (void)!write(wakeFd_[1], &c, 1);
+  thread_.join();
+  close(listenFd_);
+  close(wakeFd_[0]);
+  close(wakeFd_[1]);
+}
+
+void HttpServer::Add(const std::string& path, const std::string& contentType, std::string body,
+                     std::map<std::string, std::string> headers) {
+  std::lock_guard lock(mutex_);
+  answers_[path] = Answer{contentType, std::move(body), std::move(headers)};
+}
+
+std::string HttpServer::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::vector<HttpServer::Request> HttpServer::Requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+std::vector<HttpServer::Request> HttpServer::Requests(const std::string& path) const {
+  std::vector<Request> r;
+  for (auto& q : Requests())
+    if (q.path == path) r.push_back(q);
+  return r;
+}
+
+std::string HttpServer::Respond(const Request& r) {
+  std::lock_guard lock(mutex_);
+  requests_.push_back(r);
+  auto it = answers_.find(r.path);
+  std::string status = "200 OK", type = "text/plain", body = "not found";
+  std::map<std::string, std::string> extra;
+  if (it == answers_.end()) {
+    status = "404 Not Found";
+  } else {
+    type = it->second.contentType;
+    body = it->second.body;
+    extra = it->second.headers;
+  }
+  std::string head = "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
+                     "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n";
+  for (auto& [name, value] : extra) head += name + ": " + value + "\r\n";
+  head += "\r\n";
+  return r.method == "HEAD" ? head : head + body;
+}
+
+void HttpServer::Loop() {
+  std::vector<Connection> conns;
+  for (;;) {
+    std::vector<pollfd> fds{{wakeFd_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
+    for (auto& c : conns) fds.push_back({c.fd, short(c.answered ? POLLOUT : POLLIN), 0});
+    if (poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents) break;
+    for (std::size_t i = 0; i < conns.size(); ++i) {
+      Connection& c = conns[i];
+      short ev = fds[i + 2].revents;
+      if (!ev) continue;
+      bool done = false;
+      if (!c.answered) {
+        char buf[16384];
+        ssize_t n = recv(c.fd, buf, sizeof buf, 0);
+        if (n > 0) {
+          c.in.append(buf, n);
+          Request r;
+          if (ParseRequest(c.in, r)) {
+            c.out = Respond(r);
+            c.answered = true;
+          }
+        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+          done = true;
+        }
+      } else {
+        ssize_t n = send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
+        if (n > 0) c.sent += n;
+        if ((n < 0 && errno != EAGAIN && errno != EINTR) || c.sent == c.out.size()) done = true;
+      }
+      if (done) {
+        shutdown(c.fd, SHUT_WR);
+        close(c.fd);
+        c.fd = -1;
+      }
+    }
+    std::erase_if(conns, [](const Connection& c) { return c.fd < 0; });
+    if (fds[1].revents & POLLIN) {
+      for (int fd; (fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;)
+        conns.emplace_back().fd = fd;
+    }
+  }
+  for (auto& c : conns) close(c.fd);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// A tiny HTTP/1.1 server on 127.0.0.1 for tests: a port the system picks,
+// fixed answers by path, a thread of its own, every request recorded.
+//
+//   HttpServer srv;
+//   srv.Add("/game.html", "text/html", "<p>hi</p>");
+//   view.load(srv.Url("/game.html"));
+//   srv.Requests("/game.html")  // what the client sent
+//
+// Paths are matched without their query; unknown paths get 404. Every answer
+// closes its connection.
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class HttpServer {
+ public:
+  struct Request {
+    std::string method;
+    std::string target;  // as sent: path and query
+    std::string path;    // without the query
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+    // The value of a header (any case), or "".
+    std::string Header(const std::string& name) const;
+  };
+
+  HttpServer();   // listening when it returns
+  ~HttpServer();  // stops the thread and closes every socket
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Serves `body` at `path` (replacing an earlier answer) with status 200,
+  // Content-Type and Content-Length, plus any `headers` given.
+  void Add(const std::string& path, const std::string& contentType, std::string body,
+           std::map<std::string, std::string> headers = {});
+
+  int port() const { return port_; }
+  // "http://127.0.0.1:<port>" + path.
+  std::string Url(const std::string& path) const;
+
+  // Requests received so far, in order; with a path, only those for it.
+  std::vector<Request> Requests() const;
+  std::vector<Request> Requests(const std::string& path) const;
+
+ private:
+  struct Answer {
+    std::string contentType, body;
+    std::map<std::string, std::string> headers;
+  };
+  void Loop();
+  std::string Respond(const Request& r);
+
+  int listenFd_ = -1;
+  int wakeFd_[2] = {-1, -1};
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::map<std::string, Answer> answers_;
+  std::vector<Request> requests_;
+  std::thread thread_;
+};
