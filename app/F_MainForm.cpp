@@ -3,6 +3,7 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
+#include "app/ApplicationTitle.h"
 #include "app/LayoutRules.h"
 #include "app/StatusIcons.h"
 #include "config/ProgramPaths.h"
@@ -87,7 +88,7 @@ void TMainForm::BuildStatusBar() {
 void TMainForm::FormCreate() {
   // 1. Caption, and the application title from it.
   set_title(Config->SoftName);
-  g_set_application_name(get_title().c_str());
+  SetApplicationTitle(get_title(), true);
   // 2. Version label.
   lbl_softversion.set_text("主程序版本：" + Config->Version);
   // 3. Volume controls are placed into volume_slot by the sound controls.
@@ -118,11 +119,15 @@ void TMainForm::FormCreate() {
   pnl_split->get_style_context()->add_class("orvix-fold-bar");
   btn_split = std::make_unique<Gtk::Button>("▲");
   btn_split->set_size_request(10, 80);
+  btn_split->get_style_context()->add_class("orvix-split-button");
   btn_split->set_relief(Gtk::RELIEF_NONE);
   btn_split->set_can_focus(false);
   btn_split->signal_clicked().connect([this] { ToggleLeftBar(); });
   pnl_split->put(*btn_split, 0, 0);
-  pnl_split->signal_size_allocate().connect([this](Gtk::Allocation&) { AdjustLayout(); });
+  pnl_split->place = [this](const Gtk::Allocation& a) {
+    Gtk::Allocation c(0, SplitButtonTop(a.get_height(), 80), a.get_width(), 80);
+    btn_split->size_allocate(c);
+  };
   content_.pack_start(*pnl_left, Gtk::PACK_SHRINK);
   content_.pack_start(*pnl_split, Gtk::PACK_SHRINK);
 
@@ -173,12 +178,11 @@ bool TMainForm::IsSideView(WebKitWebView* view) const {
 }
 
 void TMainForm::AdjustLayout() {
+  // The panels place their children by the layout rules at every
+  // allocation; a new allocation is all that is needed.
   if (pnl_left) pnl_left->queue_resize();
   if (pnl_top) pnl_top->queue_resize();
-  if (btn_split && pnl_split) {
-    int top = SplitButtonTop(pnl_split->get_allocated_height(), 80);
-    if (pnl_split->child_property_y(*btn_split).get_value() != top) pnl_split->move(*btn_split, 0, top);
-  }
+  if (pnl_split) pnl_split->queue_resize();
 }
 
 void TMainForm::ToggleLeftBar() {

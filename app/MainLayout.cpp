@@ -9,6 +9,12 @@ void TClipPanel::on_size_allocate(Gtk::Allocation& a) {
   if (place) place(a);
 }
 
+// A plain fixed container paints nothing; the panels show their colour.
+bool TClipPanel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  get_style_context()->render_background(cr, 0, 0, get_allocated_width(), get_allocated_height());
+  return Gtk::Fixed::on_draw(cr);
+}
+
 // The panel's size comes from the window's arrangement, never from what it
 // holds (a wide status bar must not widen the window's minimum).
 void TClipPanel::get_preferred_width_vfunc(int& minimum, int& natural) const {

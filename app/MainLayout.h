@@ -14,6 +14,7 @@ class TClipPanel : public Gtk::Fixed {
 
  protected:
   void on_size_allocate(Gtk::Allocation& a) override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
 };

@@ -1,10 +1,12 @@
 #include "app/ProgramEntry.h"
 
 #include <gtk/gtk.h>
+#include <gtkmm/main.h>
 
 #include <cstdio>
 #include <memory>
 
+#include "app/ApplicationTitle.h"
 #include "app/F_MainForm.h"
 #include "config/U_Config.h"
 #include "platform/ErrorDialog.h"
@@ -19,6 +21,9 @@ int RunProgram() {
   char* args[] = {name, nullptr};
   char** argv = args;
   const bool haveDisplay = gtk_init_check(&argc, &argv);
+  // gtkmm's wrappers (windows, dialogs) need their type tables set up; GTK
+  // itself was initialised just above.
+  if (haveDisplay) Gtk::Main::init_gtkmm_internals();
 
   // 2. The configuration, before any window.
   try {
@@ -34,7 +39,7 @@ int RunProgram() {
   }
 
   // 3. The application title; the main window replaces it with SoftName.
-  g_set_application_name("Tamsu游戏盒");
+  SetApplicationTitle("Tamsu游戏盒");
 
   // 4. The main window; closing it ends the loop.
   auto mainForm = std::make_unique<TMainForm>();

@@ -1,6 +1,7 @@
 // Every test process gets a private display; listing the tests needs none.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gtkmm/main.h>
 
 #include <cstring>
 #include <memory>
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
       fprintf(stderr, "cannot open display %s\n", display->display().c_str());
       return 1;
     }
+    Gtk::Main::init_gtkmm_internals();
   }
   return RUN_ALL_TESTS();
 }

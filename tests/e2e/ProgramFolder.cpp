@@ -1,0 +1,90 @@
+#include "tests/e2e/ProgramFolder.h"
+
+#include <signal.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+ProgramFolder::ProgramFolder() {
+  fs::copy_file(ORVIX_PROGRAM, tmp_.path() / "orvix");
+  fs::copy(fs::path(ORVIX_BINARY_DIR) / "Data", tmp_.path() / "Data", fs::copy_options::recursive);
+  fs::remove(tmp_.path() / "Data" / "Config.dat");
+  fs::remove(tmp_.path() / "Data" / "Log.dat");
+}
+
+ProgramFolder::~ProgramFolder() { Stop(); }
+
+void ProgramFolder::WriteConfig(const std::string& homePage, const std::string& softName) {
+  std::ofstream f(data("Config.dat"), std::ios::binary);
+  f << "[System]\nSoftName=" << softName << "\nUpdatePath=\nHomePage=" << homePage
+    << "\nReportURL=about:blank\nCheckURL=\n";
+}
+
+void ProgramFolder::Start() {
+  ProcessOptions o;
+  o.workingDir = tmp_.str();
+  o.stderrFile = (tmp_.path() / "stderr.txt").string();
+  o.stdoutFile = (tmp_.path() / "stdout.txt").string();
+  proc_ = std::make_unique<Process>(std::vector<std::string>{(tmp_.path() / "orvix").string()}, o);
+}
+
+void ProgramFolder::Stop() {
+  if (proc_ && proc_->running()) {
+    proc_->kill(SIGTERM);
+    if (!proc_->wait(std::chrono::seconds(10))) proc_->kill(SIGKILL);
+    proc_->wait(std::chrono::seconds(5));
+  }
+}
+
+std::string ProgramFolder::Stderr() const {
+  std::ifstream f(tmp_.path() / "stderr.txt");
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+unsigned long WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
+  unsigned long id = 0;
+  WaitUntil(
+      [&] {
+        auto r = Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+        if (r.status == 0 && !r.out.empty()) id = std::stoul(r.out);
+        return id != 0;
+      },
+      timeout);
+  return id;
+}
+
+WindowGeometry GeometryOf(unsigned long window) {
+  auto r = Run({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)});
+  WindowGeometry g;
+  std::smatch m;
+  auto get = [&](const char* key) {
+    std::regex re(std::string(key) + "=(-?\\d+)");
+    return std::regex_search(r.out, m, re) ? std::stoi(m[1]) : 0;
+  };
+  g.x = get("X");
+  g.y = get("Y");
+  g.width = get("WIDTH");
+  g.height = get("HEIGHT");
+  return g;
+}
+
+std::string Screenshot(const std::string& name) {
+  fs::path dir = fs::path(ORVIX_BINARY_DIR) / "test-artifacts";
+  fs::create_directories(dir);
+  std::string path = (dir / (name + ".png")).string();
+  Run({"import", "-window", "root", path});
+  return path;
+}
+
+std::string PixelAt(const std::string& png, int x, int y) {
+  auto r = Run({"convert", png, "-crop", "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8",
+                "txt:-"});
+  std::smatch m;
+  std::regex re("#([0-9A-Fa-f]{6})");
+  return std::regex_search(r.out, m, re) ? "#" + m[1].str() : "";
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Runs the GLib main loop of the test until a condition holds.
+#include <glib.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/support/Process.h"
+
+template <class F>
+bool PumpUntil(F&& cond, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(2000);
+  }
+  return true;
+}
+
+inline void PumpFor(std::chrono::milliseconds d) {
+  PumpUntil([] { return false; }, d);
+}
+
+// Clicks the centre of a realised widget with the real pointer (xdotool), so
+// the page sees a user gesture.
+inline bool ClickWidget(GtkWidget* w, int dx = -1, int dy = -1) {
+  GdkWindow* win = gtk_widget_get_window(w);
+  if (!win) return false;
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(win, &ox, &oy);
+  GtkAllocation a;
+  gtk_widget_get_allocation(w, &a);
+  if (!gtk_widget_get_has_window(w)) {
+    ox += a.x;
+    oy += a.y;
+  }
+  int x = ox + (dx < 0 ? a.width / 2 : dx), y = oy + (dy < 0 ? a.height / 2 : dy);
+  return Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "sleep", "0.2", "click",
+              "1"})
+             .status == 0;
+}

@@ -1,0 +1,144 @@
+#include "tabs/O_WebPageControlEx.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include "tabs/CaptionRules.h"
+#include "tests/integration/GtkPump.h"
+#include "tests/support/HttpServer.h"
+
+namespace {
+
+class TabControl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.set_default_size(900, 600);
+    window.add(tabs);
+    window.show_all();
+    tabs.OnChange = [this](TWebPageControlEx*) { ++changes; };
+  }
+  bool Loaded(TWebPageEx* p) { return p->Browser->ReadyStateComplete(); }
+  bool WaitLoaded(TWebPageEx* p) {
+    return PumpUntil([&] { return Loaded(p); });
+  }
+
+  HttpServer server;
+  Gtk::Window window;
+  TWebPageControlEx tabs;
+  int changes = 0;
+};
+
+}  // namespace
+
+TEST_F(TabControl, CaptionFollowsAddressThenTitle) {
+  std::string title(35, 'T');
+  server.Add("/a-rather-long-address-of-more-than-forty-characters.html", "text/html",
+             "<html><head><title>" + title + "</title></head><body>x</body></html>");
+  std::string url = server.Url("/a-rather-long-address-of-more-than-forty-characters.html");
+  TWebPageEx* p = tabs.AddPage(url, false);
+  // The navigation start has set the caption before AddPage returned.
+  EXPECT_EQ(p->Caption(), NavigationCaption(url));
+  EXPECT_EQ(p->Caption(), url.substr(0, 20) + "..");
+  ASSERT_TRUE(WaitLoaded(p));
+  EXPECT_EQ(p->Caption(), std::string(30, 'T') + "..");
+
+  // While a game title is set, title changes leave it whole.
+  p->GameTitle = std::string(50, 'G');
+  p->Browser->EvaluateScript("document.title = 'other'");
+  PumpUntil([&] { return p->Browser->Title() == "other"; });
+  PumpFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(p->Caption(), std::string(50, 'G'));
+}
+
+TEST_F(TabControl, NewWindowsBecomeActiveClosableTabsWithTheirOpener) {
+  server.Add("/opener.html", "text/html",
+             "<html><body style='margin:0'>"
+             "<button id=b style='position:fixed;left:0;top:0;width:200px;height:100px'"
+             " onclick=\"window.open('/popup.html')\">open</button>"
+             "<a id=l href='/blank.html' target=_blank style='position:fixed;left:0;top:200px;"
+             "display:block;width:200px;height:100px'>blank</a></body></html>");
+  server.Add("/popup.html", "text/html",
+             "<html><head><title>popup</title></head><body>"
+             "<script>document.title = window.opener ? 'has opener' : 'no opener';</script></body></html>");
+  server.Add("/blank.html", "text/html", "<html><head><title>blank</title></head><body>b</body></html>");
+  TWebPageEx* home = tabs.AddPage(server.Url("/opener.html"), false);
+  ASSERT_TRUE(WaitLoaded(home));
+  PumpFor(std::chrono::milliseconds(200));
+
+  ASSERT_TRUE(ClickWidget(home->Browser->Widget(), 100, 50));
+  ASSERT_TRUE(PumpUntil([&] { return tabs.PageCount() == 2; }));
+  TWebPageEx* popup = tabs.Page(1);
+  EXPECT_EQ(tabs.ActivePage(), popup);
+  EXPECT_TRUE(popup->ShowClose());
+  ASSERT_TRUE(PumpUntil([&] { return popup->Caption() == "has opener"; })) << popup->Caption();
+
+  tabs.set_current_page(0);
+  PumpFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(ClickWidget(home->Browser->Widget(), 100, 250));
+  ASSERT_TRUE(PumpUntil([&] { return tabs.PageCount() == 3; }));
+  TWebPageEx* blank = tabs.Page(2);
+  EXPECT_EQ(tabs.ActivePage(), blank);
+  ASSERT_TRUE(PumpUntil([&] { return blank->Caption() == "blank"; })) << blank->Caption();
+  EXPECT_EQ(blank->Browser->LocationURL(), server.Url("/blank.html"));
+}
+
+TEST_F(TabControl, OnlyTheActivePageRaisesOnChange) {
+  server.Add("/one.html", "text/html", "<html><body>1</body></html>");
+  server.Add("/two.html", "text/html", "<html><body>2</body></html>");
+  TWebPageEx* background = tabs.AddPage(server.Url("/one.html"), true);
+  ASSERT_TRUE(WaitLoaded(background));
+  TWebPageEx* active = tabs.AddPage(server.Url("/one.html"), true);
+  ASSERT_TRUE(WaitLoaded(active));
+  PumpFor(std::chrono::milliseconds(200));
+
+  changes = 0;
+  background->Browser->Navigate(server.Url("/two.html"));
+  ASSERT_TRUE(PumpUntil([&] { return background->Browser->ReadyStateComplete() && background->CanBack; }));
+  EXPECT_EQ(changes, 0);
+
+  active->Browser->Navigate(server.Url("/two.html"));
+  ASSERT_TRUE(PumpUntil([&] { return active->Browser->ReadyStateComplete() && active->CanBack; }));
+  EXPECT_GT(changes, 0);
+  EXPECT_TRUE(active->CanBack);
+  EXPECT_FALSE(active->CanForward);
+  EXPECT_FALSE(active->IsBusy);
+}
+
+TEST_F(TabControl, HomeTabStaysAndClosedTabTakesItsViewAlong) {
+  TWebPageEx* home = tabs.AddPage("", false);
+  TWebPageEx* other = tabs.AddPage("", true);
+  GWeakPtr<WebKitWebView> view(other->Browser->View());
+
+  tabs.ClosePage(home);
+  EXPECT_EQ(tabs.PageCount(), 2);
+  tabs.ClosePage(other);
+  EXPECT_EQ(tabs.PageCount(), 1);
+  EXPECT_EQ(tabs.ActivePage(), home);
+  ASSERT_TRUE(PumpUntil([&] { return !view.lock(); }));
+}
+
+TEST_F(TabControl, PageDialogsNeverShow) {
+  server.Add("/alert.html", "text/html",
+             "<html><body><script>alert('hi'); var c = confirm('sure?');"
+             " document.title = 'after ' + c;</script></body></html>");
+  auto before = Gtk::Window::list_toplevels().size();
+  TWebPageEx* p = tabs.AddPage(server.Url("/alert.html"), true);
+  ASSERT_TRUE(WaitLoaded(p));
+  ASSERT_TRUE(PumpUntil([&] { return p->Browser->Title() == "after false"; })) << p->Browser->Title();
+  EXPECT_EQ(Gtk::Window::list_toplevels().size(), before);
+}
+
+TEST_F(TabControl, ScriptResultsOfAnEarlierPageAreDropped) {
+  server.Add("/slow.html", "text/html", "<html><body>s</body></html>");
+  TWebPageEx* p = tabs.AddPage(server.Url("/slow.html"), true);
+  ASSERT_TRUE(WaitLoaded(p));
+  bool delivered = false, current = false;
+  // The page is busy for a while; the navigation starts before its answer.
+  p->Browser->EvaluateScript("(function () { var t = Date.now(); while (Date.now() - t < 300) {} return 1; })()",
+                             [&](const ScriptResult&) { delivered = true; });
+  p->Browser->Navigate(server.Url("/slow.html?again"));
+  ASSERT_TRUE(PumpUntil([&] { return p->Browser->ReadyStateComplete(); }));
+  p->Browser->EvaluateScript("40 + 2", [&](const ScriptResult& r) { current = r.isNumber && r.number == 42; });
+  ASSERT_TRUE(PumpUntil([&] { return current; }));
+  EXPECT_FALSE(delivered);
+}
