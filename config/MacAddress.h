@@ -5,8 +5,8 @@
 #include <vector>
 
 struct NetAdapter {
-  unsigned index = 0;              // interface index
-  unsigned flags = 0;              // IFF_* flags
+  unsigned index = 0;                  // interface index
+  unsigned flags = 0;                  // IFF_* flags
   std::vector<unsigned char> address;  // hardware address
 };
 

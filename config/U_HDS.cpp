@@ -19,11 +19,11 @@ constexpr std::size_t kAtaSerialOffset = 20, kNvmeSerialOffset = 4, kSerialBytes
 // ATA IDENTIFY DEVICE through the SCSI layer's ATA PASS-THROUGH (16).
 bool AtaIdentify(int fd, std::array<unsigned char, 512>& data) {
   unsigned char cdb[16] = {};
-  cdb[0] = 0x85;      // ATA PASS-THROUGH (16)
-  cdb[1] = 4 << 1;    // protocol: PIO data-in
-  cdb[2] = 0x0E;      // from the device, length in blocks, given by the sector count
-  cdb[6] = 1;         // one block
-  cdb[14] = 0xEC;     // IDENTIFY DEVICE
+  cdb[0] = 0x85;    // ATA PASS-THROUGH (16)
+  cdb[1] = 4 << 1;  // protocol: PIO data-in
+  cdb[2] = 0x0E;    // from the device, length in blocks, given by the sector count
+  cdb[6] = 1;       // one block
+  cdb[14] = 0xEC;   // IDENTIFY DEVICE
   unsigned char sense[32] = {};
   sg_io_hdr_t io{};
   io.interface_id = 'S';

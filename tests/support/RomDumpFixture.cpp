@@ -13,9 +13,9 @@ RomDumpFixture::RomDumpFixture() : temp(root / "temp dir"), argsLog(root / "args
 void RomDumpFixture::UseInterpreter(const std::string& body) {
   auto script = root / "bin dir" / "comspec.sh";
   std::filesystem::create_directories(script.parent_path());
-  WriteFile(script, "#!/bin/sh\n"
-                    "printf '%s\\n' \"$@\" > '" + argsLog.string() + "'\n"
-                    "[ $# -eq 4 ] && [ \"$1\" = /C ] && [ \"$3\" = '>' ] || exit 3\n" + body + "\n");
+  const std::string record = "printf '%s\\n' \"$@\" > '" + argsLog.string() + "'\n";
+  const std::string check = "[ $# -eq 4 ] && [ \"$1\" = /C ] && [ \"$3\" = '>' ] || exit 3\n";
+  WriteFile(script, "#!/bin/sh\n" + record + check + body + "\n");
   chmod(script.c_str(), 0755);
   comSpecEnv.reset();
   comSpecEnv.emplace("ComSpec", script.string());

@@ -34,7 +34,9 @@ TEST(BiosText, FromEC7CToTheFirstZeroCutTo99) {
     image->fill(0);
     std::memcpy(image->data() + 0xEC7C, text.data(), text.size());
   };
-  const std::string text150 = std::string(140, 'A') + "\xB0\xA1\xFF\x01\x7F" "BBBBB";
+  const std::string text150 = std::string(140, 'A') +
+                              "\xB0\xA1\xFF\x01\x7F"
+                              "BBBBB";
 
   put(text150);
   EXPECT_EQ(ExtractBiosText(*image), text150);  // bytes kept as they are
@@ -124,8 +126,12 @@ TEST_F(DosDump, OutputMustHoldTheWholeSegment) {
     bool ok;
   } cases[] = {
       {"true", false},  // no output file
-      {WritesBytes(0), false},     {WritesBytes(1000), false}, {WritesBytes(65535), false},
-      {WritesBytes(65536), true},  {WritesBytes(70000), true},  {WritesBytes(65536) + "; exit 7", true},
+      {WritesBytes(0), false},
+      {WritesBytes(1000), false},
+      {WritesBytes(65535), false},
+      {WritesBytes(65536), true},
+      {WritesBytes(70000), true},
+      {WritesBytes(65536) + "; exit 7", true},
   };
   for (auto& c : cases) {
     UseInterpreter(c.body);

@@ -37,10 +37,10 @@ TEST(DiskSerial, AtaSerialSwappedTrimmedAndCutToTwelve) {
       {"  1234ABCD", ' ', "1234ABCD", "00001234ABCD"},
       {"", ' ', "", "000000000000"},
       {"", '\0', "", "000000000000"},
-      {"AB CD", ' ', "AB CD", "0000000AB CD"},                 // inner spaces stay
-      {"\x01\t\x1F" "X1", '\0', "X1", "0000000000X1"},         // control characters trimmed
+      {"AB CD", ' ', "AB CD", "0000000AB CD"},       // inner spaces stay
+      {"\x01\t\x1FX1", '\0', "X1", "0000000000X1"},  // control characters trimmed
       {std::string("A\0B", 3), '\0', std::string("A\0B", 3), std::string("000000000A\0B", 12)},
-      {"\xB0\xA1" "9", ' ', "\xB0\xA1" "9", "000000000\xB0\xA1" "9"},  // codes above 127 are kept
+      {"\xB0\xA1!", ' ', "\xB0\xA1!", "000000000\xB0\xA1!"},  // codes above 127 are kept
       {"123456789012345678!?", ' ', "123456789012345678!?", "9012345678!?"},
   };
   for (auto& c : cases) {
@@ -76,7 +76,9 @@ TEST(DiskSerial, FirstDiskIsTheFirstFixedSdDiskThenTheFirstNvmeController) {
     std::filesystem::create_directories(sys / ("block/" + name));
     if (removable) WriteFile(sys / ("block/" + name + "/removable"), std::string(removable) + "\n");
   };
-  auto nvme = [&](const std::string& name) { std::filesystem::create_directories(sys / ("class/nvme/" + name)); };
+  auto nvme = [&](const std::string& name) {
+    std::filesystem::create_directories(sys / ("class/nvme/" + name));
+  };
 
   EXPECT_TRUE(DiskCandidates(sys.str()).empty());
 

@@ -13,9 +13,10 @@ using MachineIdentity = RomDumpFixture;
 
 TEST_F(MachineIdentity, ReadersGiveTheirFixedForms) {
   const std::string mac = GetMacAddress();
-  EXPECT_TRUE(mac.empty() || (mac.size() == 12 && std::all_of(mac.begin(), mac.end(), [](char c) {
-                                return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-                              })))
+  EXPECT_TRUE(mac.empty() ||
+              (mac.size() == 12 &&
+               std::all_of(mac.begin(), mac.end(),
+                           [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); })))
       << mac;
 
   THDS disk;
