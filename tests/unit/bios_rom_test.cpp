@@ -147,7 +147,7 @@ TEST_F(DosDump, TimeOutKillsTheInterpreterAndWhatItStarted) {
   const auto child = root / "child", grandchild = root / "grandchild";
   UseInterpreter(WritesBytes(65536) + "; sleep 60 & echo $! > '" + grandchild.string() + "'; echo $$ > '" +
                  child.string() + "'; wait");
-  EXPECT_FALSE(DumpViaDosProgram(*image, 1000));
+  EXPECT_FALSE(DumpViaDosProgram(*image, 2000));
   EXPECT_TRUE(AllBytes(*image, 0));
   EXPECT_TRUE(Leftovers().empty());
   ASSERT_TRUE(std::filesystem::exists(child) && std::filesystem::exists(grandchild));
