@@ -1,0 +1,92 @@
+// How long Config construction takes on this machine: Data/Config.dat, the
+// version note and the machine fingerprint, in a temporary program folder.
+//
+//   orvix_bench_config [runs]     (default 20)
+//
+// Prints min / median / max in milliseconds for the whole construction (first
+// run, writing the file, and a later run, reading it) and for its parts.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/ProgramPaths.h"
+#include "config/U_Config.h"
+#include "config/U_HDS.h"
+#include "config/U_RomCtrl.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Figures {
+  double min, median, max;
+};
+
+Figures Measure(int runs, const std::function<void()>& before, const std::function<void()>& work) {
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    before();
+    auto t0 = std::chrono::steady_clock::now();
+    work();
+    auto t1 = std::chrono::steady_clock::now();
+    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  const std::size_t n = ms.size();
+  const double median = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+  return {ms.front(), median, ms.back()};
+}
+
+void Print(const char* what, const Figures& f) {
+  std::printf("  %-44s min %9.3f ms   median %9.3f ms   max %9.3f ms\n", what, f.min, f.median, f.max);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = argc > 1 ? std::atoi(argv[1]) : 20;
+  if (runs < 1) runs = 1;
+
+  std::string tmpl = (fs::temp_directory_path() / "orvix-bench-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const fs::path root = tmpl;
+  const fs::path program = root / "orvix";
+  const fs::path config = root / "Data" / "Config.dat";
+  int rc = 0;
+  try {
+    // This program carries the version note: its copy is the program file.
+    fs::copy_file(ProgramFile(), program);
+    fs::create_directory(root / "Data");
+
+    auto nothing = [] {};
+    auto removeConfig = [&] { fs::remove(config); };
+    auto construct = [&] { TConfig c(program.string()); };
+
+    TConfig sample(program.string());
+    std::printf("orvix_bench_config: TConfig construction, %d runs, program folder %s\n", runs, root.c_str());
+    std::printf("  Version %s, MachineID %zu bytes (\"%s\")\n", sample.Version.c_str(), sample.MachineID.size(),
+                sample.MachineID.c_str());
+    Print("TConfig, first run (writes Config.dat)", Measure(runs, removeConfig, construct));
+    Print("TConfig, later run (reads Config.dat)", Measure(runs, nothing, construct));
+    Print("  GetFileVersionText (program file)", Measure(runs, nothing, [&] { GetFileVersionText(program.string()); }));
+    Print("  GetMacAddress", Measure(runs, nothing, [] { GetMacAddress(); }));
+    Print("  THDS (disk serial)", Measure(runs, nothing, [] { THDS h; }));
+    Print("  TRomCtrl (BIOS text)", Measure(runs, nothing, [] { TRomCtrl r; }));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "orvix_bench_config: %s\n", e.what());
+    rc = 1;
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return rc;
+}
