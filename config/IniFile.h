@@ -1,7 +1,7 @@
 #pragma once
 // A small INI reader/writer reproducing the Windows private-profile rules
-// (GetPrivateProfileString / WritePrivateProfileString), which TIniFile of
-// the original wraps. Files are UTF-8; GKeyFile does not follow these rules.
+// (GetPrivateProfileString / WritePrivateProfileString), so configuration
+// files written for Windows read the same. Files are UTF-8; GKeyFile does not follow these rules.
 //
 // Reading:
 //  - lines may end in LF or CR LF; a UTF-8 byte-order mark at the start is
@@ -42,8 +42,8 @@
 
 namespace ini {
 
-// The longest value ReadString returns, in the ANSI measure (the original's
-// 2,048-byte buffer less its terminating zero).
+// The longest value ReadString returns, in the ANSI measure (a 2,048-byte
+// buffer less its terminating zero).
 inline constexpr std::size_t kMaxValueLength = 2047;
 
 // The raw value of `key` in `section` of INI text `text` (trimmed, quotes

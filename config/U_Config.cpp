@@ -145,8 +145,7 @@ std::optional<std::string> VersionFromNotes(const ElfReader& r, const std::vecto
       std::string text;
       for (int i = 0; i < 4; ++i) {
         const std::uint64_t n = r.Word(notes, static_cast<std::size_t>(descAt) + 4 * i);
-        // The original's numbers are 16-bit words: a larger one is no
-        // version the original could hold.
+        // Version numbers are 16-bit words: a larger one is no version.
         if (n > 0xFFFF) throw ReadFailure("version number out of range");
         if (i) text += '.';
         text += std::to_string(n);
