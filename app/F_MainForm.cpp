@@ -78,7 +78,11 @@ void TMainForm::BuildStatusBar() {
   pnl_bottom.Put(lbl_softversion, 6, 4, 179, 14, false);
   pnl_bottom.Put(img_update_box, 196, 3, 14, 14, false);
   pnl_bottom.Put(lbl_update_box, 213, 4, 48, 14, false);
-  pnl_bottom.Put(volume_slot, 561, 0, 136, 20, true);
+  // The picture and the slider take their own places on the bar.
+  volume.remove(volume.img_wave);
+  volume.remove(volume.tb_wave);
+  pnl_bottom.Put(volume.img_wave, 561, 0, 20, 20, true);
+  pnl_bottom.Put(volume.tb_wave, 584, -4, 113, 23, true);
   pnl_bottom.Put(img_home_box, 732, 0, 20, 20, true);
   pnl_bottom.Put(lbl_home_box, 754, 4, 72, 14, true);
   pnl_bottom.Put(img_report_box, 860, 0, 20, 18, true);
@@ -91,7 +95,8 @@ void TMainForm::FormCreate() {
   SetApplicationTitle(get_title(), true);
   // 2. Version label.
   lbl_softversion.set_text("主程序版本：" + Config->Version);
-  // 3. Volume controls are placed into volume_slot by the sound controls.
+  // 3. Mute picture, then slider position, from the sound server.
+  volume.StartUp();
   // 4. Tray icon: registered by the tray support.
   // 5. Side pages, served by the program's own scheme.
   LeftPagePath = "orvix://data/left.html";

@@ -13,6 +13,7 @@
 
 #include "app/MainLayout.h"
 #include "platform/WebBrowser.h"
+#include "sound/VolumeControls.h"
 #include "tabs/O_WebPageControlEx.h"
 
 class TMainForm : public Gtk::Window {
@@ -26,8 +27,8 @@ class TMainForm : public Gtk::Window {
   Gtk::EventBox img_update_box, lbl_update_box, img_home_box, lbl_home_box, img_report_box, lbl_report_box;
   Gtk::Image img_bottom, img_update, img_home, img_report;
   Gtk::Label lbl_update, lbl_home, lbl_report;
-  // Placed by the sound controls; reserved here so the bar keeps its order.
-  Gtk::Box volume_slot{Gtk::ORIENTATION_HORIZONTAL};
+  // The mute picture img_wave and the slider tb_wave.
+  VolumeControls volume;
 
   // Made in FormCreate, in this order.
   std::unique_ptr<TClipPanel> pnl_left;

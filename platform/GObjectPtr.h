@@ -61,39 +61,40 @@ class GWeakPtr {
 };
 
 // A signal handler connection, disconnected when this object goes (so the
-// handler never outlives its receiver) unless the instance went first.
+// handler never outlives its receiver) unless the instance went first. The
+// weak reference lives on the heap: GLib keeps its address.
 class SignalConnection {
  public:
   SignalConnection() = default;
-  SignalConnection(gpointer instance, gulong id) : instance_(static_cast<GObject*>(instance)), id_(id) {
-    g_weak_ref_init(&weak_, instance_);
+  SignalConnection(gpointer instance, gulong id) : weak_(new GWeakRef), id_(id) {
+    g_weak_ref_init(weak_, instance);
   }
-  SignalConnection(SignalConnection&& o) noexcept { *this = std::move(o); }
+  SignalConnection(SignalConnection&& o) noexcept
+      : weak_(std::exchange(o.weak_, nullptr)), id_(std::exchange(o.id_, 0)) {}
   SignalConnection& operator=(SignalConnection&& o) noexcept {
     if (this != &o) {
       disconnect();
-      instance_ = std::exchange(o.instance_, nullptr);
+      weak_ = std::exchange(o.weak_, nullptr);
       id_ = std::exchange(o.id_, 0);
-      g_weak_ref_init(&weak_, instance_);
-      o.disconnect();
     }
     return *this;
   }
+  SignalConnection(const SignalConnection&) = delete;
+  SignalConnection& operator=(const SignalConnection&) = delete;
   ~SignalConnection() { disconnect(); }
   void disconnect() {
-    if (instance_) {
-      if (GObject* live = static_cast<GObject*>(g_weak_ref_get(&weak_))) {
-        if (g_signal_handler_is_connected(live, id_)) g_signal_handler_disconnect(live, id_);
-        g_object_unref(live);
-      }
-      g_weak_ref_clear(&weak_);
-      instance_ = nullptr;
-      id_ = 0;
+    if (!weak_) return;
+    if (GObject* live = static_cast<GObject*>(g_weak_ref_get(weak_))) {
+      if (g_signal_handler_is_connected(live, id_)) g_signal_handler_disconnect(live, id_);
+      g_object_unref(live);
     }
+    g_weak_ref_clear(weak_);
+    delete weak_;
+    weak_ = nullptr;
+    id_ = 0;
   }
 
  private:
-  GObject* instance_ = nullptr;
+  GWeakRef* weak_ = nullptr;
   gulong id_ = 0;
-  GWeakRef weak_{};
 };

@@ -18,7 +18,7 @@ TEST(HomeTab, ShowsTheHomePageBesideSideListHeaderAndStatusBar) {
 
   unsigned long win = WaitForWindow("OrvixE2E", std::chrono::seconds(30));
   ASSERT_NE(win, 0u) << program.Stderr();
-  ASSERT_TRUE(WaitUntil([&] { return server.RequestCount("/loaded") > 0; }, std::chrono::seconds(60)))
+  ASSERT_TRUE(WaitUntil([&] { return !server.Requests("/loaded").empty(); }, std::chrono::seconds(60)))
       << program.Stderr();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // let the last frame paint
   std::string shot = Screenshot("home-tab");

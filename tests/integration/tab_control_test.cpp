@@ -39,8 +39,9 @@ TEST_F(TabControl, CaptionFollowsAddressThenTitle) {
   // The navigation start has set the caption before AddPage returned.
   EXPECT_EQ(p->Caption(), NavigationCaption(url));
   EXPECT_EQ(p->Caption(), url.substr(0, 20) + "..");
+  // The engine may name the document just after its load has finished.
   ASSERT_TRUE(WaitLoaded(p));
-  EXPECT_EQ(p->Caption(), std::string(30, 'T') + "..");
+  ASSERT_TRUE(PumpUntil([&] { return p->Caption() == std::string(30, 'T') + ".."; })) << p->Caption();
 
   // While a game title is set, title changes leave it whole.
   p->GameTitle = std::string(50, 'G');
