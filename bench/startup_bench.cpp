@@ -1,0 +1,139 @@
+// Start-up of orvix against a bare single-view WebKitGTK program: the time
+// from starting the process to its home page having loaded (the page reports
+// its load event to the test server), and the memory (PSS) of the process with
+// every process it started (web and network processes).
+#include <dirent.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "tests/support/Display.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::map<int, int> ParentsOfAll() {
+  std::map<int, int> parent;
+  for (auto& e : fs::directory_iterator("/proc")) {
+    std::string name = e.path().filename();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::ifstream f(e.path() / "stat");
+    std::string line;
+    if (!std::getline(f, line)) continue;
+    auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    int ppid;
+    rest >> state >> ppid;
+    parent[std::stoi(name)] = ppid;
+  }
+  return parent;
+}
+
+// PSS in KiB of `root` and all its descendants.
+long TreePss(int root) {
+  auto parent = ParentsOfAll();
+  std::vector<int> tree{root};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (auto [pid, pp] : parent)
+      if (std::find(tree.begin(), tree.end(), pp) != tree.end() &&
+          std::find(tree.begin(), tree.end(), pid) == tree.end()) {
+        tree.push_back(pid);
+        grew = true;
+      }
+  }
+  long total = 0;
+  for (int pid : tree) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string key;
+    long kb;
+    std::string unit;
+    while (f >> key) {
+      if (key == "Pss:") {
+        f >> kb >> unit;
+        total += kb;
+        break;
+      }
+      std::getline(f, unit);
+    }
+  }
+  return total;
+}
+
+struct Sample {
+  double seconds = -1;
+  long pssKb = 0;
+};
+
+Sample Measure(HttpServer& server, const std::string& tag, std::vector<std::string> argv, const std::string& dir) {
+  std::size_t before = server.Requests("/loaded").size();
+  ProcessOptions o;
+  o.workingDir = dir;
+  auto t0 = Clock::now();
+  Process p(std::move(argv), o);
+  Sample s;
+  if (WaitUntil([&] { return server.Requests("/loaded").size() > before; }, std::chrono::seconds(60))) {
+    s.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // settled memory, not the peak of loading
+    s.pssKb = TreePss(p.pid());
+  }
+  p.kill(SIGTERM);
+  if (!p.wait(std::chrono::seconds(10))) p.kill(SIGKILL);
+  p.wait(std::chrono::seconds(5));
+  (void)tag;
+  return s;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+  ScopedXvfb display;
+  HttpServer server;
+  server.Add("/home.html", "text/html",
+             "<html><head><title>Home</title></head><body><h1>Home</h1>"
+             "<script>addEventListener('load', () => fetch('/loaded'));</script></body></html>");
+  server.Add("/loaded", "text/plain", "ok");
+
+  TempDir program;
+  fs::copy_file(ORVIX_PROGRAM, program / "orvix");
+  fs::copy(fs::path(ORVIX_BINARY_DIR) / "Data", program / "Data", fs::copy_options::recursive);
+  {
+    std::ofstream c(program / "Data" / "Config.dat");
+    c << "[System]\nSoftName=Orvix\nUpdatePath=\nHomePage=" << server.Url("/home.html")
+      << "\nReportURL=about:blank\nCheckURL=\n";
+  }
+
+  std::vector<double> tOrvix, tBare, mOrvix, mBare;
+  for (int i = 0; i < runs; ++i) {
+    Sample a = Measure(server, "orvix", {(program / "orvix").string()}, program.str());
+    Sample b = Measure(server, "bare", {ORVIX_BARE_WEBVIEW, server.Url("/home.html")}, program.str());
+    if (a.seconds >= 0) tOrvix.push_back(a.seconds), mOrvix.push_back(a.pssKb / 1024.0);
+    if (b.seconds >= 0) tBare.push_back(b.seconds), mBare.push_back(b.pssKb / 1024.0);
+  }
+  std::printf("Start-up to the home page's load event, median of %d runs (this machine)\n", runs);
+  std::printf("%-28s %12s %12s\n", "", "orvix", "bare webview");
+  std::printf("%-28s %12.3f %12.3f\n", "seconds", Median(tOrvix), Median(tBare));
+  std::printf("%-28s %12.1f %12.1f\n", "PSS with web processes, MiB", Median(mOrvix), Median(mBare));
+  std::printf("%-28s %12zu %12zu\n", "runs that loaded", tOrvix.size(), tBare.size());
+  return tOrvix.size() == static_cast<std::size_t>(runs) && tBare.size() == static_cast<std::size_t>(runs) ? 0 : 1;
+}
