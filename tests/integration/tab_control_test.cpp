@@ -122,11 +122,23 @@ TEST_F(TabControl, PageDialogsNeverShow) {
   server.Add("/alert.html", "text/html",
              "<html><body><script>alert('hi'); var c = confirm('sure?');"
              " document.title = 'after ' + c;</script></body></html>");
-  auto before = Gtk::Window::list_toplevels().size();
-  TWebPageEx* p = tabs.AddPage(server.Url("/alert.html"), true);
+  auto childrenOf = [](GtkWidget* w) {
+    int n = 0;
+    gtk_container_forall(GTK_CONTAINER(w), [](GtkWidget*, gpointer c) { ++*static_cast<int*>(c); }, &n);
+    return n;
+  };
+  TWebPageEx* p = tabs.AddPage("", true);
+  const int before = childrenOf(p->Browser->Widget());
+  p->Browser->Navigate(server.Url("/alert.html"));
   ASSERT_TRUE(WaitLoaded(p));
+  // The script went on past both calls, the confirmation answered "no".
   ASSERT_TRUE(PumpUntil([&] { return p->Browser->Title() == "after false"; })) << p->Browser->Title();
-  EXPECT_EQ(Gtk::Window::list_toplevels().size(), before);
+  // The engine shows its dialogs inside the view; nothing was put there, and
+  // no other visible window appeared.
+  EXPECT_EQ(childrenOf(p->Browser->Widget()), before);
+  int visible = 0;
+  for (Gtk::Window* w : Gtk::Window::list_toplevels()) visible += w->get_visible() && w->get_mapped();
+  EXPECT_EQ(visible, 1);
 }
 
 TEST_F(TabControl, ScriptResultsOfAnEarlierPageAreDropped) {
