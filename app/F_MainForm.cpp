@@ -167,8 +167,9 @@ void TMainForm::FormCreate() {
 
   root_.pack_start(content_, Gtk::PACK_EXPAND_WIDGET);
   root_.pack_start(pnl_bottom, Gtk::PACK_SHRINK);
-  add(root_);
-  root_.show_all();
+  pnl_overlay.add(root_);
+  add(pnl_overlay);
+  pnl_overlay.show_all();
 
   // 11. Layout, 12. the side pages, 13. the home tab, which has no close
   // button and stays for the whole run.

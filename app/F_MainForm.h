@@ -6,6 +6,7 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 
 #include <memory>
@@ -59,6 +60,13 @@ class TMainForm : public Gtk::Window {
   void ApplyStyle();
 
   Gtk::Box root_{Gtk::ORIENTATION_VERTICAL};
+
+ public:
+  // Above the window's content: child windows such as the update hint
+  // balloon are laid on it.
+  Gtk::Overlay pnl_overlay;
+
+ private:
   Gtk::Box content_{Gtk::ORIENTATION_HORIZONTAL};
 };
 
