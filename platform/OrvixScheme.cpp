@@ -69,13 +69,15 @@ void Serve(WebKitURISchemeRequest* request, const SchemeState& state) {
   auto stream = OpenRegularFile(PathOf(state.folders, res), size);
   if (!stream) return Refuse(request, G_IO_ERROR_NOT_FOUND);
 
-  // WebKit reads the stream asynchronously; the length goes out as Content-Length.
+  // WebKit reads the stream asynchronously.
   auto response = GObjectPtr<WebKitURISchemeResponse>::Adopt(
       webkit_uri_scheme_response_new(G_INPUT_STREAM(stream.get()), size));
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
   webkit_uri_scheme_response_set_content_type(response.get(), res.contentType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : res.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
+  // Pages see the length only as a header (Ruffle's loading progress reads it).
+  soup_message_headers_set_content_length(headers, size);
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }

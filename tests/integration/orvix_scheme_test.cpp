@@ -1,0 +1,345 @@
+// The orvix: scheme in a real web context: who may read what, with which
+// headers, and that Ruffle runs from it in web pages and in the player page.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/OrvixScheme.h"
+#include "tests/integration/WebKitWait.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+namespace {
+
+// A movie of 100 x 100 px with one frame and a background colour.
+std::string TinySwf() {
+  std::string body;
+  unsigned bits = 0;
+  int n = 0;
+  auto put = [&](unsigned v, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+      bits = (bits << 1) | ((v >> i) & 1);
+      if (++n % 8 == 0) body += char(bits & 0xFF);
+    }
+  };
+  // RECT: the field size (12 bits), then xmin, xmax, ymin, ymax in twips.
+  put(12, 5);
+  for (unsigned v : {0u, 2000u, 0u, 2000u}) put(v, 12);
+  while (n % 8) put(0, 1);
+  body += std::string("\x00\x18\x01\x00", 4);      // 24 fps, one frame
+  body += std::string("\x43\x02\x20\x80\x40", 5);  // SetBackgroundColor
+  body += std::string("\x40\x00\x00\x00", 4);      // ShowFrame, End
+  std::string swf = "FWS\x0a";
+  uint32_t size = 8 + body.size();
+  for (int i = 0; i < 4; ++i) swf += char((size >> (8 * i)) & 0xFF);
+  return swf + body;
+}
+
+void Put(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  WriteFile(p, bytes);
+}
+
+// The folders the scheme serves, with files that must never come out of it.
+struct Folders {
+  TempDir root;
+  fs::path data = root / "data", flash = root / "flash", player = root / "player" / "swf.htm";
+  fs::path ruffle = fs::path(ORVIX_SOURCE_DIR) / "node_modules/@ruffle-rs/ruffle";
+  std::string swf = TinySwf();
+  std::string wasm;  // one of Ruffle's
+
+  Folders() {
+    Put(data / "top.html", R"(<!doctype html><meta charset="utf-8"><title>top</title>
+<link rel="stylesheet" href="pages/side.css"><script src="pages/side.js"></script>
+<body><img id="dot" src="pages/dot.svg"></body>)");
+    Put(data / "pages/side.css", "body { color: rgb(1, 2, 3); }");
+    Put(data / "pages/side.js", "window.sideScript = 'ran';");
+    Put(data / "pages/dot.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="3" height="2"/>)");
+    Put(data / "gamelocal.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><root></root>");
+    Put(data / "Config.dat", "[System]\n");
+    Put(data / ".hidden.css", "body {}");
+    Put(data / "ruffle/ruffle.js", "// not the Ruffle folder");
+    Put(player, R"(<!doctype html><meta charset="utf-8"><title>player</title>
+<script src="orvix://ruffle/ruffle.js"></script><body></body>)");
+    Put(flash / "m.swf", swf);
+    Put(flash / ".m.swf.part", swf);
+    Put(flash / "sub/m.swf", swf);
+    Put(root / "secret.swf", swf);
+    Put(flash / "page.html", "<html><script>document.title = 'ran as a page'</script></html>");
+    Put(flash / "code.js", "window.movieCode = 'ran';");
+    fs::create_directories(flash / "folder");
+    mkfifo((flash / "fifo").c_str(), 0600);
+    for (auto& e : fs::directory_iterator(ruffle))
+      if (e.path().extension() == ".wasm") wasm = e.path().filename();
+  }
+};
+
+// A main-frame response as the engine judged it.
+struct Response {
+  bool seen = false;
+  std::string mime;
+  bool displayable = false;
+};
+
+const char* const kPlayMovie = R"(
+  window.RufflePlayer.config = { autoplay: "on", splashScreen: false, unmuteOverlay: "hidden" };
+  const player = window.RufflePlayer.newest().createPlayer();
+  player.style.width = player.style.height = "100px";
+  document.body.append(player);
+  const loaded = new Promise(done => player.addEventListener("loadedmetadata", () => done(player.ruffle().metadata)));
+  player.ruffle().load(movie);
+  const m = await loaded;
+  return m.width + "x" + m.height;
+)";
+
+// Loads the data folder's assets from the page it runs in and reports what
+// came through: a script, an image and a list.
+const char* const kProbeData = R"(
+  const load = (tag, src) => new Promise(done => {
+    const e = document.createElement(tag);
+    e.onload = () => done("loaded");
+    e.onerror = () => done("refused");
+    e.src = src;
+    document.body.append(e);
+  });
+  let list;
+  try { list = "ok " + (await fetch("orvix://data/gamelocal.xml")).status; } catch (e) { list = "refused"; }
+  return [await load("script", "orvix://data/pages/side.js"), await load("img", "orvix://data/pages/dot.svg"),
+          list].join(" ");
+)";
+
+class OrvixSchemeTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folders_ = new Folders;
+    ASSERT_FALSE(folders_->wasm.empty()) << "Ruffle is missing: run tools/setup";
+    // Set up as the program sets up its engine.
+    context_ = webkit_web_context_new();
+    webkit_web_context_set_sandbox_enabled(context_, TRUE);
+    const char* languages[] = {"zh-CN", "en-US", nullptr};
+    webkit_web_context_set_preferred_languages(context_, languages);
+    RegisterOrvixScheme(context_,
+                        {folders_->data.string(), folders_->ruffle.string(), folders_->player.string(),
+                         folders_->flash.string()},
+                        [](WebKitWebView* v) { return sideViews_.count(v) > 0; });
+  }
+  static void TearDownTestSuite() {
+    g_object_unref(context_);
+    delete folders_;
+  }
+  void TearDown() override {
+    sideViews_.clear();
+    for (GtkWidget* w : windows_) gtk_widget_destroy(w);
+  }
+
+  // A view in a window of its own; a side view may read orvix://data/.
+  WebKitWebView* NewView(bool side) {
+    GtkWidget* window = gtk_offscreen_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr));
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show_all(window);
+    windows_.push_back(window);
+    if (side) sideViews_.insert(view);
+    return view;
+  }
+  WebKitWebView* ViewAt(bool side, const std::string& uri) {
+    WebKitWebView* v = NewView(side);
+    LoadOutcome r = LoadAndWait(v, uri);
+    EXPECT_TRUE(r.ok()) << uri << ": " << r.error;
+    return v;
+  }
+  // A page on the loopback server, as a game site's page.
+  WebKitWebView* WebPage(bool side = false) {
+    http_.Add("/game.html", "text/html", R"(<!doctype html><title>game</title>
+<script src="orvix://ruffle/ruffle.js"></script><body></body>)");
+    http_.Add("/m.swf", "application/x-shockwave-flash", folders_->swf);
+    return ViewAt(side, http_.Url("/game.html"));
+  }
+
+  // Runs `body` in the view and expects it to return normally.
+  static std::string Js(WebKitWebView* view, const std::string& body, seconds timeout = seconds(30)) {
+    JsOutcome r = RunJs(view, body, timeout);
+    EXPECT_TRUE(r.ok) << r.error << "\n" << body;
+    return r.value;
+  }
+  // "ok <status>" when the page's fetch() of `uri` got an answer, "refused" when it failed.
+  static std::string Fetch(WebKitWebView* view, const std::string& uri) {
+    return Js(view, "try { return 'ok ' + (await fetch('" + uri + "')).status; } catch (e) { return 'refused'; }");
+  }
+
+  // Navigates `view` to `uri` and records the response without showing it
+  // (`use` shows it all the same). The engine gives no headers of a response
+  // that is not HTTP; pages see them through fetch().
+  static Response ResponseOf(WebKitWebView* view, const std::string& uri, bool use = false) {
+    Response out;
+    SignalConnection c = ConnectGuarded<gboolean(WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
+        view, "decide-policy", [&](WebKitPolicyDecision* d, WebKitPolicyDecisionType type) -> gboolean {
+          if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+          auto* rd = WEBKIT_RESPONSE_POLICY_DECISION(d);
+          out.seen = true;
+          out.mime = webkit_uri_response_get_mime_type(webkit_response_policy_decision_get_response(rd));
+          out.displayable = webkit_response_policy_decision_is_mime_type_supported(rd);
+          use ? webkit_policy_decision_use(d) : webkit_policy_decision_ignore(d);
+          return TRUE;
+        });
+    LoadAndWait(view, uri);
+    return out;
+  }
+
+  static inline Folders* folders_ = nullptr;
+  static inline WebKitWebContext* context_ = nullptr;
+  static inline std::set<WebKitWebView*> sideViews_;
+  std::vector<GtkWidget*> windows_;
+  HttpServer http_;
+};
+
+TEST_F(OrvixSchemeTest, SideViewGetsItsPageWithItsAssetsAndTheLists) {
+  WebKitWebView* side = ViewAt(true, "orvix://data/top.html");
+  EXPECT_EQ(Js(side, R"(return [location.origin, document.title, window.sideScript,
+      getComputedStyle(document.body).color, document.getElementById("dot").naturalWidth].join(" "))"),
+            "orvix://data top ran rgb(1, 2, 3) 3");
+  EXPECT_EQ(Js(side, R"(const r = await fetch("gamelocal.xml");
+      return [r.status, r.headers.get("content-type"), r.headers.get("cache-control"), await r.text()].join(" "))"),
+            "200 application/xml no-store " + ReadFile(folders_->data / "gamelocal.xml"));
+}
+
+TEST_F(OrvixSchemeTest, OtherViewsAreRefusedTheDataFolder) {
+  WebKitWebView* tab = NewView(false);
+  LoadOutcome r = LoadAndWait(tab, "orvix://data/top.html");
+  EXPECT_TRUE(r.finished);
+  EXPECT_TRUE(r.failed);
+  EXPECT_NE(r.error.find("refused"), std::string::npos) << r.error;
+
+  // A web page in a tab can load none of it, not even what needs no CORS
+  // (scripts, images); the same page in a side view can, so it is the view
+  // that is refused.
+  EXPECT_EQ(Js(WebPage(false), kProbeData), "refused refused refused");
+  EXPECT_EQ(Js(WebPage(true), kProbeData), "loaded loaded refused");
+}
+
+TEST_F(OrvixSchemeTest, RuffleRunsFromTheSchemeInAWebPageOverHttp) {
+  WebKitWebView* page = WebPage();
+  EXPECT_EQ(Js(page, "return typeof window.RufflePlayer"), "object");
+  EXPECT_EQ(Js(page, "const r = await fetch('orvix://ruffle/" + folders_->wasm +
+                         "'); return r.status + ' ' + r.headers.get('content-type');"),
+            "200 application/wasm");
+  // Ruffle fetches its core and its wasm from orvix://ruffle/ by itself.
+  EXPECT_EQ(Js(page, "const movie = '/m.swf';" + std::string(kPlayMovie), seconds(60)), "100x100");
+}
+
+TEST_F(OrvixSchemeTest, OnlyThePlayerPageReadsMoviesAndPlaysThem) {
+  WebKitWebView* player = ViewAt(false, "orvix://player/swf.htm?m.swf");
+  EXPECT_EQ(Js(player, "return location.origin"), "orvix://player");
+  EXPECT_EQ(Js(player, R"(const r = await fetch("orvix://flash/m.swf");
+      return r.status + " " + (await r.arrayBuffer()).byteLength)"),
+            "200 " + std::to_string(folders_->swf.size()));
+  EXPECT_EQ(Js(player, "const movie = 'orvix://flash/' + location.search.slice(1);" + std::string(kPlayMovie),
+               seconds(60)),
+            "100x100");
+
+  EXPECT_EQ(Fetch(WebPage(), "orvix://flash/m.swf"), "refused");
+  EXPECT_EQ(Fetch(ViewAt(true, "orvix://data/top.html"), "orvix://flash/m.swf"), "refused");
+}
+
+TEST_F(OrvixSchemeTest, ResponsesCarryTheirTypeAndHeaders) {
+  WebKitWebView* side = ViewAt(true, "orvix://data/top.html");
+  WebKitWebView* web = WebPage();
+  WebKitWebView* player = ViewAt(false, "orvix://player/swf.htm");
+  const auto size = [](const fs::path& p) { return std::to_string(fs::file_size(p)); };
+  struct Case {
+    WebKitWebView* from;
+    std::string uri;
+    std::string expected;  // content type, length, cache control as the page sees them
+  } cases[] = {
+      {side, "orvix://data/top.html", "text/html; charset=utf-8 " + size(folders_->data / "top.html") + " -"},
+      {side, "orvix://data/pages/side.css", "text/css; charset=utf-8 " + size(folders_->data / "pages/side.css") + " -"},
+      {side, "orvix://data/pages/side.js", "application/javascript; charset=utf-8 " + size(folders_->data / "pages/side.js") + " -"},
+      {side, "orvix://data/pages/dot.svg", "image/svg+xml " + size(folders_->data / "pages/dot.svg") + " -"},
+      {side, "orvix://data/gamelocal.xml", "application/xml " + size(folders_->data / "gamelocal.xml") + " no-store"},
+      {web, "orvix://ruffle/" + folders_->wasm,
+       "application/wasm " + size(folders_->ruffle / folders_->wasm) + " -"},
+      {web, "orvix://ruffle/ruffle.js", "application/javascript; charset=utf-8 " +
+                                            size(folders_->ruffle / "ruffle.js") + " -"},
+      {player, "orvix://player/swf.htm", "text/html; charset=utf-8 " + size(folders_->player) + " -"},
+      // Whatever its name, a download is a movie.
+      {player, "orvix://flash/page.html", "application/x-shockwave-flash " + size(folders_->flash / "page.html") + " -"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Js(c.from, R"(const r = await fetch(")" + c.uri + R"(");
+        return [r.headers.get("content-type"), r.headers.get("content-length"),
+                r.headers.get("cache-control") || "-"].join(" "))"),
+              c.expected)
+        << c.uri;
+}
+
+TEST_F(OrvixSchemeTest, AMovieIsNeverAPageNorAScript) {
+  WebKitWebView* view = NewView(false);
+  Response r = ResponseOf(view, "orvix://flash/page.html");
+  ASSERT_TRUE(r.seen);
+  EXPECT_EQ(r.mime, "application/x-shockwave-flash");
+  EXPECT_FALSE(r.displayable);
+
+  // Shown against the engine's will, it is a sandbox where nothing runs.
+  r = ResponseOf(view, "orvix://flash/page.html", true);
+  ASSERT_TRUE(r.seen);
+  EXPECT_EQ(webkit_web_view_get_uri(view), std::string("orvix://flash/page.html"));
+  JsOutcome js = RunJs(view, "return document.title");
+  EXPECT_FALSE(js.ok) << js.value;
+  EXPECT_STRNE(webkit_web_view_get_title(view), "ran as a page");
+
+  // Not sniffed into a script either, wherever the page comes from.
+  for (WebKitWebView* from : {ViewAt(false, "orvix://player/swf.htm"), WebPage()})
+    EXPECT_EQ(Js(from, R"(return await new Promise(done => {
+        const s = document.createElement("script");
+        s.onload = () => done("ran " + window.movieCode);
+        s.onerror = () => done("blocked " + window.movieCode);
+        s.src = "orvix://flash/code.js";
+        document.head.append(s);
+      }))"),
+              "blocked undefined");
+}
+
+TEST_F(OrvixSchemeTest, NamesOffTheAllowlistAreRefusedEvenWhenTheFileExists) {
+  WebKitWebView* side = ViewAt(true, "orvix://data/top.html");
+  WebKitWebView* player = ViewAt(false, "orvix://player/swf.htm");
+  struct Case {
+    WebKitWebView* from;
+    const char* uri;
+    const char* expected;
+  } cases[] = {
+      {side, "orvix://data/gamelocal.xml", "ok 200"},
+      {side, "orvix://data/Config.dat", "refused"},
+      {side, "orvix://data/.hidden.css", "refused"},
+      {side, "orvix://data/ruffle/ruffle.js", "refused"},
+      {side, "orvix://data/pages/..%2Fgamelocal.xml", "refused"},
+      {side, "orvix://data/pages/%2e%2e%2FConfig.dat", "refused"},
+      {player, "orvix://flash/m.swf", "ok 200"},
+      {player, "orvix://flash/.m.swf.part", "refused"},
+      {player, "orvix://flash/..%2Fsecret.swf", "refused"},
+      {player, "orvix://flash/%2e%2e%2Fsecret.swf", "refused"},
+      {player, "orvix://flash/sub%2Fm.swf", "refused"},
+      {player, "orvix://flash/sub/m.swf", "refused"},
+      {player, "orvix://flash/missing.swf", "refused"},
+      {player, "orvix://flash/folder", "refused"},
+      {player, "orvix://flash/fifo", "refused"},  // and does not hang on its open
+      {player, "orvix://ruffle/ruffle.js", "ok 200"},
+      {player, "orvix://ruffle/package.json", "refused"},
+      {player, "orvix://ruffle/..%2F..%2Fpackage.json", "refused"},
+      {player, "orvix://player/other.htm", "refused"},
+      {player, "orvix://elsewhere/m.swf", "refused"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Fetch(c.from, c.uri), c.expected) << c.uri;
+}
+
+}  // namespace
