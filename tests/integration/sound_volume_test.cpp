@@ -1,0 +1,352 @@
+// Master volume and mute against a real PulseAudio daemon with a null sink,
+// and without any server.
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+#include <glibmm/exceptionhandler.h>
+#include <gtest/gtest.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "sound/U_VolumeCtrl.h"
+#include "sound/VolumeControls.h"
+#include "sound/VolumeScale.h"
+#include "tests/support/PulseServer.h"
+
+namespace {
+
+using Volumes = std::vector<std::uint32_t>;
+
+Volumes Both(std::uint32_t v) { return {v, v}; }
+
+TEST(VolumeCtrl, SpeakersVolumeReachesTheDefaultSinkExactly) {
+  PulseServer server;
+  for (std::uint16_t value : {65535, 0, 1, 32767, 32768, 65534, 12345}) {
+    SetVolume(MixerLine::mlSpeakers, value);
+    EXPECT_EQ(server.Volumes("sink"), Both(ToServerVolume(value))) << value;
+    EXPECT_EQ(GetVolume(MixerLine::mlSpeakers), value);
+  }
+  EXPECT_EQ(server.Volumes("sink"), Both(ToServerVolume(12345)));
+  SetVolume(MixerLine::mlSpeakers, 65535);
+  EXPECT_EQ(server.Volumes("sink"), Both(65536));
+  SetVolume(MixerLine::mlSpeakers, 0);
+  EXPECT_EQ(server.Volumes("sink"), Both(0));
+}
+
+TEST(VolumeCtrl, ReadsWhatWasSetOutside) {
+  PulseServer server;
+  // Uneven channels read as the loudest; amplified volumes as full.
+  server.Pactl({"set-sink-volume", "@DEFAULT_SINK@", "40000", "30000"});
+  EXPECT_EQ(GetVolume(MixerLine::mlSpeakers), FromServerVolume(40000));
+  server.Pactl({"set-sink-volume", "@DEFAULT_SINK@", "98304"});
+  EXPECT_EQ(GetVolume(MixerLine::mlSpeakers), 65535);
+
+  for (bool muted : {true, false, true}) {
+    server.Pactl({"set-sink-mute", "@DEFAULT_SINK@", muted ? "1" : "0"});
+    EXPECT_EQ(GetMute(MixerLine::mlSpeakers), muted);
+  }
+  for (bool muted : {false, true, false}) {
+    SetMute(MixerLine::mlSpeakers, muted);
+    EXPECT_EQ(server.Muted("sink"), muted);
+  }
+}
+
+TEST(VolumeCtrl, LinesMapToTheDefaultSinkAndSource) {
+  PulseServer server;
+  SetVolume(MixerLine::mlMicrophone, 20000);
+  SetMute(MixerLine::mlMicrophone, true);
+  EXPECT_EQ(server.Volumes("source"), Both(ToServerVolume(20000)));
+  EXPECT_TRUE(server.Muted("source"));
+  EXPECT_EQ(server.Volumes("sink"), Both(65536));
+  EXPECT_FALSE(server.Muted("sink"));
+  EXPECT_EQ(GetVolume(MixerLine::mlMicrophone), 20000);
+  EXPECT_TRUE(GetMute(MixerLine::mlMicrophone));
+
+  SetVolume(MixerLine::mlWaveOut, 30000);
+  SetMute(MixerLine::mlWaveOut, true);
+  EXPECT_EQ(server.Volumes("sink"), Both(ToServerVolume(30000)));
+  EXPECT_TRUE(server.Muted("sink"));
+  EXPECT_EQ(GetVolume(MixerLine::mlWaveOut), 30000);
+  EXPECT_TRUE(GetMute(MixerLine::mlWaveOut));
+
+  // No synthesizer: nothing read, nothing written.
+  SetVolume(MixerLine::mlSynthesizer, 5000);
+  SetMute(MixerLine::mlSynthesizer, false);
+  EXPECT_EQ(server.Volumes("sink"), Both(ToServerVolume(30000)));
+  EXPECT_EQ(server.Volumes("source"), Both(ToServerVolume(20000)));
+  EXPECT_TRUE(server.Muted("sink"));
+  EXPECT_TRUE(server.Muted("source"));
+  EXPECT_EQ(GetVolume(MixerLine::mlSynthesizer), 0);
+  EXPECT_FALSE(GetMute(MixerLine::mlSynthesizer));
+}
+
+TEST(VolumeCtrl, EveryCallLeavesTheServerAgain) {
+  PulseServer server;
+  int before = server.LogCount("client.c: Created ");
+  GetVolume(MixerLine::mlSpeakers);
+  SetVolume(MixerLine::mlSpeakers, 100);
+  GetMute(MixerLine::mlSpeakers);
+  SetMute(MixerLine::mlSpeakers, true);
+  EXPECT_EQ(server.LogCount("client.c: Created ") - before, 4) << "one connection per call";
+  // Only pactl's own connection remains.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        auto out = server.Pactl({"list", "short", "clients"});
+        return std::count(out.begin(), out.end(), '\n') == 1;
+      },
+      std::chrono::seconds(10)));
+}
+
+TEST(VolumeCtrl, WithoutAnAnsweringServerNothingHappens) {
+  // A server whose default sink and source are gone, a socket where nothing
+  // listens, one that never answers.
+  {
+    PulseServer server;
+    server.Pactl({"unload-module", "module-null-sink"});
+    EXPECT_EQ(GetVolume(MixerLine::mlSpeakers), 0);
+    EXPECT_FALSE(GetMute(MixerLine::mlSpeakers));
+    EXPECT_EQ(GetVolume(MixerLine::mlMicrophone), 0);
+    EXPECT_NO_THROW(SetVolume(MixerLine::mlSpeakers, 1000));
+    EXPECT_NO_THROW(SetMute(MixerLine::mlSpeakers, true));
+    EXPECT_EQ(server.LogCount("changes volume of"), 0);
+    EXPECT_EQ(server.LogCount("changes mute of"), 0);
+    EXPECT_NE(server.Pactl({"info"}).find("Server Name"), std::string::npos) << "the server survived";
+  }
+  enum Setting { kDeadSocket, kNoAddress, kSilent };
+  for (auto setting : {kDeadSocket, kNoAddress, kSilent}) {
+    SCOPED_TRACE(setting);
+    if (setting == kNoAddress && NoPulseServer::SystemServerPresent()) continue;
+    NoPulseServer none(setting == kNoAddress ? NoPulseServer::Where::NoAddress : NoPulseServer::Where::DeadSocket);
+    TempDir dir;
+    std::optional<SilentSocket> silent;
+    std::optional<ScopedEnv> server;
+    if (setting == kSilent) {
+      silent.emplace((dir / "silent").string());
+      server.emplace("PULSE_SERVER", "unix:" + (dir / "silent").string());
+    }
+    EXPECT_EQ(GetVolume(MixerLine::mlSpeakers), 0);
+    EXPECT_FALSE(GetMute(MixerLine::mlSpeakers));
+    EXPECT_EQ(GetVolume(MixerLine::mlMicrophone), 0);
+    EXPECT_NO_THROW(SetVolume(MixerLine::mlSpeakers, 1000));
+    EXPECT_NO_THROW(SetMute(MixerLine::mlSpeakers, true));
+    EXPECT_FALSE(none.ServerStarted());
+  }
+}
+
+// ---- The status bar controls, realised in a window of their own.
+
+enum class Picture { SoundOn, Muted, Other };
+
+const char* Name(Picture p) {
+  switch (p) {
+    case Picture::SoundOn:
+      return "sound on";
+    case Picture::Muted:
+      return "muted";
+    case Picture::Other:
+      break;
+  }
+  return "something else";
+}
+
+class VolumeControlsTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { Gtk::Main::init_gtkmm_internals(); }
+
+  void SetUp() override {
+    raised_ = Glib::add_exception_handler([this] { ++exceptions_; });
+  }
+  void TearDown() override {
+    raised_.disconnect();
+    EXPECT_EQ(exceptions_, 0) << "a handler raised";
+  }
+
+  // A fresh window holding the controls, shown and laid out.
+  VolumeControls& Open() {
+    window_ = std::make_unique<Gtk::Window>();
+    controls_ = std::make_unique<VolumeControls>();
+    window_->add(*controls_);
+    window_->show_all();
+    WaitUntil(
+        [&] {
+          Pump();
+          return controls_->img_wave.get_mapped() && controls_->img_wave.get_allocated_width() > 1;
+        },
+        std::chrono::seconds(10));
+    return *controls_;
+  }
+
+  static void Pump() {
+    while (gtk_events_pending()) gtk_main_iteration();
+  }
+
+  // What the picture really draws: red pixels are the cross, blue pixels
+  // right of the loudspeaker are its waves.
+  Picture Shown() {
+    auto& w = controls_->img_wave;
+    Pump();
+    // A new picture asks for a new layout, which otherwise waits for the next frame.
+    gtk_container_check_resize(GTK_CONTAINER(window_->gobj()));
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w.get_allocated_width(),
+                                               w.get_allocated_height());
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(w.gobj()), cr->cobj());
+    surface->flush();
+    int red = 0, waves = 0;
+    for (int y = 0; y < surface->get_height(); ++y) {
+      auto* row = surface->get_data() + y * surface->get_stride();
+      for (int x = 0; x < surface->get_width(); ++x) {
+        unsigned b = row[4 * x], g = row[4 * x + 1], r = row[4 * x + 2], a = row[4 * x + 3];
+        if (a < 160) continue;
+        if (r > 150 && g < 90 && b < 90) ++red;
+        if (b > 150 && r < 120 && x >= 13) ++waves;
+      }
+    }
+    if (red > 6) return Picture::Muted;
+    if (red == 0 && waves > 6) return Picture::SoundOn;
+    return Picture::Other;
+  }
+
+  // A left click as the display delivers it: press and release over the picture.
+  void Click() {
+    auto* window = controls_->img_wave.get_window()->gobj();
+    auto* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
+    for (auto type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+      GdkEvent* event = gdk_event_new(type);
+      event->button.window = GDK_WINDOW(g_object_ref(window));
+      event->button.send_event = TRUE;
+      event->button.time = GDK_CURRENT_TIME;
+      event->button.x = event->button.y = 10;
+      event->button.button = 1;
+      gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+      gtk_main_do_event(event);
+      gdk_event_free(event);
+    }
+    Pump();
+  }
+
+  void TearDownWindow() {
+    controls_.reset();
+    window_.reset();
+  }
+
+  std::unique_ptr<Gtk::Window> window_;
+  std::unique_ptr<VolumeControls> controls_;
+  sigc::connection raised_;
+  int exceptions_ = 0;
+};
+
+void PrintTo(Picture p, std::ostream* os) { *os << Name(p); }
+
+const char* kVolumeWrite = "changes volume of sink";
+
+TEST_F(VolumeControlsTest, StartUpWritesBackANonZeroVolumeOnce) {
+  PulseServer server;
+  struct Case {
+    Volumes before;
+    std::uint16_t slider;
+    int writes;
+    Volumes after;  // every channel alike once written
+  } cases[] = {
+      {Both(0), 0, 0, Both(0)},
+      {{40000, 30000}, FromServerVolume(40000), 1, Both(40000)},
+      {Both(65536), 65535, 1, Both(65536)},
+      {Both(1), 0, 0, Both(1)},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.before[0]);
+    server.Pactl({"set-sink-volume", "@DEFAULT_SINK@", std::to_string(c.before[0]), std::to_string(c.before[1])});
+    auto& controls = Open();
+    EXPECT_EQ(controls.tb_wave.get_value(), 0);
+    int writes = server.LogCount(kVolumeWrite);
+    controls.StartUp();
+    EXPECT_EQ(controls.tb_wave.get_value(), c.slider);
+    EXPECT_EQ(server.LogCount(kVolumeWrite) - writes, c.writes);
+    EXPECT_EQ(server.Volumes("sink"), c.after);
+    EXPECT_EQ(Shown(), Picture::SoundOn);
+    TearDownWindow();
+  }
+}
+
+TEST_F(VolumeControlsTest, EverySliderMoveWritesItsPosition) {
+  PulseServer server;
+  auto& controls = Open();
+  controls.StartUp();  // the null sink starts at full volume
+  struct Move {
+    double position;
+    std::uint32_t sink;  // on every channel
+  } moves[] = {{0, 0}, {65535, 65536}, {20000.4, 20001}, {20000.6, 20002}, {1, 2}, {0, 0}};
+  for (auto& m : moves) {
+    int writes = server.LogCount(kVolumeWrite);
+    controls.tb_wave.set_value(m.position);
+    Pump();
+    EXPECT_EQ(server.LogCount(kVolumeWrite) - writes, 1) << m.position;
+    EXPECT_EQ(server.Volumes("sink"), Both(m.sink)) << m.position;
+  }
+}
+
+TEST_F(VolumeControlsTest, EachClickInvertsTheServersMuteState) {
+  PulseServer server;
+  auto& controls = Open();
+  controls.StartUp();
+  ASSERT_EQ(Shown(), Picture::SoundOn);
+  struct Step {
+    const char* outside;  // set on the server before the click, or nothing
+    bool muted;           // afterwards
+    Picture picture;
+  } steps[] = {
+      {nullptr, true, Picture::Muted},    {nullptr, false, Picture::SoundOn},
+      {"1", false, Picture::SoundOn},     // muted elsewhere while the picture said sound on
+      {"0", true, Picture::Muted},        {"0", true, Picture::Muted},  // unmuted elsewhere while shown muted
+      {nullptr, false, Picture::SoundOn},
+  };
+  for (auto& s : steps) {
+    SCOPED_TRACE(s.outside ? s.outside : "-");
+    if (s.outside) server.Pactl({"set-sink-mute", "@DEFAULT_SINK@", s.outside});
+    Click();
+    EXPECT_EQ(server.Muted("sink"), s.muted);
+    EXPECT_EQ(Shown(), s.picture);
+  }
+  // Mute leaves the volume alone.
+  EXPECT_EQ(server.Volumes("sink"), Both(65536));
+}
+
+TEST_F(VolumeControlsTest, MutedSinkAtStartShowsTheCrossAndTheVolume) {
+  PulseServer server;
+  server.Pactl({"set-sink-volume", "@DEFAULT_SINK@", "50000"});
+  server.Pactl({"set-sink-mute", "@DEFAULT_SINK@", "1"});
+  auto& controls = Open();
+  controls.StartUp();
+  EXPECT_EQ(Shown(), Picture::Muted);
+  EXPECT_EQ(controls.tb_wave.get_value(), FromServerVolume(50000));
+  EXPECT_TRUE(server.Muted("sink"));
+  EXPECT_EQ(server.Volumes("sink"), Both(50000));
+}
+
+TEST_F(VolumeControlsTest, WithoutServerNothingIsStartedOrRaised) {
+  for (auto where : {NoPulseServer::Where::DeadSocket, NoPulseServer::Where::NoAddress}) {
+    SCOPED_TRACE(where == NoPulseServer::Where::DeadSocket ? "dead socket" : "no address");
+    if (where == NoPulseServer::Where::NoAddress && NoPulseServer::SystemServerPresent()) continue;
+    NoPulseServer none(where);
+    auto& controls = Open();
+    controls.StartUp();
+    EXPECT_EQ(controls.tb_wave.get_value(), 0);
+    EXPECT_EQ(Shown(), Picture::SoundOn);
+    controls.tb_wave.set_value(30000);
+    Pump();
+    EXPECT_EQ(controls.tb_wave.get_value(), 30000);
+    // The click reads "not muted" and asks for mute, which goes nowhere; the
+    // picture follows the request as it does with a server.
+    Click();
+    EXPECT_EQ(Shown(), Picture::Muted);
+    Click();
+    EXPECT_EQ(Shown(), Picture::Muted);
+    EXPECT_FALSE(none.ServerStarted());
+    TearDownWindow();
+  }
+}
+
+}  // namespace
