@@ -39,6 +39,35 @@ std::string ErrnoText(int err) { return std::strerror(err); }
                       "Cannot save " + path + " (" + step + "): " + ErrnoText(err));
 }
 
+// Keeps libxml2's errors off standard error while a list is parsed or
+// written, and keeps the first one for the failure's message. Some errors
+// (those of the encoding converters) bypass the parser context.
+class LibxmlErrors {
+ public:
+  LibxmlErrors() : FOld(xmlStructuredError), FOldContext(xmlStructuredErrorContext) {
+    xmlSetStructuredErrorFunc(this, Keep);
+  }
+  ~LibxmlErrors() { xmlSetStructuredErrorFunc(FOldContext, FOld); }
+  LibxmlErrors(const LibxmlErrors&) = delete;
+  LibxmlErrors& operator=(const LibxmlErrors&) = delete;
+  // The first error: its message and line, or "" when there was none.
+  const std::string& First() const { return FFirst; }
+
+ private:
+  template <typename Error>  // const xmlError* from libxml2 2.12 on
+  static void Keep(void* self, Error e) {
+    auto* errors = static_cast<LibxmlErrors*>(self);
+    if (!errors->FFirst.empty() || !e || !e->message) return;
+    std::string text = e->message;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    if (e->line > 0) text += " (line " + std::to_string(e->line) + ")";
+    errors->FFirst = text;
+  }
+  xmlStructuredErrorFunc FOld;
+  void* FOldContext;
+  std::string FFirst;
+};
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool IsBlankText(std::string_view s) {
@@ -238,19 +267,14 @@ TGameList TGameList::Load(const std::string& path) {
   std::string bytes = ReadWhole(path);
   if (bytes.size() > INT_MAX) throw EGameListOpen(Kind::Unparsable, "List file " + path + " is too large");
 
+  LibxmlErrors errors;
   xmlParserCtxt* ctxt = Made(xmlNewParserCtxt());
   xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  std::string reason = "no document element";
-  if (!doc) {
-    const xmlError* e = xmlCtxtGetLastError(ctxt);
-    reason = e && e->message ? e->message : "not well-formed";
-    while (!reason.empty() && IsBlank(reason.back())) reason.pop_back();
-    if (e) reason += " (line " + std::to_string(e->line) + ")";
-  }
   xmlFreeParserCtxt(ctxt);
   if (!doc || !xmlDocGetRootElement(doc)) {
     xmlFreeDoc(doc);
+    std::string reason = errors.First().empty() ? "no document element" : errors.First();
     throw EGameListOpen(Kind::Unparsable, "List file " + path + " cannot be parsed: " + reason);
   }
   DropBlankText(xmlDocGetRootElement(doc));
@@ -335,6 +359,7 @@ std::string TGameList::Serialize() const {
   xmlSaveCtxt* ctxt =
       xmlSaveToBuffer(buffer.get(), encoding ? nullptr : "UTF-8", encoding ? 0 : XML_SAVE_NO_DECL);
   if (!ctxt) SaveFailed(FPath, "serialize", ENOMEM);
+  LibxmlErrors errors;
   long saved = xmlSaveDoc(ctxt, doc);
   int closed = xmlSaveClose(ctxt);
   if (saved < 0 || closed < 0) SaveFailed(FPath, "serialize", EILSEQ);
