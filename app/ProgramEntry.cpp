@@ -1,15 +1,18 @@
 #include "app/ProgramEntry.h"
 
 #include <gtk/gtk.h>
+#include <glibmm/exceptionhandler.h>
 #include <gtkmm/main.h>
 
 #include <cstdio>
 #include <memory>
 
 #include "app/ApplicationTitle.h"
+#include "app/ExceptionLog.h"
 #include "app/F_MainForm.h"
 #include "config/U_Config.h"
 #include "platform/ErrorDialog.h"
+#include "platform/UiThread.h"
 
 TConfig* Config = nullptr;
 
@@ -20,10 +23,13 @@ int RunProgram() {
   char name[] = "orvix";
   char* args[] = {name, nullptr};
   char** argv = args;
+  InitUiThread();
   const bool haveDisplay = gtk_init_check(&argc, &argv);
   // gtkmm's wrappers (windows, dialogs) need their type tables set up; GTK
   // itself was initialised just above.
   if (haveDisplay) Gtk::Main::init_gtkmm_internals();
+  // Exceptions escaping gtkmm slots are logged and the loop goes on.
+  Glib::add_exception_handler([] { appEventsException(std::current_exception()); });
 
   // 2. The configuration, before any window.
   try {
@@ -44,11 +50,16 @@ int RunProgram() {
   // 4. The main window; closing it ends the loop.
   auto mainForm = std::make_unique<TMainForm>();
   MainForm = mainForm.get();
-  mainForm->signal_hide().connect([] { gtk_main_quit(); });
+  // Closing the main window ends the program; hiding it does not.
+  mainForm->signal_delete_event().connect([](GdkEventAny*) {
+    gtk_main_quit();
+    return false;
+  });
   mainForm->show_all();
 
-  // 6. The message loop.
+  // 6. The message loop. Once it has ended no worker may wait on it.
   gtk_main();
+  ShutdownUiThread();
   MainForm = nullptr;
   return 0;
 }
