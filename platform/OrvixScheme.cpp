@@ -18,7 +18,9 @@ struct SchemeState {
 
 void Refuse(WebKitURISchemeRequest* request, GIOErrorEnum code) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  const char* what = code == G_IO_ERROR_PERMISSION_DENIED ? "refused" : code == G_IO_ERROR_NOT_FOUND ? "not found" : "failed";
+  const char* what = code == G_IO_ERROR_PERMISSION_DENIED ? "refused"
+                     : code == G_IO_ERROR_NOT_FOUND       ? "not found"
+                                                          : "failed";
   GError* error = g_error_new(G_IO_ERROR, code, "%s: %s", what, uri ? uri : "");
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
@@ -27,11 +29,16 @@ void Refuse(WebKitURISchemeRequest* request, GIOErrorEnum code) {
 std::string PathOf(const OrvixSchemeFolders& f, const OrvixResource& r) {
   auto in = [&](const std::string& folder) { return folder + "/" + r.file; };
   switch (r.folder) {
-    case OrvixFolder::Data: return in(f.data);
-    case OrvixFolder::Lists: return in(f.lists.empty() ? f.data : f.lists);
-    case OrvixFolder::Ruffle: return in(f.ruffle);
-    case OrvixFolder::Player: return f.player;
-    case OrvixFolder::Flash: return in(f.flash);
+    case OrvixFolder::Data:
+      return in(f.data);
+    case OrvixFolder::Lists:
+      return in(f.lists.empty() ? f.data : f.lists);
+    case OrvixFolder::Ruffle:
+      return in(f.ruffle);
+    case OrvixFolder::Player:
+      return f.player;
+    case OrvixFolder::Flash:
+      return in(f.flash);
   }
   return {};
 }
@@ -40,8 +47,8 @@ std::string PathOf(const OrvixSchemeFolders& f, const OrvixResource& r) {
 // (missing, a folder, a FIFO whose open would block) gives nothing.
 GObjectPtr<GFileInputStream> OpenRegularFile(const std::string& path, gint64& size) {
   auto file = GObjectPtr<GFile>::Adopt(g_file_new_for_path(path.c_str()));
-  auto info = GObjectPtr<GFileInfo>::Adopt(
-      g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+  auto info = GObjectPtr<GFileInfo>::Adopt(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_TYPE,
+                                                             G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
   if (!info || g_file_info_get_file_type(info.get()) != G_FILE_TYPE_REGULAR) return {};
   auto stream = GObjectPtr<GFileInputStream>::Adopt(g_file_read(file.get(), nullptr, nullptr));
   if (!stream) return {};
@@ -63,7 +70,8 @@ void Serve(WebKitURISchemeRequest* request, const SchemeState& state) {
   const OrvixResource& res = *lookup.resource;
   if (res.host == OrvixHost::Data) {
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    if (!view || !state.isSideView || !state.isSideView(view)) return Refuse(request, G_IO_ERROR_PERMISSION_DENIED);
+    if (!view || !state.isSideView || !state.isSideView(view))
+      return Refuse(request, G_IO_ERROR_PERMISSION_DENIED);
   }
   gint64 size = -1;
   auto stream = OpenRegularFile(PathOf(state.folders, res), size);
@@ -75,7 +83,8 @@ void Serve(WebKitURISchemeRequest* request, const SchemeState& state) {
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
   webkit_uri_scheme_response_set_content_type(response.get(), res.contentType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : res.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
+  for (const auto& [name, value] : res.headers)
+    soup_message_headers_replace(headers, name.c_str(), value.c_str());
   // Pages see the length only as a header (Ruffle's loading progress reads it).
   soup_message_headers_set_content_length(headers, size);
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers

@@ -15,7 +15,8 @@ struct OrvixSchemeFolders {
   std::string ruffle;  // folder of the Ruffle files
   std::string player;  // full path of the local player page
   std::string flash;   // folder of the downloaded movies
-  std::string lists = {};  // folder of the two lists when not `data` (an installed program)
+  // Folder of the two lists when it is not `data` (an installed program).
+  std::string lists = {};
 };
 
 // Registers the scheme on `context` (secure and CORS-enabled). `isSideView`

@@ -75,7 +75,8 @@ OrvixLookup Found(OrvixHost host, OrvixFolder folder, std::string file, std::str
 }
 
 OrvixLookup ResolveData(const std::string& path) {
-  if (path == "top.html" || path == "left.html") return Found(OrvixHost::Data, OrvixFolder::Data, path, kHtmlType);
+  if (path == "top.html" || path == "left.html")
+    return Found(OrvixHost::Data, OrvixFolder::Data, path, kHtmlType);
   if (path == "gamefavorites.xml" || path == "gamelocal.xml")
     return Found(OrvixHost::Data, OrvixFolder::Lists, path, kListType, {{"Cache-Control", "no-store"}});
   std::string_view name = path;

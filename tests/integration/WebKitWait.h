@@ -22,11 +22,13 @@ struct LoadOutcome {
 // Waits for the end of the load the view has started (call it right after
 // starting one: a view that is not loading never finishes). A failed load
 // shows no error page, so the view can take the next load at once.
-inline LoadOutcome WaitForLoad(WebKitWebView* view, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+inline LoadOutcome WaitForLoad(WebKitWebView* view,
+                               std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
   LoadOutcome out;
-  SignalConnection changed = ConnectGuarded<void(WebKitLoadEvent)>(view, "load-changed", [&](WebKitLoadEvent e) {
-    if (e == WEBKIT_LOAD_FINISHED) out.finished = true;
-  });
+  SignalConnection changed =
+      ConnectGuarded<void(WebKitLoadEvent)>(view, "load-changed", [&](WebKitLoadEvent e) {
+        if (e == WEBKIT_LOAD_FINISHED) out.finished = true;
+      });
   SignalConnection failed = ConnectGuarded<gboolean(WebKitLoadEvent, gchar*, GError*)>(
       view, "load-failed", [&](WebKitLoadEvent, gchar*, GError* error) {
         out.failed = true;
@@ -44,10 +46,10 @@ inline LoadOutcome LoadAndWait(WebKitWebView* view, const std::string& uri,
 }
 
 struct JsOutcome {
-  bool done = false;   // an answer came within the time
-  bool ok = false;     // the script returned (its promise resolved)
-  std::string value;   // a string result as it is, anything else as JSON
-  std::string error;   // the exception's message
+  bool done = false;  // an answer came within the time
+  bool ok = false;    // the script returned (its promise resolved)
+  std::string value;  // a string result as it is, anything else as JSON
+  std::string error;  // the exception's message
 };
 
 // Runs `body` as the body of an async function in the page's world of the
@@ -64,7 +66,8 @@ inline JsOutcome RunJs(WebKitWebView* view, const std::string& body,
         std::unique_ptr<std::shared_ptr<JsOutcome>> o(static_cast<std::shared_ptr<JsOutcome>*>(data));
         JsOutcome& r = **o;
         GError* error = nullptr;
-        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        JSCValue* v =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         r.done = true;
         if (!v) {
           r.error = error ? error->message : "no result";

@@ -96,7 +96,8 @@ const char* const kPlayMovie = R"(
   const player = window.RufflePlayer.newest().createPlayer();
   player.style.width = player.style.height = "100px";
   document.body.append(player);
-  const loaded = new Promise(done => player.addEventListener("loadedmetadata", () => done(player.ruffle().metadata)));
+  const loaded = new Promise(done =>
+    player.addEventListener("loadedmetadata", () => done(player.ruffle().metadata)));
   player.ruffle().load(movie);
   const m = await loaded;
   return m.width + "x" + m.height;
@@ -175,7 +176,8 @@ class OrvixSchemeTest : public testing::Test {
   }
   // "ok <status>" when the page's fetch() of `uri` got an answer, "refused" when it failed.
   static std::string Fetch(WebKitWebView* view, const std::string& uri) {
-    return Js(view, "try { return 'ok ' + (await fetch('" + uri + "')).status; } catch (e) { return 'refused'; }");
+    return Js(view,
+              "try { return 'ok ' + (await fetch('" + uri + "')).status; } catch (e) { return 'refused'; }");
   }
 
   // Navigates `view` to `uri` and records the response without showing it
@@ -210,7 +212,8 @@ TEST_F(OrvixSchemeTest, SideViewGetsItsPageWithItsAssetsAndTheLists) {
       getComputedStyle(document.body).color, document.getElementById("dot").naturalWidth].join(" "))"),
             "orvix://data top ran rgb(1, 2, 3) 3");
   EXPECT_EQ(Js(side, R"(const r = await fetch("gamelocal.xml");
-      return [r.status, r.headers.get("content-type"), r.headers.get("cache-control"), await r.text()].join(" "))"),
+      return [r.status, r.headers.get("content-type"), r.headers.get("cache-control"),
+              await r.text()].join(" "))"),
             "200 application/xml no-store " + ReadFile(folders_->data / "gamelocal.xml"));
 }
 
@@ -263,17 +266,21 @@ TEST_F(OrvixSchemeTest, ResponsesCarryTheirTypeAndHeaders) {
     std::string expected;  // content type, length, cache control as the page sees them
   } cases[] = {
       {side, "orvix://data/top.html", "text/html; charset=utf-8 " + size(folders_->data / "top.html") + " -"},
-      {side, "orvix://data/pages/side.css", "text/css; charset=utf-8 " + size(folders_->data / "pages/side.css") + " -"},
-      {side, "orvix://data/pages/side.js", "application/javascript; charset=utf-8 " + size(folders_->data / "pages/side.js") + " -"},
+      {side, "orvix://data/pages/side.css",
+       "text/css; charset=utf-8 " + size(folders_->data / "pages/side.css") + " -"},
+      {side, "orvix://data/pages/side.js",
+       "application/javascript; charset=utf-8 " + size(folders_->data / "pages/side.js") + " -"},
       {side, "orvix://data/pages/dot.svg", "image/svg+xml " + size(folders_->data / "pages/dot.svg") + " -"},
-      {side, "orvix://data/gamelocal.xml", "application/xml " + size(folders_->data / "gamelocal.xml") + " no-store"},
+      {side, "orvix://data/gamelocal.xml",
+       "application/xml " + size(folders_->data / "gamelocal.xml") + " no-store"},
       {web, "orvix://ruffle/" + folders_->wasm,
        "application/wasm " + size(folders_->ruffle / folders_->wasm) + " -"},
-      {web, "orvix://ruffle/ruffle.js", "application/javascript; charset=utf-8 " +
-                                            size(folders_->ruffle / "ruffle.js") + " -"},
+      {web, "orvix://ruffle/ruffle.js",
+       "application/javascript; charset=utf-8 " + size(folders_->ruffle / "ruffle.js") + " -"},
       {player, "orvix://player/swf.htm", "text/html; charset=utf-8 " + size(folders_->player) + " -"},
       // Whatever its name, a download is a movie.
-      {player, "orvix://flash/page.html", "application/x-shockwave-flash " + size(folders_->flash / "page.html") + " -"},
+      {player, "orvix://flash/page.html",
+       "application/x-shockwave-flash " + size(folders_->flash / "page.html") + " -"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Js(c.from, R"(const r = await fetch(")" + c.uri + R"(");

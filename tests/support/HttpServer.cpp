@@ -53,7 +53,8 @@ bool ParseRequest(const std::string& in, HttpServer::Request& r) {
     pos = next + 2;
   }
   std::size_t length = 0;
-  if (auto it = r.headers.find("content-length"); it != r.headers.end()) length = std::strtoul(it->second.c_str(), nullptr, 10);
+  if (auto it = r.headers.find("content-length"); it != r.headers.end())
+    length = std::strtoul(it->second.c_str(), nullptr, 10);
   if (in.size() < end + 4 + length) return false;
   r.body = in.substr(end + 4, length);
   return true;

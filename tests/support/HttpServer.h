@@ -20,8 +20,8 @@ class HttpServer {
  public:
   struct Request {
     std::string method;
-    std::string target;  // as sent: path and query
-    std::string path;    // without the query
+    std::string target;                          // as sent: path and query
+    std::string path;                            // without the query
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
     // The value of a header (any case), or "".

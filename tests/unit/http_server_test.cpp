@@ -1,12 +1,11 @@
 // The loopback server that integration tests serve their pages from.
-#include "tests/support/HttpServer.h"
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
+#include "tests/support/HttpServer.h"
 
 namespace {
 

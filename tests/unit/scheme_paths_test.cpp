@@ -1,9 +1,9 @@
-#include "platform/SchemePaths.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+
+#include "platform/SchemePaths.h"
 
 namespace {
 
@@ -21,7 +21,8 @@ TEST(SchemePaths, PercentDecodingHappensOnceAndRejectsMalformedEscapes) {
   EXPECT_EQ(PercentDecodeOnce("%252e"), "%2e");
   EXPECT_EQ(PercentDecodeOnce("%E6%B8%B8"), "\xE6\xB8\xB8");
   EXPECT_EQ(PercentDecodeOnce("plain"), "plain");
-  for (const char* bad : {"%", "%2", "a%zz", "%g0", "x%"}) EXPECT_EQ(PercentDecodeOnce(bad), std::nullopt) << bad;
+  for (const char* bad : {"%", "%2", "a%zz", "%g0", "x%"})
+    EXPECT_EQ(PercentDecodeOnce(bad), std::nullopt) << bad;
 }
 
 TEST(SchemePaths, AllowedAddressesMapToTheirFolderFileAndType) {
@@ -48,7 +49,8 @@ TEST(SchemePaths, AllowedAddressesMapToTheirFolderFileAndType) {
        "application/javascript; charset=utf-8"},
       {"orvix://ruffle/826bb0938097485a2c9d.wasm", OrvixHost::Ruffle, OrvixFolder::Ruffle,
        "826bb0938097485a2c9d.wasm", "application/wasm"},
-      {"orvix://ruffle/ruffle.js.map", OrvixHost::Ruffle, OrvixFolder::Ruffle, "ruffle.js.map", "application/json"},
+      {"orvix://ruffle/ruffle.js.map", OrvixHost::Ruffle, OrvixFolder::Ruffle, "ruffle.js.map",
+       "application/json"},
       {"orvix://player/swf.htm?20240131235959.swf", OrvixHost::Player, OrvixFolder::Player, "",
        "text/html; charset=utf-8"},
       {"orvix://flash/20240131235959.swf", OrvixHost::Flash, OrvixFolder::Flash, "20240131235959.swf",
@@ -61,8 +63,8 @@ TEST(SchemePaths, AllowedAddressesMapToTheirFolderFileAndType) {
       // Decoded once: a name that merely looks encoded is looked up as it stands.
       {"orvix://flash/%252e%252e", OrvixHost::Flash, OrvixFolder::Flash, "%2e%2e",
        "application/x-shockwave-flash"},
-      {"orvix://flash/%E6%B8%B8%E6%88%8F.swf", OrvixHost::Flash, OrvixFolder::Flash, "\xE6\xB8\xB8\xE6\x88\x8F.swf",
-       "application/x-shockwave-flash"},
+      {"orvix://flash/%E6%B8%B8%E6%88%8F.swf", OrvixHost::Flash, OrvixFolder::Flash,
+       "\xE6\xB8\xB8\xE6\x88\x8F.swf", "application/x-shockwave-flash"},
       {"orvix://flash/no-extension", OrvixHost::Flash, OrvixFolder::Flash, "no-extension",
        "application/x-shockwave-flash"},
   };
@@ -157,13 +159,13 @@ TEST(SchemePaths, HeadersPerHost) {
       {"orvix://data/gamelocal.xml", H{{"Content-Type", "application/xml"}, {"Cache-Control", "no-store"}}},
       {"orvix://data/gamefavorites.xml",
        H{{"Content-Type", "application/xml"}, {"Cache-Control", "no-store"}}},
-      {"orvix://ruffle/x.wasm", H{{"Content-Type", "application/wasm"}, {"Access-Control-Allow-Origin", "*"}}},
+      {"orvix://ruffle/x.wasm",
+       H{{"Content-Type", "application/wasm"}, {"Access-Control-Allow-Origin", "*"}}},
       {"orvix://player/swf.htm", H{{"Content-Type", "text/html; charset=utf-8"}}},
-      {"orvix://flash/m.html",
-       H{{"Content-Type", "application/x-shockwave-flash"},
-         {"Access-Control-Allow-Origin", "orvix://player"},
-         {"X-Content-Type-Options", "nosniff"},
-         {"Content-Security-Policy", "sandbox"}}},
+      {"orvix://flash/m.html", H{{"Content-Type", "application/x-shockwave-flash"},
+                                 {"Access-Control-Allow-Origin", "orvix://player"},
+                                 {"X-Content-Type-Options", "nosniff"},
+                                 {"Content-Security-Policy", "sandbox"}}},
   };
   for (const auto& c : cases) {
     OrvixLookup l = ResolveOrvixUri(c.uri);
