@@ -4,11 +4,11 @@
 #include <cairomm/surface.h>
 #include <glibmm/exceptionhandler.h>
 #include <gtest/gtest.h>
-#include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include "sound/U_VolumeCtrl.h"
@@ -56,31 +56,31 @@ TEST(VolumeCtrl, ReadsWhatWasSetOutside) {
 
 TEST(VolumeCtrl, LinesMapToTheDefaultSinkAndSource) {
   PulseServer server;
-  SetVolume(MixerLine::mlMicrophone, 20000);
-  SetMute(MixerLine::mlMicrophone, true);
-  EXPECT_EQ(server.Volumes("source"), Both(ToServerVolume(20000)));
-  EXPECT_TRUE(server.Muted("source"));
-  EXPECT_EQ(server.Volumes("sink"), Both(65536));
-  EXPECT_FALSE(server.Muted("sink"));
-  EXPECT_EQ(GetVolume(MixerLine::mlMicrophone), 20000);
-  EXPECT_TRUE(GetMute(MixerLine::mlMicrophone));
-
-  SetVolume(MixerLine::mlWaveOut, 30000);
-  SetMute(MixerLine::mlWaveOut, true);
-  EXPECT_EQ(server.Volumes("sink"), Both(ToServerVolume(30000)));
-  EXPECT_TRUE(server.Muted("sink"));
-  EXPECT_EQ(GetVolume(MixerLine::mlWaveOut), 30000);
-  EXPECT_TRUE(GetMute(MixerLine::mlWaveOut));
-
-  // No synthesizer: nothing read, nothing written.
-  SetVolume(MixerLine::mlSynthesizer, 5000);
-  SetMute(MixerLine::mlSynthesizer, false);
-  EXPECT_EQ(server.Volumes("sink"), Both(ToServerVolume(30000)));
-  EXPECT_EQ(server.Volumes("source"), Both(ToServerVolume(20000)));
-  EXPECT_TRUE(server.Muted("sink"));
-  EXPECT_TRUE(server.Muted("source"));
-  EXPECT_EQ(GetVolume(MixerLine::mlSynthesizer), 0);
-  EXPECT_FALSE(GetMute(MixerLine::mlSynthesizer));
+  std::map<std::string, std::pair<Volumes, bool>> expected{{"sink", {Both(65536), false}},
+                                                            {"source", {Both(65536), false}}};
+  struct Case {
+    MixerLine line;
+    std::uint16_t volume;
+    bool muted;
+    const char* device;  // nothing: no line
+  } cases[] = {
+      {MixerLine::mlMicrophone, 20000, true, "source"},
+      {MixerLine::mlWaveOut, 30000, true, "sink"},
+      {MixerLine::mlSynthesizer, 5000, false, nullptr},
+      {MixerLine::mlSpeakers, 40000, false, "sink"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.line));
+    SetVolume(c.line, c.volume);
+    SetMute(c.line, c.muted);
+    if (c.device) expected[c.device] = {Both(ToServerVolume(c.volume)), c.muted};
+    for (auto& [device, state] : expected) {
+      EXPECT_EQ(server.Volumes(device), state.first) << device;
+      EXPECT_EQ(server.Muted(device), state.second) << device;
+    }
+    EXPECT_EQ(GetVolume(c.line), c.device ? c.volume : 0);
+    EXPECT_EQ(GetMute(c.line), c.device && c.muted);
+  }
 }
 
 TEST(VolumeCtrl, EveryCallLeavesTheServerAgain) {
@@ -154,8 +154,6 @@ const char* Name(Picture p) {
 
 class VolumeControlsTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { Gtk::Main::init_gtkmm_internals(); }
-
   void SetUp() override {
     raised_ = Glib::add_exception_handler([this] { ++exceptions_; });
   }
