@@ -93,6 +93,7 @@ void DropBlankText(xmlNode* parent) {
 
 // Valid UTF-8 made only of characters that XML 1.0 can carry.
 bool IsXmlText(std::string_view s) {
+  if (s.size() > INT_MAX) return false;  // libxml2 takes int lengths
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
   while (p < end) {
@@ -320,17 +321,15 @@ void TGameList::Append(std::string_view title, std::string_view address) {
   // As text, white space alone would be dropped when the file is next read.
   if (!cdata && !address.empty() && IsBlankText(address)) Unstorable("address");
 
-  xmlNode* item = Made(xmlNewDocNode(doc, nullptr, Xml("item"), nullptr));
-  xmlNode* txt = Made(xmlNewDocNode(doc, nullptr, Xml("txt"), nullptr));
-  xmlAddChild(item, txt);
+  std::unique_ptr<xmlNode, void (*)(xmlNode*)> item(Made(xmlNewDocNode(doc, nullptr, Xml("item"), nullptr)),
+                                                    xmlFreeNode);  // until it is in the tree
+  xmlNode* txt = xmlAddChild(item.get(), Made(xmlNewDocNode(doc, nullptr, Xml("txt"), nullptr)));
   if (!title.empty()) xmlAddChild(txt, NewText(doc, title));
-  xmlNode* value = cdata ? Made(xmlNewCDataBlock(doc, Xml(address.data()), static_cast<int>(address.size())))
-                         : NewText(doc, address);
-  xmlNode* url = Made(xmlNewDocNode(doc, nullptr, Xml("url"), nullptr));
-  xmlAddChild(item, url);
-  xmlAddChild(url, value);
-  xmlAddChild(xmlDocGetRootElement(doc), item);
-  FEntries.push_back(item);
+  xmlNode* url = xmlAddChild(item.get(), Made(xmlNewDocNode(doc, nullptr, Xml("url"), nullptr)));
+  xmlAddChild(url, cdata ? Made(xmlNewCDataBlock(doc, Xml(address.data()), static_cast<int>(address.size())))
+                         : NewText(doc, address));
+  xmlAddChild(xmlDocGetRootElement(doc), item.get());
+  FEntries.push_back(item.release());
 }
 
 void TGameList::RemoveAt(std::size_t position) {
@@ -354,15 +353,16 @@ std::string TGameList::Serialize() const {
     if (doc->standalone == 0) out += " standalone=\"no\"";
     out += "?>\n";
   }
+  LibxmlErrors errors;
   std::unique_ptr<xmlBuffer, void (*)(xmlBuffer*)> buffer(Made(xmlBufferCreate()), xmlBufferFree);
   // With its own encoding libxml2 writes the declaration and converts.
   xmlSaveCtxt* ctxt =
       xmlSaveToBuffer(buffer.get(), encoding ? nullptr : "UTF-8", encoding ? 0 : XML_SAVE_NO_DECL);
   if (!ctxt) SaveFailed(FPath, "serialize", ENOMEM);
-  LibxmlErrors errors;
   long saved = xmlSaveDoc(ctxt, doc);
   int closed = xmlSaveClose(ctxt);
-  if (saved < 0 || closed < 0) SaveFailed(FPath, "serialize", EILSEQ);
+  if (saved < 0 || closed < 0)
+    throw EGameListStop(EGameListStop::Kind::SaveFailed, "Cannot save " + FPath + ": " + errors.First());
   out.append(Chars(xmlBufferContent(buffer.get())), static_cast<std::size_t>(xmlBufferLength(buffer.get())));
   return out;
 }

@@ -21,7 +21,8 @@
 //    as the last child, without indentation. An address that one CDATA
 //    section cannot hold exactly (it holds "]]>" or a CR, or characters the
 //    file's encoding lacks) goes into url as escaped text instead, which the
-//    reading rules read back as the same value;
+//    reading rules read back as the same value. A title is always text, so
+//    a title of white space alone reads back as "";
 //  - Save writes the whole document back to the file it was read from, with
 //    the declaration it was read with (none when it had none), atomically.
 //
