@@ -243,7 +243,9 @@ TEST_F(OrvixSchemeTest, RuffleRunsFromTheSchemeInAWebPageOverHttp) {
 
 TEST_F(OrvixSchemeTest, OnlyThePlayerPageReadsMoviesAndPlaysThem) {
   WebKitWebView* player = ViewAt(false, "orvix://player/swf.htm?m.swf");
-  EXPECT_EQ(Js(player, "return location.origin"), "orvix://player");
+  // Its origin is the one the movies name; the scheme is secure, so https
+  // pages may load from it without mixed content.
+  EXPECT_EQ(Js(player, "return location.origin + ' ' + isSecureContext"), "orvix://player true");
   EXPECT_EQ(Js(player, R"(const r = await fetch("orvix://flash/m.swf");
       return r.status + " " + (await r.arrayBuffer()).byteLength)"),
             "200 " + std::to_string(folders_->swf.size()));
