@@ -5,6 +5,7 @@
 #include <gdkmm/cursor.h>
 #include <gdkmm/general.h>
 #include <gdkmm/pixbuf.h>
+#include <gtkmm/cssprovider.h>
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +92,12 @@ VolumeControls::VolumeControls() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 3) {
   tb_wave.set_draw_value(false);
   tb_wave.set_can_focus(false);
   tb_wave.set_size_request(113, 23);
+  // The theme's scale wants some 34 pixels of height; the bar gives it 23.
+  auto css = Gtk::CssProvider::create();
+  css->load_from_data(
+      "scale.horizontal { padding: 5px 7px; }"
+      "scale slider { min-width: 14px; min-height: 14px; margin: -7px; }");
+  tb_wave.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   tb_wave.set_valign(Gtk::ALIGN_CENTER);
   tb_wave.signal_value_changed().connect(sigc::mem_fun(*this, &VolumeControls::suitemptb_waveChange));
 

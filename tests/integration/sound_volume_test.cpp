@@ -241,6 +241,20 @@ void PrintTo(Picture p, std::ostream* os) { *os << Name(p); }
 
 const char* kVolumeWrite = "changes volume of sink";
 
+TEST_F(VolumeControlsTest, FitTheStatusBar) {
+  NoPulseServer none;
+  auto& controls = Open();
+  // The theme's own scale needs more height than the bar's 23 pixels and
+  // then draws no trough at all.
+  int min = 0, natural = 0;
+  controls.tb_wave.get_preferred_height(min, natural);
+  EXPECT_LE(min, 23);
+  EXPECT_EQ(controls.tb_wave.get_allocated_width(), 113);
+  EXPECT_EQ(controls.tb_wave.get_allocated_height(), 23);
+  EXPECT_EQ(controls.img_wave.get_allocated_width(), 20);
+  EXPECT_EQ(controls.img_wave.get_allocated_height(), 20);
+}
+
 TEST_F(VolumeControlsTest, StartUpWritesBackANonZeroVolumeOnce) {
   PulseServer server;
   struct Case {
