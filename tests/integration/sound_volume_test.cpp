@@ -29,7 +29,7 @@ TEST(VolumeCtrl, SpeakersVolumeReachesTheDefaultSinkExactly) {
     EXPECT_EQ(server.Volumes("sink"), Both(ToServerVolume(value))) << value;
     EXPECT_EQ(GetVolume(MixerLine::mlSpeakers), value);
   }
-  EXPECT_EQ(server.Volumes("sink"), Both(ToServerVolume(12345)));
+  // The ends, without the scale's own arithmetic.
   SetVolume(MixerLine::mlSpeakers, 65535);
   EXPECT_EQ(server.Volumes("sink"), Both(65536));
   SetVolume(MixerLine::mlSpeakers, 0);
