@@ -149,6 +149,7 @@ void TMainForm::FormCreate() {
   wb_left = std::make_unique<TWebBrowser>(TWebBrowser::Kind::SidePage, wb_top.get());
   gtk_fixed_put(GTK_FIXED(pnl_left->gobj()), wb_left->Widget(), -2, -2);
   gtk_fixed_put(GTK_FIXED(pnl_top->gobj()), wb_top->Widget(), -2, -2);
+  ConnectSidePages();
   auto placeBrowser = [](TWebBrowser* b) {
     return [b](const Gtk::Allocation& a) {
       LayoutRect r = SideBrowserRect(a.get_width(), a.get_height());
@@ -191,15 +192,5 @@ void TMainForm::AdjustLayout() {
   if (pnl_split) pnl_split->queue_resize();
 }
 
-void TMainForm::ToggleLeftBar() {
-  if (!pnl_left) return;
-  pnl_left->set_visible(!pnl_left->get_visible());
-  AdjustLayout();
-}
-
 void TMainForm::lbl_homeClick() { OpenInDefaultBrowser(Config->HomePage); }
 void TMainForm::lbl_reportClick() { OpenInDefaultBrowser(Config->ReportURL); }
-
-void TMainForm::pager_gamesChange() {
-  // The toolbar follows the active tab once the side pages exist.
-}

@@ -9,6 +9,7 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,10 +46,30 @@ class TMainForm : public Gtk::Window {
   std::string ClickedList, ClickedGame;
 
   void AdjustLayout();
-  void ToggleLeftBar();
   void lbl_homeClick();
   void lbl_reportClick();
+
+  // Side pages: header clicks, toolbar state, folding (pages/SidePages.cpp).
+  void ToggleLeftBar();
+  void TopPageClick(const std::string& id);
+  // Rewrites the header's state elements. A failure goes to the exception
+  // log when `logFailure`, else it is dropped (a header click just ends).
+  void UpdateToolbarState(bool logFailure = true);
   void pager_gamesChange();
+  TWebBrowser* wb_leftNewWindow2(const std::string& url);
+  void wb_topDownloadComplete();
+  void wb_topBeforeNavigate2();
+  // While the side list is folded, the fold bar shows only while the pointer
+  // is within the window's first 5 client pixels.
+  void FoldBarReveal(double rootX);
+  bool HeaderConnected() const { return headerConnected_; }
+
+  // Game library operations, run by the header's commands.
+  std::function<void()> Collect;
+  std::function<void()> Download;
+  // Hides the main window (boss key); without a way back (no tray icon) the
+  // window is minimised instead.
+  std::function<void()> HideMainWindow;
 
   // Whether `view` is one of the two side views (the only ones the data
   // folder is served to).
@@ -56,6 +77,8 @@ class TMainForm : public Gtk::Window {
 
  private:
   void FormCreate();
+  void ConnectSidePages();
+  bool headerConnected_ = false;
   void BuildStatusBar();
   void ApplyStyle();
 

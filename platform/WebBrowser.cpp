@@ -42,6 +42,20 @@ ScriptResult FromJsc(JSCValue* v) {
   gchar* j = jsc_value_to_json(v, 0);
   r.json = j ? j : "undefined";
   g_free(j);
+  if (jsc_value_is_object(v) && !jsc_value_is_array(v) && !jsc_value_is_function(v)) {
+    if (gchar** names = jsc_value_object_enumerate_properties(v)) {
+      for (gchar** n = names; *n; ++n) {
+        JSCValue* pv = jsc_value_object_get_property(v, *n);
+        if (pv && !jsc_value_is_undefined(pv) && !jsc_value_is_null(pv)) {
+          gchar* ps = jsc_value_to_string(pv);
+          r.props[*n] = Str(ps);
+          g_free(ps);
+        }
+        if (pv) g_object_unref(pv);
+      }
+      g_strfreev(names);
+    }
+  }
   return r;
 }
 }  // namespace
@@ -292,6 +306,15 @@ void TWebBrowser::AddHelperScript(const std::string& source, bool allFrames) {
   WebKitUserScript* s = webkit_user_script_new_for_world(
       source.c_str(), allFrames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, kHelperWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_.get(), s);
+  webkit_user_script_unref(s);
+}
+
+void TWebBrowser::AddPageScript(const std::string& source, bool allFrames, bool atStart) {
+  WebKitUserScript* s = webkit_user_script_new(
+      source.c_str(), allFrames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      atStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr,
+      nullptr);
   webkit_user_content_manager_add_script(content_.get(), s);
   webkit_user_script_unref(s);
 }

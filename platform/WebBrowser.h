@@ -21,6 +21,14 @@ struct ScriptResult {
   std::string json;
   bool isString = false, isNumber = false, isBoolean = false, isNullish = true;
   std::string str;  // the string value, or the value converted to a string
+  // For an object: its own enumerable properties converted to strings
+  // (undefined and null ones left out).
+  std::map<std::string, std::string> props;
+  bool has(const std::string& key) const { return props.count(key) != 0; }
+  std::string prop(const std::string& key) const {
+    auto it = props.find(key);
+    return it == props.end() ? std::string() : it->second;
+  }
   double number = 0;
   bool boolean = false;
   bool ok() const { return !error; }
@@ -74,6 +82,9 @@ class TWebBrowser {
   // A helper script of the program, injected into the isolated world of the
   // top frame or of every frame, at document end.
   void AddHelperScript(const std::string& source, bool allFrames);
+  // A script of the program that page scripts must see (Ruffle's loader),
+  // injected into the page's own world at document start or end.
+  void AddPageScript(const std::string& source, bool allFrames, bool atStart);
   // Messages posted by helpers with
   // window.webkit.messageHandlers.<name>.postMessage(value); the handler gets
   // the value as JSON. Only this view's helpers can reach it.

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "tabs/CaptionRules.h"
+#include "tabs/GameDetection.h"
+#include "tabs/TabScripts.h"
 
 TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), owner_(owner) {
@@ -18,6 +20,10 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
   Browser->OnNewWindow2 = [this](const std::string& url) { return BrowserNewWindow2(url); };
   Browser->OnCommandStateChange = [this](int c, bool e) { BrowserCommandStateChange(c, e); };
   Browser->OnTitleChange = [this](const std::string& t) { BrowserTitleChange(t); };
+  Browser->AddPageScript(kRuffleLoader, true, false);
+  Browser->AddHelperScript(kMovieHelper, false);
+  // Ruffle loads the movie after the document: look again once it has.
+  Browser->OnHelperMessage("orvixMovie", [this](const std::string&) { RunGameSteps(true, false); });
 
   label_.set_ellipsize(Pango::ELLIPSIZE_NONE);
   close_.set_relief(Gtk::RELIEF_NONE);
@@ -61,8 +67,29 @@ void TWebPageEx::BrowserDocumentComplete(const std::string& url, bool topDocumen
     std::string t = Browser->Title();
     if (!t.empty()) SetCaption(TitleCaption(t));
   }
-  if (OnDocumentSteps) OnDocumentSteps(this, url, topDocument);
-  NotifyState();
+  RunGameSteps(topDocument, true);
+}
+
+void TWebPageEx::RunGameSteps(bool topDocument, bool readName) {
+  // The page answers asynchronously; an answer for an earlier document is
+  // dropped by the browser. The steps keep their order in the callback.
+  Browser->EvaluateScript(GameProbeScript(!GameTitle.empty(), topDocument, readName), [this](const ScriptResult& r) {
+    GameProbe probe;
+    if (r.ok()) {
+      probe = ParseGameProbe(r.has("name") ? std::optional<std::string>(r.prop("name")) : std::nullopt,
+                             r.prop("movie"), r.prop("host"), r.prop("path"), r.prop("percent"));
+    } else if (!GameTitle.empty()) {
+      probe.movie = GameProbe::Movie::Failed;  // the page could not be asked at all
+    } else {
+      probe.movie = GameProbe::Movie::NoTitle;
+    }
+    GameFields f{GameTitle, MovieURL, HasMovie};
+    if (auto caption = ApplyGameProbe(f, probe)) SetCaption(*caption);
+    GameTitle = f.GameTitle;
+    MovieURL = f.MovieURL;
+    HasMovie = f.HasMovie;
+    NotifyState();
+  });
 }
 
 TWebBrowser* TWebPageEx::BrowserNewWindow2(const std::string&) {

@@ -33,10 +33,6 @@ class TWebPageEx : public Gtk::Box {
   bool ShowClose() const { return showClose_; }
   TWebPageControlEx& Owner() const { return owner_; }
 
-  // Steps of a completed document after the title, filled in by the game
-  // page detection; both run in order before the state notification.
-  std::function<void(TWebPageEx*, const std::string& url, bool topDocument)> OnDocumentSteps;
-
  private:
   friend class TWebPageControlEx;
   void BrowserBeforeNavigate2(const std::string& url);
@@ -45,6 +41,8 @@ class TWebPageEx : public Gtk::Box {
   void BrowserCommandStateChange(int command, bool enable);
   void BrowserTitleChange(const std::string& text);
   void NotifyState();
+  // The game name step, then the movie step; then the state notification.
+  void RunGameSteps(bool topDocument, bool readName);
 
   TWebPageControlEx& owner_;
   std::string caption_;

@@ -1,0 +1,79 @@
+#include "pages/SideContract.h"
+
+#include <cstdio>
+
+std::optional<HeaderCommand> CommandForId(std::string_view id) {
+  static const std::pair<const char*, HeaderCommand> table[] = {
+      {"ShowLeftView", HeaderCommand::ShowLeftView},
+      {"Back", HeaderCommand::Back},
+      {"Forward", HeaderCommand::Forward},
+      {"Stop", HeaderCommand::Stop},
+      {"Refresh", HeaderCommand::Refresh},
+      {"HomePage", HeaderCommand::HomePage},
+      {"Collect", HeaderCommand::Collect},
+      {"Down_active_click", HeaderCommand::Download},
+      {"BossKey", HeaderCommand::BossKey},
+  };
+  for (auto& [name, cmd] : table)
+    if (id == name) return cmd;
+  return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::string>> ToolbarWrites(const ToolbarInputs& in) {
+  std::vector<std::pair<std::string, std::string>> w;
+  auto pair = [&](const char* on, const char* off, bool cond) {
+    w.emplace_back(on, cond ? "" : "none");
+    w.emplace_back(off, cond ? "none" : "");
+  };
+  if (in.hasActiveTab) {
+    pair("Back_active", "Back_inactive", in.canBack);
+    pair("Forward_active", "Forward_inactive", in.canForward);
+    pair("Stop_active", "Stop_inactive", in.isBusy);
+    pair("Down_active", "Down_inactive", in.hasMovie);
+  }
+  pair("Retract_leftBar", "Open_leftBar", in.leftVisible);
+  return w;
+}
+
+std::string JsString(std::string_view s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '<': out += "\\u003C"; break;  // never closes a script element
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04X", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  // U+2028/U+2029 are line ends inside older script parsers.
+  for (std::size_t p; (p = out.find("\xE2\x80\xA8")) != std::string::npos;) out.replace(p, 3, "\\u2028");
+  for (std::size_t p; (p = out.find("\xE2\x80\xA9")) != std::string::npos;) out.replace(p, 3, "\\u2029");
+  return out + "\"";
+}
+
+std::string ToolbarScript(const std::vector<std::pair<std::string, std::string>>& writes) {
+  // Each write looks its element up afresh: the first element in document
+  // order with that id or name.
+  std::string s = "(function () {\n  var writes = [";
+  for (std::size_t i = 0; i < writes.size(); ++i)
+    s += (i ? ", [" : "[") + JsString(writes[i].first) + ", " + JsString(writes[i].second) + "]";
+  s += "];\n"
+       "  for (var i = 0; i < writes.length; ++i) {\n"
+       "    var id = writes[i][0], q = CSS.escape(id);\n"
+       "    var e = document.querySelector('[id=\"' + q + '\"], [name=\"' + q + '\"]');\n"
+       "    if (!e) throw new Error('No element ' + id + ' in the header page');\n"
+       "    e.style.display = writes[i][1];\n"
+       "  }\n"
+       "  return writes.length;\n"
+       "})()";
+  return s;
+}

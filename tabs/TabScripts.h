@@ -1,0 +1,44 @@
+#pragma once
+// Scripts the program puts into every game tab.
+
+// Page world, every frame: Ruffle's loader, so that a page's <embed> or
+// <object> becomes a Ruffle player, and the named access `movie` that
+// Ruffle's element lacks.
+inline const char* const kRuffleLoader = R"JS(
+(function () {
+  if (window.__orvixRuffleLoader) return;
+  Object.defineProperty(window, '__orvixRuffleLoader', { value: true });
+  window.RufflePlayer = window.RufflePlayer || {};
+  var config = window.RufflePlayer.config || {};
+  config.publicPath = 'orvix://ruffle/';
+  window.RufflePlayer.config = config;
+  // <embed name="movie"> used to be reachable as window.movie; Ruffle's
+  // element is not. A page's own `movie` always wins.
+  if (!Object.prototype.hasOwnProperty.call(window, 'movie')) {
+    Object.defineProperty(window, 'movie', {
+      configurable: true,
+      get: function () {
+        return document.getElementById('movie') || document.getElementsByName('movie')[0];
+      },
+      set: function (v) {
+        Object.defineProperty(window, 'movie', { value: v, writable: true, configurable: true, enumerable: true });
+      }
+    });
+  }
+  var s = document.createElement('script');
+  s.src = 'orvix://ruffle/ruffle.js';
+  (document.head || document.documentElement).appendChild(s);
+})();
+)JS";
+
+// Program's world, top frame: tells the program when the player named
+// `movie` has loaded its movie (Ruffle loads it after the document).
+inline const char* const kMovieHelper = R"JS(
+(function () {
+  document.addEventListener('loadeddata', function (e) {
+    var t = e.target;
+    if (t && t.getAttribute && (t.id === 'movie' || t.getAttribute('name') === 'movie'))
+      window.webkit.messageHandlers.orvixMovie.postMessage('loaded');
+  }, true);
+})();
+)JS";
