@@ -1,0 +1,111 @@
+#include "app/EventRules.h"
+
+#include <gtest/gtest.h>
+
+#include "app/KeyTable.h"
+
+namespace {
+using K = EventKind;
+using A = EventArea;
+
+EventInfo Key(K kind, unsigned vk, bool control, A area = A::ActiveTab) {
+  EventInfo e;
+  e.kind = kind;
+  e.virtualKey = vk;
+  e.control = control;
+  e.area = area;
+  return e;
+}
+EventInfo Button(K kind, unsigned button, A area) {
+  EventInfo e;
+  e.kind = kind;
+  e.button = button;
+  e.area = area;
+  return e;
+}
+EventInfo Of(K kind, A area) {
+  EventInfo e;
+  e.kind = kind;
+  e.area = area;
+  return e;
+}
+const EventDecision kPass{};
+const EventDecision kBossKey{.hideWindow = true, .swallow = true};
+const EventDecision kSwallow{.swallow = true};
+const EventDecision kSideList{.toSideList = true};
+const EventDecision kFoldBar{.foldBar = true};
+const EventDecision kReload{.reloadTab = true};
+}  // namespace
+
+TEST(EventRules, BossKeyIsTheReleaseOfBWithControlInAnyWindow) {
+  for (A area : {A::Outside, A::SideList, A::ActiveTab, A::MainWindow}) {
+    EXPECT_EQ(DecideEvent(Key(K::KeyRelease, vk::B, true, area), {}), kBossKey) << int(area);
+    EXPECT_EQ(DecideEvent(Key(K::KeyPress, vk::B, true, area), {}), kPass) << int(area);
+    EXPECT_EQ(DecideEvent(Key(K::KeyRelease, vk::B, false, area), {}), kPass) << int(area);
+  }
+  EXPECT_EQ(DecideEvent(Key(K::KeyRelease, vk::A + 2, true), {}), kPass);  // Ctrl+C
+}
+
+TEST(EventRules, SideListTakesItsRightButtonContextMenuAndLeftRelease) {
+  struct Case {
+    EventInfo event;
+    EventDecision expected;
+  } cases[] = {
+      {Button(K::ButtonPress, 3, A::SideList), kSideList},
+      {Button(K::ButtonRelease, 3, A::SideList), kSideList},
+      {Of(K::ContextMenu, A::SideList), kSideList},
+      {Button(K::ButtonRelease, 1, A::SideList), kSideList},
+      // The left press reaches the page; so do the middle button, keys and motion.
+      {Button(K::ButtonPress, 1, A::SideList), kPass},
+      {Button(K::ButtonRelease, 2, A::SideList), kPass},
+      {Key(K::KeyPress, vk::F5, false, A::SideList), kPass},
+      {Of(K::Motion, A::SideList), kPass},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(DecideEvent(c.event, {.sideListFolded = true}), c.expected)
+        << int(c.event.kind) << " button " << c.event.button;
+}
+
+TEST(EventRules, RightButtonAndContextMenuAreSwallowedElsewhereInTheMainWindowOnly) {
+  for (A area : {A::ActiveTab, A::MainWindow}) {
+    EXPECT_EQ(DecideEvent(Button(K::ButtonPress, 3, area), {}), kSwallow);
+    EXPECT_EQ(DecideEvent(Button(K::ButtonRelease, 3, area), {}), kSwallow);
+    EXPECT_EQ(DecideEvent(Of(K::ContextMenu, area), {}), kSwallow);
+    EXPECT_EQ(DecideEvent(Button(K::ButtonPress, 1, area), {}), kPass);
+    EXPECT_EQ(DecideEvent(Button(K::ButtonRelease, 2, area), {}), kPass);
+  }
+  // The tray icon and the program's menus keep their right button.
+  EXPECT_EQ(DecideEvent(Button(K::ButtonRelease, 3, A::Outside), {}), kPass);
+  EXPECT_EQ(DecideEvent(Of(K::ContextMenu, A::Outside), {}), kPass);
+}
+
+TEST(EventRules, MotionWhileFoldedRunsTheFoldBarRule) {
+  for (A area : {A::ActiveTab, A::MainWindow}) {
+    EXPECT_EQ(DecideEvent(Of(K::Motion, area), {.sideListFolded = true}), kFoldBar);
+    EXPECT_EQ(DecideEvent(Of(K::Motion, area), {.sideListFolded = false}), kPass);
+  }
+  EXPECT_EQ(DecideEvent(Of(K::Motion, A::Outside), {.sideListFolded = true}), kPass);
+}
+
+TEST(EventRules, F5PressedInTheIdleActiveTabReloadsIt) {
+  EXPECT_EQ(DecideEvent(Key(K::KeyPress, vk::F5, false), {}), kReload);
+  EXPECT_EQ(DecideEvent(Key(K::KeyPress, vk::F5, true), {}), kReload);
+  EXPECT_EQ(DecideEvent(Key(K::KeyPress, vk::F5, false), {.activeTabBusy = true}), kPass);
+  EXPECT_EQ(DecideEvent(Key(K::KeyRelease, vk::F5, false), {}), kPass);
+  EXPECT_EQ(DecideEvent(Key(K::KeyPress, vk::F5, false, A::MainWindow), {}), kPass);
+  EXPECT_EQ(DecideEvent(Key(K::KeyPress, vk::F5 - 1, false), {}), kPass);
+  // Typing and the editing shortcuts pass on untouched.
+  for (unsigned v : {unsigned(vk::A), vk::A + 2, vk::A + 21, vk::A + 23, vk::Tab, vk::Left, vk::Back, vk::Zero})
+    for (bool control : {false, true}) {
+      EXPECT_EQ(DecideEvent(Key(K::KeyPress, v, control), {}), kPass) << v;
+      EXPECT_EQ(DecideEvent(Key(K::KeyRelease, v, control), {}), kPass) << v;
+    }
+}
+
+TEST(EventRules, NothingIsActedOnWhileAModalLoopRuns) {
+  const FilterState modal{.modal = true, .sideListFolded = true};
+  for (const EventInfo& e : {Key(K::KeyRelease, vk::B, true), Button(K::ButtonPress, 3, A::MainWindow),
+                             Button(K::ButtonRelease, 3, A::SideList), Of(K::Motion, A::MainWindow),
+                             Key(K::KeyPress, vk::F5, false)})
+    EXPECT_EQ(DecideEvent(e, modal), kPass) << int(e.kind);
+}
