@@ -1,0 +1,20 @@
+#pragma once
+// The update request and the part of the server's answer the program reads.
+#include <optional>
+#include <string>
+
+// "<checkURL>?var=<version>&MAC=<machineID>". The two values are
+// percent-encoded: the fingerprint carries BIOS text that may hold spaces,
+// "&" or "#". The check address itself is used as it is.
+std::string UpdateRequestURL(const std::string& checkURL, const std::string& version,
+                             const std::string& machineID);
+
+// Every byte outside the URI's unreserved set as %XX (upper-case hex).
+std::string PercentEncode(const std::string& value);
+
+// The text after the first "CurrentVersion=" up to the next ";" (it may be
+// empty); nothing when the prefix or the ";" is missing. Case-sensitive.
+std::optional<std::string> CurrentVersionOf(const std::string& body);
+
+// Whether an answer announces a version other than `ownVersion`.
+bool AnnouncesUpdate(const std::string& body, const std::string& ownVersion);
