@@ -1,0 +1,416 @@
+// The shipped header and side list pages alone in real side views, served by
+// the orvix: scheme from a data folder of the test's own: the toolbar's
+// command and state elements, the lists the side page reads and redraws, and
+// what a click on an entry does in the page.
+#include <gtest/gtest.h>
+#include <gtkmm/fixed.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/WebBrowser.h"
+#include "platform/WebEngine.h"
+#include "tests/integration/GtkPump.h"
+#include "tests/integration/WebKitWait.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> kCommandIds = {"ShowLeftView", "Back",    "Forward",           "Stop",   "Refresh",
+                                              "HomePage",     "Collect", "Down_active_click", "BossKey"};
+const std::vector<std::string> kStateIds = {"Back_active",     "Back_inactive", "Forward_active", "Forward_inactive",
+                                            "Stop_active",     "Stop_inactive", "Down_active",    "Down_inactive",
+                                            "Retract_leftBar", "Open_leftBar"};
+
+std::string JsArray(const std::vector<std::string>& ids) {
+  std::string out = "[";
+  for (const auto& id : ids) out += (out.size() > 1 ? ",\"" : "\"") + id + "\"";
+  return out + "]";
+}
+
+// One line per id: "<id> <what>".
+std::string Lines(const std::vector<std::string>& ids, const std::string& what) {
+  std::string out;
+  for (const auto& id : ids) out += id + " " + what + "\n";
+  return out;
+}
+
+const char* const kFavorites = R"(<?xml version="1.0" encoding="UTF-8"?>
+<games>
+  <item><txt> a  b</txt><url><![CDATA[http://127.0.0.1:9/a?x=1&y=2]]></url></item>
+  <!-- an entry by position, but no game -->
+  <item><txt>&lt;img src=x onerror=window.pwned=1&gt;</txt><url><![CDATA[http://127.0.0.1:9/<b>"x"]]></url></item>
+  <?note not a game either?>
+  <item><txt></txt><url><![CDATA[http://127.0.0.1:9/untitled]]></url></item>
+  <item><txt><![CDATA[<b>粗体</b> & 中文]]></txt><url>http://127.0.0.1:9/c</url></item>
+  <item><txt>脚本地址</txt><url><![CDATA[javascript:window.pwned=3]]></url></item>
+  <item><txt>一个名字很长很长很长很长很长很长很长很长的游戏</txt><url/></item>
+  <item><txt>two<b/>children</txt><url/></item>
+  <item/>
+</games>
+)";
+const char* const kFavoriteTitles =
+    R"([" a  b","<img src=x onerror=window.pwned=1>","","<b>粗体</b> & 中文","脚本地址",)"
+    R"("一个名字很长很长很长很长很长很长很长很长的游戏"])";
+
+const char* const kLocal =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<games><item><txt>中文游戏</txt><url><![CDATA[20240131235959.swf]]>"
+    "</url></item><item><txt>&lt;script&gt;window.pwned=2&lt;/script&gt;</txt><url><![CDATA[x.swf]]></url></item>"
+    "</games>";
+const char* const kLocalTitles = R"(["中文游戏","<script>window.pwned=2</script>"])";
+
+const char* const kEmptyList = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<games/>\n";
+
+// Inner texts of one list's entries in page order, as JSON.
+std::string TitlesScript(const std::string& list) {
+  return "return JSON.stringify([...document.getElementsByClassName('" + list + "')].map(e => e.innerText));";
+}
+
+class ShippedPages : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The shipped pages and their assets; the lists are each test's own.
+    data_ = new TempDir;
+    fs::copy(fs::path(ORVIX_SOURCE_DIR) / "Data", data_->path(), fs::copy_options::recursive);
+    InitWebEngine({data_->str(), data_->str() + "/ruffle", data_->str() + "/Flash/swf.htm", data_->str() + "/Flash"},
+                  [](WebKitWebView* v) { return sideViews_.count(v) > 0; });
+  }
+  static void TearDownTestSuite() {
+    delete data_;
+    data_ = nullptr;
+  }
+  void SetUp() override {
+    WriteList("gamefavorites", kEmptyList);
+    WriteList("gamelocal", kEmptyList);
+  }
+  void TearDown() override {
+    sideViews_.clear();
+    top_.reset();
+    left_.reset();
+    window_.reset();
+  }
+
+  static void WriteList(const std::string& list, const std::string& bytes) {
+    WriteFile(data_->path() / (list + ".xml"), bytes);
+  }
+
+  // Header and side list as the main window holds them: a view of the given
+  // size each, related to each other, the side list below the header.
+  void Show(int topWidth = 960, int topHeight = 39, int leftWidth = 174, int leftHeight = 600) {
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_default_size(std::max(topWidth, leftWidth), topHeight + leftHeight);
+    window_->add(fixed_);
+    top_ = std::make_unique<TWebBrowser>(TWebBrowser::Kind::SidePage);
+    left_ = std::make_unique<TWebBrowser>(TWebBrowser::Kind::SidePage, top_.get());
+    sideViews_ = {top_->View(), left_->View()};
+    gtk_widget_set_size_request(top_->Widget(), topWidth, topHeight);
+    gtk_widget_set_size_request(left_->Widget(), leftWidth, leftHeight);
+    gtk_fixed_put(GTK_FIXED(fixed_.gobj()), top_->Widget(), 0, 0);
+    gtk_fixed_put(GTK_FIXED(fixed_.gobj()), left_->Widget(), 0, topHeight);
+    window_->show_all();
+    for (TWebBrowser* b : {top_.get(), left_.get()}) {
+      b->Navigate(b == top_.get() ? "orvix://data/top.html" : "orvix://data/left.html");
+      LoadOutcome r = WaitForLoad(b->View());
+      ASSERT_TRUE(r.ok()) << b->LocationURL() << ": " << r.error;
+    }
+    // The side page reads its lists by itself once loaded: each list ends up
+    // with entries or with its hint.
+    ASSERT_TRUE(PumpUntil([&] {
+      return Js(*left_, R"(return [["gamefavorites", "还没有收藏的游戏"], ["gamelocal", "还没有下载的游戏"]].every(
+          ([list, hint]) => document.getElementsByClassName(list).length || document.body.innerText.includes(hint)))") ==
+             "true";
+    })) << "the lists were never drawn";
+  }
+
+  static std::string Js(TWebBrowser& b, const std::string& body) {
+    JsOutcome r = RunJs(b.View(), body);
+    EXPECT_TRUE(r.ok) << r.error << "\n" << body;
+    return r.value;
+  }
+
+  // get_xml called as the program calls it after saving a list.
+  ScriptResult GetXml(const std::string& fileName, const std::string& list) {
+    std::optional<ScriptResult> r;
+    left_->CallFunction("get_xml", {fileName, list}, [&](const ScriptResult& x) { r = x; });
+    EXPECT_TRUE(PumpUntil([&] { return r.has_value(); })) << "get_xml(" << list << ") never returned";
+    return r.value_or(ScriptResult{});
+  }
+
+  static inline TempDir* data_ = nullptr;
+  static inline std::set<WebKitWebView*> sideViews_;
+  Gtk::Fixed fixed_;
+  std::unique_ptr<Gtk::Window> window_;
+  std::unique_ptr<TWebBrowser> top_, left_;
+};
+
+// For each id of IDS: "ok" when the element is shown, lies in the band that
+// the panel leaves visible (2 px of the view are clipped on every side) and
+// is itself the element under the pointer all over it; else what is wrong.
+const char* const kHitTest = R"(
+  const out = [];
+  for (const id of IDS) {
+    const e = document.getElementById(id);
+    const r = e && e.getBoundingClientRect();
+    let what = "ok";
+    if (!e) what = "missing";
+    else if (!r.width || !r.height) what = "not shown";
+    else if (r.left < 2 || r.top < 2 || r.right > innerWidth - 2 || r.bottom > innerHeight - 2)
+      what = "outside the visible band " + JSON.stringify(r);
+    else
+      for (const x of [r.left + 2, r.left + r.width / 2, r.right - 2])
+        for (const y of [r.top + 2, r.top + r.height / 2, r.bottom - 2]) {
+          const h = document.elementFromPoint(x, y);
+          if (h !== e && what === "ok")
+            what = "at " + x + "," + y + " lies " + (h ? h.tagName + "#" + h.id + "." + h.className : "nothing");
+        }
+    out.push(id + " " + what);
+  }
+  return out.join("\n") + "\n";
+)";
+
+std::string HitTest(const std::vector<std::string>& ids) { return "const IDS = " + JsArray(ids) + ";" + kHitTest; }
+
+TEST_F(ShippedPages, EveryCommandIsTheElementUnderThePointer) {
+  // The narrowest header: the smallest window with the side list open.
+  Show(800 - 170 - 10 + 4);
+  // At start only the commands outside the state pairs show.
+  const std::vector<std::string> always = {"ShowLeftView", "Refresh", "HomePage", "Collect", "BossKey"};
+  EXPECT_EQ(Js(*top_, HitTest(always)), Lines(always, "ok"));
+  for (const char* hidden : {"Back", "Forward", "Stop", "Down_active_click"})
+    EXPECT_EQ(Js(*top_, HitTest({hidden})), std::string(hidden) + " not shown\n");
+
+  // With every live element shown and its dead one hidden, as the program
+  // switches them, all nine are.
+  Js(*top_,
+     "for (const id of ['Back', 'Forward', 'Stop', 'Down']) {"
+     "  document.getElementById(id + '_active').style.display = '';"
+     "  document.getElementById(id + '_inactive').style.display = 'none';"
+     "}");
+  EXPECT_EQ(Js(*top_, HitTest(kCommandIds)), Lines(kCommandIds, "ok"));
+  // The fold button keeps its id whichever way it points.
+  Js(*top_, "Retract_leftBar.style.display = 'none'; Open_leftBar.style.display = '';");
+  EXPECT_EQ(Js(*top_, HitTest({"ShowLeftView"})), "ShowLeftView ok\n");
+
+  // Each id is there once, as an id only.
+  std::vector<std::string> all = kCommandIds;
+  all.insert(all.end(), kStateIds.begin(), kStateIds.end());
+  EXPECT_EQ(Js(*top_, "return " + JsArray(all) + R"(.map(id => id + " " +
+      document.querySelectorAll(`[id="${id}"], [name="${id}"]`).length).join("\n") + "\n")"),
+            Lines(all, "1"));
+}
+
+TEST_F(ShippedPages, StateElementsAreHiddenByTheirInlineStyleAlone) {
+  Show();
+  const std::string states = "const IDS = " + JsArray(kStateIds) + ";";
+  const std::string shown = states + R"(return IDS.map(id => {
+      const e = document.getElementById(id);
+      const r = e.getBoundingClientRect();
+      return id + " " + (getComputedStyle(e).display !== "none" && r.width > 0 && r.height > 0 ? "shown" : "hidden");
+    }).join("\n") + "\n";)";
+  EXPECT_EQ(Js(*top_, shown),
+            "Back_active hidden\nBack_inactive shown\nForward_active hidden\nForward_inactive shown\n"
+            "Stop_active hidden\nStop_inactive shown\nDown_active hidden\nDown_inactive shown\n"
+            "Retract_leftBar shown\nOpen_leftBar hidden\n");
+  // The two values the program writes: "" leaves the style sheets' display,
+  // which must show the element; "none" hides it.
+  Js(*top_, states + "for (const id of IDS) document.getElementById(id).style.display = '';");
+  EXPECT_EQ(Js(*top_, shown), Lines(kStateIds, "shown"));
+  Js(*top_, states + "for (const id of IDS) document.getElementById(id).style.display = 'none';");
+  EXPECT_EQ(Js(*top_, shown), Lines(kStateIds, "hidden"));
+
+  // A live element holds its command, a dead one nothing with an id; the
+  // fold pair sits inside the fold button.
+  EXPECT_EQ(Js(*top_, R"(const ids = s => [...document.getElementById(s).querySelectorAll("[id]")].map(x => x.id);
+      return ["Back_active", "Back_inactive", "Forward_active", "Forward_inactive", "Stop_active", "Stop_inactive",
+              "Down_active", "Down_inactive", "Retract_leftBar", "Open_leftBar"].map(s =>
+        s + " [" + ids(s) + "] in " + document.getElementById(s).parentElement.closest("[id]")?.id).join("\n"))"),
+            "Back_active [Back] in undefined\nBack_inactive [] in undefined\n"
+            "Forward_active [Forward] in undefined\nForward_inactive [] in undefined\n"
+            "Stop_active [Stop] in undefined\nStop_inactive [] in undefined\n"
+            "Down_active [Down_active_click] in undefined\nDown_inactive [] in undefined\n"
+            "Retract_leftBar [] in ShowLeftView\nOpen_leftBar [] in ShowLeftView");
+}
+
+TEST_F(ShippedPages, ListsShowTheStoredTitlesAsTextInFileOrder) {
+  WriteList("gamefavorites", kFavorites);
+  WriteList("gamelocal", kLocal);
+  Show();
+  EXPECT_EQ(Js(*left_, TitlesScript("gamefavorites")), kFavoriteTitles);
+  EXPECT_EQ(Js(*left_, TitlesScript("gamelocal")), kLocalTitles);
+  // Nothing of a title became markup or ran; the one script is the page's.
+  EXPECT_EQ(Js(*left_, "return [typeof window.pwned, document.querySelectorAll('img, script, b').length].join()"),
+            "undefined,1");
+  EXPECT_EQ(Js(*left_, "return ['还没有收藏的游戏', '还没有下载的游戏'].map(h => document.body.innerText.includes(h)).join()"),
+            "false,false");
+
+  // Each entry is one element without children, its class exactly the
+  // list's name, of a clickable size also without a title, and the element
+  // under the pointer all over it.
+  EXPECT_EQ(Js(*left_, R"(
+    const out = [];
+    for (const e of document.querySelectorAll(".gamefavorites, .gamelocal")) {
+      e.scrollIntoView({block: "center"});
+      const r = e.getBoundingClientRect();
+      let what = e.className + " " + e.children.length + " " + (r.width > 100 && r.height >= 16);
+      for (const x of [r.left + 2, r.left + 10, r.left + r.width / 2, r.right - 2])
+        for (const y of [r.top + 1, r.top + r.height / 2, r.bottom - 1])
+          if (document.elementFromPoint(x, y) !== e) what += " not under the pointer at " + x + "," + y;
+      out.push(what);
+    }
+    return out.join("\n");)"),
+            "gamefavorites 0 true\ngamefavorites 0 true\ngamefavorites 0 true\ngamefavorites 0 true\n"
+            "gamefavorites 0 true\ngamefavorites 0 true\ngamelocal 0 true\ngamelocal 0 true");
+}
+
+TEST_F(ShippedPages, GetXmlRedrawsTheNamedListFromItsFile) {
+  WriteList("gamefavorites", kFavorites);
+  Show();
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;  // none: the file is missing
+    const char* titles;
+    int count;
+  } cases[] = {
+      {"indented by hand",
+       "<?xml version=\"1.0\"?>\n<games>\n  <item>\n    <txt>甲</txt>\n    <url>a.swf</url>\n  </item>\n</games>\n",
+       R"(["甲"])", 1},
+      {"GBK as declared",
+       "<?xml version=\"1.0\" encoding=\"GBK\"?><games><item><txt>\xD6\xD0\xCE\xC4</txt><url>b.swf</url></item>"
+       "</games>",
+       R"(["中文"])", 1},
+      {"byte order mark",
+       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><games><item><txt>乙</txt><url/></item></games>",
+       R"(["乙"])", 1},
+      // White space alone is layout when the program reads a list; CDATA is not.
+      {"blank titles",
+       "<games><item><txt>  </txt><url>c.swf</url></item><item><txt><![CDATA[  ]]></txt><url/></item></games>",
+       R"(["","  "])", 2},
+      {"breaks, tabs and other spaces", "<games><item><txt>一&#10;二&#9;三&#160;四&#12288;五</txt></item></games>",
+       "[\"一\\n二\\t三\u00a0四\u3000五\"]", 1},
+      {"other entries between",
+       "<games><!--c--><?p x?><item><txt>丙</txt><url/></item>stray<item><txt>丁</txt><url/></item></games>",
+       R"(["丙","丁"])", 2},
+      {"malformed entries left out",
+       "<games><item><txt>a<!--x-->b</txt><url/></item><item><txt><i>x</i></txt></item><item>text</item><item/>"
+       "<item><txt>戊</txt></item></games>",
+       R"(["戊"])", 1},
+      {"no entries", "<list/>", "[]", 0},
+      {"not well-formed", "<games><item><txt>己</txt>", "[]", 0},
+      {"not XML", "PK\x03\x04 binary", "[]", 0},
+      {"an encoding nobody knows",
+       "<?xml version=\"1.0\" encoding=\"x-none\"?><games><item><txt>庚</txt><url/></item></games>", "[]", 0},
+      {"missing", std::nullopt, "[]", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.file)
+      WriteList("gamelocal", *c.file);
+    else
+      fs::remove(data_->path() / "gamelocal.xml");
+    // The other list changes on disk too, but is not redrawn.
+    WriteList("gamefavorites", kLocal);
+    ScriptResult r = GetXml("gamelocal.xml", "gamelocal");
+    ASSERT_TRUE(r.ok()) << *r.error;
+    // It resolves once the list is drawn, with the number of entries shown.
+    EXPECT_EQ(r.json, std::to_string(c.count));
+    EXPECT_EQ(Js(*left_, TitlesScript("gamelocal")), c.titles);
+    EXPECT_EQ(Js(*left_, "return String(document.body.innerText.includes('还没有下载的游戏'))"),
+              c.count ? "false" : "true");
+    EXPECT_EQ(Js(*left_, TitlesScript("gamefavorites")), kFavoriteTitles);
+  }
+  // A name that is no list's changes nothing and throws nothing.
+  ScriptResult r = GetXml("gamefavorites.xml", "games");
+  EXPECT_TRUE(r.ok()) << *r.error;
+  EXPECT_EQ(Js(*left_, TitlesScript("gamefavorites")), kFavoriteTitles);
+  // The favourites' own call redraws them.
+  EXPECT_EQ(GetXml("gamefavorites.xml", "gamefavorites").json, "2");
+  EXPECT_EQ(Js(*left_, TitlesScript("gamefavorites")), kLocalTitles);
+}
+
+TEST_F(ShippedPages, EmptyListsShowAHintThatIsNoEntry) {
+  WriteList("gamelocal", "<games><!-- nothing yet --></games>");
+  Show();
+  EXPECT_EQ(Js(*left_, R"(return ["还没有收藏的游戏", "还没有下载的游戏"].map(h => {
+      const e = [...document.querySelectorAll("body *")].find(x => x.innerText === h);
+      if (!e) return h + " missing";
+      const r = e.getBoundingClientRect();
+      const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      return h + (["gamefavorites", "gamelocal"].includes(at.className) ? " an entry" : " no entry");
+    }).join("\n") + " " + document.querySelectorAll(".gamefavorites, .gamelocal").length)"),
+            "还没有收藏的游戏 no entry\n还没有下载的游戏 no entry 0");
+}
+
+TEST_F(ShippedPages, AFavouriteOpensItsWebAddressInANewWindow) {
+  WriteList("gamefavorites", kFavorites);
+  WriteList("gamelocal", kLocal);
+  Show();
+  std::vector<std::string> opened;
+  left_->OnNewWindow2 = [&](const std::string& url) -> TWebBrowser* {
+    opened.push_back(url);
+    return nullptr;
+  };
+  // Clicks with the real pointer, as the user clicks: an address that is no
+  // web page, a downloaded game (left to the program), then a web address.
+  // Only the last asks for a window.
+  auto click = [&](const std::string& list, const std::string& title) {
+    std::string at = Js(*left_, "const e = [...document.getElementsByClassName('" + list +
+                                    "')].find(x => x.innerText === '" + title + R"(');
+        const r = e.getBoundingClientRect();
+        return Math.round(r.left + r.width / 2) + " " + Math.round(r.top + r.height / 2);)");
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(at.c_str(), "%d %d", &x, &y), 2) << at;
+    ASSERT_TRUE(ClickWidget(left_->Widget(), x, y));
+  };
+  click("gamefavorites", "脚本地址");
+  click("gamelocal", "中文游戏");
+  click("gamefavorites", " a  b");
+  ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }));
+  EXPECT_EQ(opened, std::vector<std::string>{"http://127.0.0.1:9/a?x=1&y=2"});
+  EXPECT_EQ(Js(*left_, "return typeof window.pwned + ' ' + location.href"), "undefined orvix://data/left.html");
+}
+
+// The screenshot artifact: the header with live and dead buttons, the side
+// list with a few entries, hostile titles among them shown as text.
+TEST_F(ShippedPages, Screenshot) {
+  WriteList("gamefavorites", kFavorites);
+  WriteList("gamelocal", kLocal);
+  Show();
+  Js(*top_,
+     "Back_active.style.display = ''; Back_inactive.style.display = 'none';"
+     "Down_active.style.display = ''; Down_inactive.style.display = 'none';");
+  // Fonts and every picture decoded, and a frame drawn since.
+  for (TWebBrowser* b : {top_.get(), left_.get()})
+    Js(*b, R"JS(await document.fonts.ready;
+        const urls = new Set();
+        for (const e of document.querySelectorAll("*"))
+          for (const m of getComputedStyle(e).backgroundImage.matchAll(/url\("([^"]+)"\)/g)) urls.add(m[1]);
+        await Promise.all([...urls].map(u => { const i = new Image(); i.src = u; return i.decode(); }));
+        await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));)JS");
+  fs::path dir = fs::path(ORVIX_BINARY_DIR) / "test-artifacts";
+  fs::create_directories(dir);
+  std::string png = (dir / "side-pages.png").string();
+  // Taken until it shows the side list's colour at its foot, below the
+  // entries: the pages are painted.
+  int ox = 0, oy = 0, x = 0, y = 0;
+  gdk_window_get_origin(window_->get_window()->gobj(), &ox, &oy);
+  GtkWidget* view = left_->Widget();
+  gtk_widget_translate_coordinates(view, GTK_WIDGET(window_->gobj()), gtk_widget_get_allocated_width(view) / 2,
+                                   gtk_widget_get_allocated_height(view) - 10, &x, &y);
+  std::string crop = "1x1+" + std::to_string(ox + x) + "+" + std::to_string(oy + y);
+  EXPECT_TRUE(PumpUntil([&] {
+    return ::Run({"import", "-window", "root", png}).status == 0 &&
+           ::Run({"convert", png, "-crop", crop, "-depth", "8", "txt:-"}).out.find("#D3C6E1") != std::string::npos;
+  })) << "the side list is not painted in " << png;
+}
+
+}  // namespace
