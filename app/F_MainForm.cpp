@@ -101,8 +101,7 @@ void TMainForm::FormCreate() {
   // 5. Side pages, served by the program's own scheme.
   LeftPagePath = "orvix://data/left.html";
   TopPagePath = "orvix://data/top.html";
-  InitWebEngine({DataPath(""), DataPath("ruffle/"), DataPath("Flash/swf.htm"), DataPath("Flash/")},
-                [](WebKitWebView* v) { return MainForm && MainForm->IsSideView(v); });
+  InitWebEngine({DataPath(""), DataPath("ruffle/"), DataPath("Flash/swf.htm"), DataPath("Flash/")});
 
   // 6. Size, constraints, colour.
   ApplyStyle();

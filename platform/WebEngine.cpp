@@ -1,6 +1,7 @@
 #include "platform/WebEngine.h"
 
 #include "platform/GuardedCallback.h"
+#include "platform/WebBrowser.h"
 
 namespace {
 bool startingOwnDownload = false;
@@ -18,6 +19,11 @@ void InitWebEngine(const OrvixSchemeFolders& folders, std::function<bool(WebKitW
   // Under a C locale navigator.language would be "C", on which Ruffle fails.
   const gchar* languages[] = {"zh-CN", "en-US", nullptr};
   webkit_web_context_set_preferred_languages(ctx, languages);
+  if (!isSideView)
+    isSideView = [](WebKitWebView* v) {
+      TWebBrowser* b = TWebBrowser::FromView(v);
+      return b && b->kind() == TWebBrowser::Kind::SidePage;
+    };
   RegisterOrvixScheme(ctx, folders, std::move(isSideView));
 
   // Nothing is written that the user did not ask for: a download that a page

@@ -1,0 +1,117 @@
+// A tab recognises a game page and its movie from what the page declares.
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include "config/ProgramPaths.h"
+#include "platform/WebEngine.h"
+#include "tabs/O_WebPageControlEx.h"
+#include "tests/integration/GtkPump.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/Swf.h"
+
+namespace {
+
+class GameDetection : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // Ruffle comes from the program folder's Data/ruffle, as in the program.
+    InitWebEngine({DataPath(""), DataPath("ruffle/"), DataPath("Flash/swf.htm"), DataPath("Flash/")});
+  }
+  void SetUp() override {
+    window.set_default_size(800, 600);
+    window.add(tabs);
+    window.show_all();
+    server.Add("/game.swf", "application/x-shockwave-flash", MakeSwf(0x20, 0x40, 0xC0));
+  }
+  std::string Port() const { return std::to_string(server.port()); }
+  // A page declaring the given script and body.
+  TWebPageEx* Open(const std::string& script, const std::string& body = "") {
+    static int n = 0;
+    std::string path = "/page" + std::to_string(++n) + ".html";
+    server.Add(path, "text/html",
+               "<html><head><meta charset='utf-8'><title>t</title><script>" + script + "</script></head><body>" + body + "</body></html>");
+    TWebPageEx* p = tabs.AddPage(server.Url(path), true);
+    notifications[p] = 0;
+    p->OnStateChange = [this](TWebPageEx* s) {
+      ++notifications[s];
+      tabs.PageStateChange(s);
+    };
+    return p;
+  }
+  // Waits for the document completion's steps to have run.
+  bool Completed(TWebPageEx* p) {
+    return PumpUntil([&] { return p->Browser->ReadyStateComplete() && notifications[p] > 0 && !p->IsBusy; }) &&
+           (PumpFor(std::chrono::milliseconds(300)), true);
+  }
+
+  HttpServer server;
+  Gtk::Window window;
+  TWebPageControlEx tabs;
+  std::map<TWebPageEx*, int> notifications;
+};
+
+}  // namespace
+
+TEST_F(GameDetection, FakeMoviesAndTheDeclarations) {
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string title, url;
+    bool hasMovie;
+    std::string caption;
+  } cases[] = {
+      {"movie at 100", "var n = '游戏一'; var f = ':" + Port() + "/g.swf'; var movie = {PercentLoaded: function () { return 100; }};",
+       "游戏一", "http://127.0.0.1:" + Port() + "/g.swf", true, "游戏一"},
+      {"movie at 99", "var n = 'G'; var f = '/g.swf'; var movie = {PercentLoaded: function () { return 99; }};", "G", "", false, "G"},
+      {"negative percentage", "var n = 'G'; var f = '/g.swf'; var movie = {PercentLoaded: function () { return -100; }};", "G",
+       "http://127.0.0.1/g.swf", true, "G"},
+      {"no n: not searched", "var f = '/g.swf'; var movie = {PercentLoaded: function () { return 100; }};", "", "", false, "t"},
+      {"n without value", "var n; var f = '/g.swf'; var movie = {PercentLoaded: function () { return 100; }};", "", "", false, ""},
+      {"n a number", "var n = 42; var f = '';", "42", "", false, "42"},
+      {"f empty", "var n = 'G'; var f = ''; var movie = {PercentLoaded: function () { return 100; }};", "G", "", false, "G"},
+      {"f a full address", "var n = 'G'; var f = 'http://x/y.swf'; var movie = {PercentLoaded: function () { return 100; }};", "G",
+       "http://127.0.0.1http://x/y.swf", true, "G"},
+      {"no movie object", "var n = 'G'; var f = '/g.swf';", "G", "", false, "G"},
+      {"a long name is not cut", "var n = '" + std::string(50, 'L') + "';", std::string(50, 'L'), "", false, std::string(50, 'L')},
+  };
+  for (auto& c : cases) {
+    TWebPageEx* p = Open(c.script);
+    ASSERT_TRUE(Completed(p)) << c.what;
+    EXPECT_EQ(p->GameTitle, c.title) << c.what;
+    EXPECT_EQ(p->MovieURL, c.url) << c.what;
+    EXPECT_EQ(p->HasMovie, c.hasMovie) << c.what;
+    EXPECT_EQ(p->Caption(), c.caption) << c.what;
+  }
+}
+
+TEST_F(GameDetection, AFrameCompletingLaterClearsTheMovie) {
+  server.Add("/frame.html", "text/html", "<html><body>frame</body></html>");
+  TWebPageEx* p = Open("var n = 'G'; var f = '/g.swf'; var movie = {PercentLoaded: function () { return 100; }};"
+                       "addEventListener('load', function () { setTimeout(function () {"
+                       " var i = document.createElement('iframe'); i.src = '/frame.html';"
+                       " document.body.appendChild(i); }, 300); });");
+  ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }));
+  ASSERT_TRUE(PumpUntil([&] { return !p->HasMovie; }));
+  EXPECT_EQ(p->MovieURL, "");
+  // The frame's navigation start cleared the title; its completion reads n
+  // again, and the movie stays unfound.
+  ASSERT_TRUE(PumpUntil([&] { return p->GameTitle == "G"; }));
+  PumpFor(std::chrono::milliseconds(300));
+  EXPECT_FALSE(p->HasMovie);
+}
+
+TEST_F(GameDetection, RufflePlaysARealMovieNamedMovie) {
+  // An <embed name="movie"> and an <object id="movie">: both become Ruffle
+  // players that report 100 percent once the movie has loaded.
+  const std::string f = "var n = '真游戏'; var f = ':" + Port() + "/game.swf';";
+  TWebPageEx* embed = Open(f, "<embed name='movie' src='/game.swf' width='200' height='150'>");
+  ASSERT_TRUE(PumpUntil([&] { return embed->HasMovie; }, std::chrono::seconds(60)))
+      << "caption " << embed->Caption() << " url " << embed->MovieURL;
+  EXPECT_EQ(embed->MovieURL, "http://127.0.0.1:" + Port() + "/game.swf");
+  EXPECT_EQ(embed->Caption(), "真游戏");
+
+  TWebPageEx* object = Open(f, "<object id='movie' data='/game.swf' type='application/x-shockwave-flash' width='200'"
+                               " height='150'><param name='movie' value='/game.swf'></object>");
+  ASSERT_TRUE(PumpUntil([&] { return object->HasMovie; }, std::chrono::seconds(60)));
+  EXPECT_EQ(object->MovieURL, "http://127.0.0.1:" + Port() + "/game.swf");
+}
