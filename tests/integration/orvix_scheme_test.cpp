@@ -14,36 +14,13 @@
 #include "platform/OrvixScheme.h"
 #include "tests/integration/WebKitWait.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/Swf.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
 namespace {
-
-// A movie of 100 x 100 px with one frame and a background colour.
-std::string TinySwf() {
-  std::string body;
-  unsigned bits = 0;
-  int n = 0;
-  auto put = [&](unsigned v, int width) {
-    for (int i = width - 1; i >= 0; --i) {
-      bits = (bits << 1) | ((v >> i) & 1);
-      if (++n % 8 == 0) body += char(bits & 0xFF);
-    }
-  };
-  // RECT: the field size (12 bits), then xmin, xmax, ymin, ymax in twips.
-  put(12, 5);
-  for (unsigned v : {0u, 2000u, 0u, 2000u}) put(v, 12);
-  while (n % 8) put(0, 1);
-  body += std::string("\x00\x18\x01\x00", 4);      // 24 fps, one frame
-  body += std::string("\x43\x02\x20\x80\x40", 5);  // SetBackgroundColor
-  body += std::string("\x40\x00\x00\x00", 4);      // ShowFrame, End
-  std::string swf = "FWS\x0a";
-  uint32_t size = 8 + body.size();
-  for (int i = 0; i < 4; ++i) swf += char((size >> (8 * i)) & 0xFF);
-  return swf + body;
-}
 
 void Put(const fs::path& p, const std::string& bytes) {
   fs::create_directories(p.parent_path());
@@ -55,7 +32,7 @@ struct Folders {
   TempDir root;
   fs::path data = root / "data", flash = root / "flash", player = root / "player" / "swf.htm";
   fs::path ruffle = fs::path(ORVIX_SOURCE_DIR) / "node_modules/@ruffle-rs/ruffle";
-  std::string swf = TinySwf();
+  std::string swf = MakeSwf(0x20, 0x80, 0x40, 100, 100);
   std::string wasm;  // one of Ruffle's
 
   Folders() {
