@@ -7,18 +7,18 @@ EventDecision DecideEvent(const EventInfo& e, const FilterState& s) {
   // Modal loops of the program take their events themselves.
   if (s.modal) return d;
   // 1. Boss key: only the release of B counts, in any window of the program.
-  if (e.kind == EventKind::KeyRelease && e.virtualKey == vk::B && e.control) {
+  if (e.kind == EventKind::KeyUp && e.virtualKey == vk::B && e.control) {
     d.hideWindow = d.swallow = true;
     return d;
   }
   if (e.area == EventArea::Outside) return d;
   const bool rightButton =
-      (e.kind == EventKind::ButtonPress || e.kind == EventKind::ButtonRelease) && e.button == 3;
+      (e.kind == EventKind::ButtonDown || e.kind == EventKind::ButtonUp) && e.button == 3;
   // 2. The side list's mouse: right button and context menu (its menu) and
   // the left release (local play); nothing else applies there.
   if (e.area == EventArea::SideList) {
     d.toSideList = rightButton || e.kind == EventKind::ContextMenu ||
-                   (e.kind == EventKind::ButtonRelease && e.button == 1);
+                   (e.kind == EventKind::ButtonUp && e.button == 1);
     return d;
   }
   // 3. No context menu anywhere else in the main window.
@@ -29,7 +29,7 @@ EventDecision DecideEvent(const EventInfo& e, const FilterState& s) {
   // 4. Fold bar.
   if (e.kind == EventKind::Motion && s.sideListFolded) d.foldBar = true;
   // 5. The active tab's browser accelerators.
-  if (e.area == EventArea::ActiveTab && e.kind == EventKind::KeyPress && !s.activeTabBusy &&
+  if (e.area == EventArea::ActiveTab && e.kind == EventKind::KeyDown && !s.activeTabBusy &&
       AcceleratorOf(e.virtualKey) == Accelerator::Reload)
     d.reloadTab = true;
   return d;

@@ -3,10 +3,10 @@
 // small description of it; the GDK side only describes and carries out.
 enum class EventKind {
   Other,
-  KeyPress,
-  KeyRelease,
-  ButtonPress,    // single, double and triple presses alike
-  ButtonRelease,
+  KeyDown,
+  KeyUp,
+  ButtonDown,    // single, double and triple presses alike
+  ButtonUp,
   Motion,
   ContextMenu,    // the keyboard's context-menu request (Menu key, Shift+F10)
 };

@@ -41,14 +41,14 @@ EventKind KindOf(const GdkEvent* e) {
           (e->key.keyval == GDK_KEY_F10 && (e->key.state & gtk_accelerator_get_default_mod_mask()) ==
                                                GDK_SHIFT_MASK))
         return EventKind::ContextMenu;
-      return EventKind::KeyPress;
-    case GDK_KEY_RELEASE: return EventKind::KeyRelease;
+      return EventKind::KeyDown;
+    case GDK_KEY_RELEASE: return EventKind::KeyUp;
     // A double or triple press comes after its single one; the page sees
     // both.
     case GDK_BUTTON_PRESS:
     case GDK_2BUTTON_PRESS:
-    case GDK_3BUTTON_PRESS: return EventKind::ButtonPress;
-    case GDK_BUTTON_RELEASE: return EventKind::ButtonRelease;
+    case GDK_3BUTTON_PRESS: return EventKind::ButtonDown;
+    case GDK_BUTTON_RELEASE: return EventKind::ButtonUp;
     case GDK_MOTION_NOTIFY: return EventKind::Motion;
     default: return EventKind::Other;
   }

@@ -39,11 +39,11 @@ const EventDecision kReload{.reloadTab = true};
 
 TEST(EventRules, BossKeyIsTheReleaseOfBWithControlInAnyWindow) {
   for (A area : {A::Outside, A::SideList, A::ActiveTab, A::MainWindow}) {
-    EXPECT_EQ(DecideEvent(Key(K::KeyRelease, vk::B, true, area), {}), kBossKey) << int(area);
-    EXPECT_EQ(DecideEvent(Key(K::KeyPress, vk::B, true, area), {}), kPass) << int(area);
-    EXPECT_EQ(DecideEvent(Key(K::KeyRelease, vk::B, false, area), {}), kPass) << int(area);
+    EXPECT_EQ(DecideEvent(Key(K::KeyUp, vk::B, true, area), {}), kBossKey) << int(area);
+    EXPECT_EQ(DecideEvent(Key(K::KeyDown, vk::B, true, area), {}), kPass) << int(area);
+    EXPECT_EQ(DecideEvent(Key(K::KeyUp, vk::B, false, area), {}), kPass) << int(area);
   }
-  EXPECT_EQ(DecideEvent(Key(K::KeyRelease, vk::A + 2, true), {}), kPass);  // Ctrl+C
+  EXPECT_EQ(DecideEvent(Key(K::KeyUp, vk::A + 2, true), {}), kPass);  // Ctrl+C
 }
 
 TEST(EventRules, SideListTakesItsRightButtonContextMenuAndLeftRelease) {
@@ -51,14 +51,14 @@ TEST(EventRules, SideListTakesItsRightButtonContextMenuAndLeftRelease) {
     EventInfo event;
     EventDecision expected;
   } cases[] = {
-      {Button(K::ButtonPress, 3, A::SideList), kSideList},
-      {Button(K::ButtonRelease, 3, A::SideList), kSideList},
+      {Button(K::ButtonDown, 3, A::SideList), kSideList},
+      {Button(K::ButtonUp, 3, A::SideList), kSideList},
       {Of(K::ContextMenu, A::SideList), kSideList},
-      {Button(K::ButtonRelease, 1, A::SideList), kSideList},
+      {Button(K::ButtonUp, 1, A::SideList), kSideList},
       // The left press reaches the page; so do the middle button, keys and motion.
-      {Button(K::ButtonPress, 1, A::SideList), kPass},
-      {Button(K::ButtonRelease, 2, A::SideList), kPass},
-      {Key(K::KeyPress, vk::F5, false, A::SideList), kPass},
+      {Button(K::ButtonDown, 1, A::SideList), kPass},
+      {Button(K::ButtonUp, 2, A::SideList), kPass},
+      {Key(K::KeyDown, vk::F5, false, A::SideList), kPass},
       {Of(K::Motion, A::SideList), kPass},
   };
   for (auto& c : cases)
@@ -68,14 +68,14 @@ TEST(EventRules, SideListTakesItsRightButtonContextMenuAndLeftRelease) {
 
 TEST(EventRules, RightButtonAndContextMenuAreSwallowedElsewhereInTheMainWindowOnly) {
   for (A area : {A::ActiveTab, A::MainWindow}) {
-    EXPECT_EQ(DecideEvent(Button(K::ButtonPress, 3, area), {}), kSwallow);
-    EXPECT_EQ(DecideEvent(Button(K::ButtonRelease, 3, area), {}), kSwallow);
+    EXPECT_EQ(DecideEvent(Button(K::ButtonDown, 3, area), {}), kSwallow);
+    EXPECT_EQ(DecideEvent(Button(K::ButtonUp, 3, area), {}), kSwallow);
     EXPECT_EQ(DecideEvent(Of(K::ContextMenu, area), {}), kSwallow);
-    EXPECT_EQ(DecideEvent(Button(K::ButtonPress, 1, area), {}), kPass);
-    EXPECT_EQ(DecideEvent(Button(K::ButtonRelease, 2, area), {}), kPass);
+    EXPECT_EQ(DecideEvent(Button(K::ButtonDown, 1, area), {}), kPass);
+    EXPECT_EQ(DecideEvent(Button(K::ButtonUp, 2, area), {}), kPass);
   }
   // The tray icon and the program's menus keep their right button.
-  EXPECT_EQ(DecideEvent(Button(K::ButtonRelease, 3, A::Outside), {}), kPass);
+  EXPECT_EQ(DecideEvent(Button(K::ButtonUp, 3, A::Outside), {}), kPass);
   EXPECT_EQ(DecideEvent(Of(K::ContextMenu, A::Outside), {}), kPass);
 }
 
@@ -88,24 +88,24 @@ TEST(EventRules, MotionWhileFoldedRunsTheFoldBarRule) {
 }
 
 TEST(EventRules, F5PressedInTheIdleActiveTabReloadsIt) {
-  EXPECT_EQ(DecideEvent(Key(K::KeyPress, vk::F5, false), {}), kReload);
-  EXPECT_EQ(DecideEvent(Key(K::KeyPress, vk::F5, true), {}), kReload);
-  EXPECT_EQ(DecideEvent(Key(K::KeyPress, vk::F5, false), {.activeTabBusy = true}), kPass);
-  EXPECT_EQ(DecideEvent(Key(K::KeyRelease, vk::F5, false), {}), kPass);
-  EXPECT_EQ(DecideEvent(Key(K::KeyPress, vk::F5, false, A::MainWindow), {}), kPass);
-  EXPECT_EQ(DecideEvent(Key(K::KeyPress, vk::F5 - 1, false), {}), kPass);
+  EXPECT_EQ(DecideEvent(Key(K::KeyDown, vk::F5, false), {}), kReload);
+  EXPECT_EQ(DecideEvent(Key(K::KeyDown, vk::F5, true), {}), kReload);
+  EXPECT_EQ(DecideEvent(Key(K::KeyDown, vk::F5, false), {.activeTabBusy = true}), kPass);
+  EXPECT_EQ(DecideEvent(Key(K::KeyUp, vk::F5, false), {}), kPass);
+  EXPECT_EQ(DecideEvent(Key(K::KeyDown, vk::F5, false, A::MainWindow), {}), kPass);
+  EXPECT_EQ(DecideEvent(Key(K::KeyDown, vk::F5 - 1, false), {}), kPass);
   // Typing and the editing shortcuts pass on untouched.
   for (unsigned v : {unsigned(vk::A), vk::A + 2, vk::A + 21, vk::A + 23, vk::Tab, vk::Left, vk::Back, vk::Zero})
     for (bool control : {false, true}) {
-      EXPECT_EQ(DecideEvent(Key(K::KeyPress, v, control), {}), kPass) << v;
-      EXPECT_EQ(DecideEvent(Key(K::KeyRelease, v, control), {}), kPass) << v;
+      EXPECT_EQ(DecideEvent(Key(K::KeyDown, v, control), {}), kPass) << v;
+      EXPECT_EQ(DecideEvent(Key(K::KeyUp, v, control), {}), kPass) << v;
     }
 }
 
 TEST(EventRules, NothingIsActedOnWhileAModalLoopRuns) {
   const FilterState modal{.modal = true, .sideListFolded = true};
-  for (const EventInfo& e : {Key(K::KeyRelease, vk::B, true), Button(K::ButtonPress, 3, A::MainWindow),
-                             Button(K::ButtonRelease, 3, A::SideList), Of(K::Motion, A::MainWindow),
-                             Key(K::KeyPress, vk::F5, false)})
+  for (const EventInfo& e : {Key(K::KeyUp, vk::B, true), Button(K::ButtonDown, 3, A::MainWindow),
+                             Button(K::ButtonUp, 3, A::SideList), Of(K::Motion, A::MainWindow),
+                             Key(K::KeyDown, vk::F5, false)})
     EXPECT_EQ(DecideEvent(e, modal), kPass) << int(e.kind);
 }
