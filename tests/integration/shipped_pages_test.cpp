@@ -76,10 +76,21 @@ std::string TitlesScript(const std::string& list) {
   return "return JSON.stringify([...document.getElementsByClassName('" + list + "')].map(e => e.innerText));";
 }
 
+// Where a point of a realised widget lies on the screen.
+std::pair<int, int> ScreenPoint(GtkWidget* w, int x, int y) {
+  GtkWidget* top = gtk_widget_get_toplevel(w);
+  int ox = 0, oy = 0, tx = 0, ty = 0;
+  gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+  gtk_widget_translate_coordinates(w, top, x, y, &tx, &ty);
+  return {ox + tx, oy + ty};
+}
+
 class ShippedPages : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     // The shipped pages and their assets; the lists are each test's own.
+    // The engine is set up once per process, and each test runs in a
+    // process of its own.
     data_ = new TempDir;
     fs::copy(fs::path(ORVIX_SOURCE_DIR) / "Data", data_->path(), fs::copy_options::recursive);
     InitWebEngine({data_->str(), data_->str() + "/ruffle", data_->str() + "/Flash/swf.htm", data_->str() + "/Flash"},
@@ -359,23 +370,29 @@ TEST_F(ShippedPages, AFavouriteOpensItsWebAddressInANewWindow) {
     opened.push_back(url);
     return nullptr;
   };
-  // Clicks with the real pointer, as the user clicks: an address that is no
-  // web page, a downloaded game (left to the program), then a web address.
-  // Only the last asks for a window.
-  auto click = [&](const std::string& list, const std::string& title) {
+  // Clicks with the real pointer, as the user clicks, in order: an address
+  // that is no web page, a downloaded game (left to the program), a double
+  // click on a web address, then a click on another. Only the first click of
+  // each of the last two asks for a window.
+  auto click = [&](const std::string& list, const std::string& title, int clicks) {
     std::string at = Js(*left_, "const e = [...document.getElementsByClassName('" + list +
                                     "')].find(x => x.innerText === '" + title + R"(');
         const r = e.getBoundingClientRect();
         return Math.round(r.left + r.width / 2) + " " + Math.round(r.top + r.height / 2);)");
     int x = 0, y = 0;
     ASSERT_EQ(std::sscanf(at.c_str(), "%d %d", &x, &y), 2) << at;
-    ASSERT_TRUE(ClickWidget(left_->Widget(), x, y));
+    auto [sx, sy] = ScreenPoint(left_->Widget(), x, y);
+    ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", std::to_string(sx), std::to_string(sy), "sleep", "0.2",
+                     "click", "--repeat", std::to_string(clicks), "--delay", "80", "1"})
+                  .status,
+              0);
   };
-  click("gamefavorites", "脚本地址");
-  click("gamelocal", "中文游戏");
-  click("gamefavorites", " a  b");
-  ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }));
-  EXPECT_EQ(opened, std::vector<std::string>{"http://127.0.0.1:9/a?x=1&y=2"});
+  click("gamefavorites", "脚本地址", 1);
+  click("gamelocal", "中文游戏", 1);
+  click("gamefavorites", " a  b", 2);
+  click("gamefavorites", "<b>粗体</b> & 中文", 1);
+  ASSERT_TRUE(PumpUntil([&] { return opened.size() >= 2; })) << opened.size();
+  EXPECT_EQ(opened, (std::vector<std::string>{"http://127.0.0.1:9/a?x=1&y=2", "http://127.0.0.1:9/c"}));
   EXPECT_EQ(Js(*left_, "return typeof window.pwned + ' ' + location.href"), "undefined orvix://data/left.html");
 }
 
@@ -401,12 +418,9 @@ TEST_F(ShippedPages, Screenshot) {
   std::string png = (dir / "side-pages.png").string();
   // Taken until it shows the side list's colour at its foot, below the
   // entries: the pages are painted.
-  int ox = 0, oy = 0, x = 0, y = 0;
-  gdk_window_get_origin(window_->get_window()->gobj(), &ox, &oy);
   GtkWidget* view = left_->Widget();
-  gtk_widget_translate_coordinates(view, GTK_WIDGET(window_->gobj()), gtk_widget_get_allocated_width(view) / 2,
-                                   gtk_widget_get_allocated_height(view) - 10, &x, &y);
-  std::string crop = "1x1+" + std::to_string(ox + x) + "+" + std::to_string(oy + y);
+  auto [x, y] = ScreenPoint(view, gtk_widget_get_allocated_width(view) / 2, gtk_widget_get_allocated_height(view) - 10);
+  std::string crop = "1x1+" + std::to_string(x) + "+" + std::to_string(y);
   EXPECT_TRUE(PumpUntil([&] {
     return ::Run({"import", "-window", "root", png}).status == 0 &&
            ::Run({"convert", png, "-crop", crop, "-depth", "8", "txt:-"}).out.find("#D3C6E1") != std::string::npos;
