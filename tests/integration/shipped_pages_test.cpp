@@ -26,11 +26,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kCommandIds = {"ShowLeftView", "Back",    "Forward",           "Stop",   "Refresh",
-                                              "HomePage",     "Collect", "Down_active_click", "BossKey"};
-const std::vector<std::string> kStateIds = {"Back_active",     "Back_inactive", "Forward_active", "Forward_inactive",
-                                            "Stop_active",     "Stop_inactive", "Down_active",    "Down_inactive",
-                                            "Retract_leftBar", "Open_leftBar"};
+const std::vector<std::string> kCommandIds = {"ShowLeftView", "Back",    "Forward",
+                                              "Stop",         "Refresh", "HomePage",
+                                              "Collect",      "Down_active_click", "BossKey"};
+const std::vector<std::string> kStateIds = {"Back_active",    "Back_inactive",    "Forward_active",
+                                            "Forward_inactive", "Stop_active",     "Stop_inactive",
+                                            "Down_active",    "Down_inactive",    "Retract_leftBar",
+                                            "Open_leftBar"};
 
 std::string JsArray(const std::vector<std::string>& ids) {
   std::string out = "[";
@@ -49,7 +51,8 @@ const char* const kFavorites = R"(<?xml version="1.0" encoding="UTF-8"?>
 <games>
   <item><txt> a  b</txt><url><![CDATA[http://127.0.0.1:9/a?x=1&y=2]]></url></item>
   <!-- an entry by position, but no game -->
-  <item><txt>&lt;img src=x onerror=window.pwned=1&gt;</txt><url><![CDATA[http://127.0.0.1:9/<b>"x"]]></url></item>
+  <item><txt>&lt;img src=x onerror=window.pwned=1&gt;</txt>
+    <url><![CDATA[http://127.0.0.1:9/<b>"x"]]></url></item>
   <?note not a game either?>
   <item><txt></txt><url><![CDATA[http://127.0.0.1:9/untitled]]></url></item>
   <item><txt><![CDATA[<b>粗体</b> & 中文]]></txt><url>http://127.0.0.1:9/c</url></item>
@@ -64,8 +67,9 @@ const char* const kFavoriteTitles =
     R"("一个名字很长很长很长很长很长很长很长很长的游戏"])";
 
 const char* const kLocal =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<games><item><txt>中文游戏</txt><url><![CDATA[20240131235959.swf]]>"
-    "</url></item><item><txt>&lt;script&gt;window.pwned=2&lt;/script&gt;</txt><url><![CDATA[x.swf]]></url></item>"
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<games><item><txt>中文游戏</txt>"
+    "<url><![CDATA[20240131235959.swf]]></url></item>"
+    "<item><txt>&lt;script&gt;window.pwned=2&lt;/script&gt;</txt><url><![CDATA[x.swf]]></url></item>"
     "</games>";
 const char* const kLocalTitles = R"(["中文游戏","<script>window.pwned=2</script>"])";
 
@@ -93,7 +97,8 @@ class ShippedPages : public testing::Test {
     // process of its own.
     data_ = new TempDir;
     fs::copy(fs::path(ORVIX_SOURCE_DIR) / "Data", data_->path(), fs::copy_options::recursive);
-    InitWebEngine({data_->str(), data_->str() + "/ruffle", data_->str() + "/Flash/swf.htm", data_->str() + "/Flash"},
+    const std::string data = data_->str();
+    InitWebEngine({data, data + "/ruffle", data + "/Flash/swf.htm", data + "/Flash"},
                   [](WebKitWebView* v) { return sideViews_.count(v) > 0; });
   }
   static void TearDownTestSuite() {
@@ -138,8 +143,8 @@ class ShippedPages : public testing::Test {
     // with entries or with its hint.
     ASSERT_TRUE(PumpUntil([&] {
       return Js(*left_, R"(return [["gamefavorites", "还没有收藏的游戏"], ["gamelocal", "还没有下载的游戏"]].every(
-          ([list, hint]) => document.getElementsByClassName(list).length || document.body.innerText.includes(hint)))") ==
-             "true";
+          ([list, hint]) => document.getElementsByClassName(list).length ||
+                            document.body.innerText.includes(hint)))") == "true";
     })) << "the lists were never drawn";
   }
 
@@ -182,14 +187,17 @@ const char* const kHitTest = R"(
         for (const y of [r.top + 2, r.top + r.height / 2, r.bottom - 2]) {
           const h = document.elementFromPoint(x, y);
           if (h !== e && what === "ok")
-            what = "at " + x + "," + y + " lies " + (h ? h.tagName + "#" + h.id + "." + h.className : "nothing");
+            what = "at " + x + "," + y + " lies " +
+                   (h ? h.tagName + "#" + h.id + "." + h.className : "nothing");
         }
     out.push(id + " " + what);
   }
   return out.join("\n") + "\n";
 )";
 
-std::string HitTest(const std::vector<std::string>& ids) { return "const IDS = " + JsArray(ids) + ";" + kHitTest; }
+std::string HitTest(const std::vector<std::string>& ids) {
+  return "const IDS = " + JsArray(ids) + ";" + kHitTest;
+}
 
 TEST_F(ShippedPages, EveryCommandIsTheElementUnderThePointer) {
   // The narrowest header: the smallest window with the side list open.
@@ -226,7 +234,8 @@ TEST_F(ShippedPages, StateElementsAreHiddenByTheirInlineStyleAlone) {
   const std::string shown = states + R"(return IDS.map(id => {
       const e = document.getElementById(id);
       const r = e.getBoundingClientRect();
-      return id + " " + (getComputedStyle(e).display !== "none" && r.width > 0 && r.height > 0 ? "shown" : "hidden");
+      const shown = getComputedStyle(e).display !== "none" && r.width > 0 && r.height > 0;
+      return id + (shown ? " shown" : " hidden");
     }).join("\n") + "\n";)";
   EXPECT_EQ(Js(*top_, shown),
             "Back_active hidden\nBack_inactive shown\nForward_active hidden\nForward_inactive shown\n"
@@ -241,10 +250,11 @@ TEST_F(ShippedPages, StateElementsAreHiddenByTheirInlineStyleAlone) {
 
   // A live element holds its command, a dead one nothing with an id; the
   // fold pair sits inside the fold button.
-  EXPECT_EQ(Js(*top_, R"(const ids = s => [...document.getElementById(s).querySelectorAll("[id]")].map(x => x.id);
-      return ["Back_active", "Back_inactive", "Forward_active", "Forward_inactive", "Stop_active", "Stop_inactive",
-              "Down_active", "Down_inactive", "Retract_leftBar", "Open_leftBar"].map(s =>
-        s + " [" + ids(s) + "] in " + document.getElementById(s).parentElement.closest("[id]")?.id).join("\n"))"),
+  EXPECT_EQ(Js(*top_, states + R"(return IDS.map(s => {
+        const e = document.getElementById(s);
+        const ids = [...e.querySelectorAll("[id]")].map(x => x.id);
+        return s + " [" + ids + "] in " + e.parentElement.closest("[id]")?.id;
+      }).join("\n"))"),
             "Back_active [Back] in undefined\nBack_inactive [] in undefined\n"
             "Forward_active [Forward] in undefined\nForward_inactive [] in undefined\n"
             "Stop_active [Stop] in undefined\nStop_inactive [] in undefined\n"
@@ -259,9 +269,10 @@ TEST_F(ShippedPages, ListsShowTheStoredTitlesAsTextInFileOrder) {
   EXPECT_EQ(Js(*left_, TitlesScript("gamefavorites")), kFavoriteTitles);
   EXPECT_EQ(Js(*left_, TitlesScript("gamelocal")), kLocalTitles);
   // Nothing of a title became markup or ran; the one script is the page's.
-  EXPECT_EQ(Js(*left_, "return [typeof window.pwned, document.querySelectorAll('img, script, b').length].join()"),
+  EXPECT_EQ(Js(*left_, "return [typeof pwned, document.querySelectorAll('img, script, b').length].join()"),
             "undefined,1");
-  EXPECT_EQ(Js(*left_, "return ['还没有收藏的游戏', '还没有下载的游戏'].map(h => document.body.innerText.includes(h)).join()"),
+  EXPECT_EQ(Js(*left_, "return ['还没有收藏的游戏', '还没有下载的游戏']"
+                       ".map(h => document.body.innerText.includes(h)).join()"),
             "false,false");
 
   // Each entry is one element without children, its class exactly the
@@ -293,18 +304,20 @@ TEST_F(ShippedPages, GetXmlRedrawsTheNamedListFromItsFile) {
     int count;
   } cases[] = {
       {"indented by hand",
-       "<?xml version=\"1.0\"?>\n<games>\n  <item>\n    <txt>甲</txt>\n    <url>a.swf</url>\n  </item>\n</games>\n",
+       "<?xml version=\"1.0\"?>\n<games>\n  <item>\n    <txt>甲</txt>\n    <url>a.swf</url>\n  </item>\n"
+       "</games>\n",
        R"(["甲"])", 1},
       {"GBK as declared",
-       "<?xml version=\"1.0\" encoding=\"GBK\"?><games><item><txt>\xD6\xD0\xCE\xC4</txt><url>b.swf</url></item>"
-       "</games>",
+       "<?xml version=\"1.0\" encoding=\"GBK\"?><games><item><txt>\xD6\xD0\xCE\xC4</txt><url>b.swf</url>"
+       "</item></games>",
        R"(["中文"])", 1},
       {"byte order mark",
        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><games><item><txt>乙</txt><url/></item></games>",
        R"(["乙"])", 1},
       // White space alone is layout when the program reads a list; CDATA is not.
       {"blank titles",
-       "<games><item><txt>  </txt><url>c.swf</url></item><item><txt><![CDATA[  ]]></txt><url/></item></games>",
+       "<games><item><txt>  </txt><url>c.swf</url></item><item><txt><![CDATA[  ]]></txt><url/></item>"
+       "</games>",
        R"(["","  "])", 2},
       {"breaks, tabs and other spaces", "<games><item><txt>一&#10;二&#9;三&#160;四&#12288;五</txt></item></games>",
        "[\"一\\n二\\t三\u00a0四\u3000五\"]", 1},
@@ -312,8 +325,8 @@ TEST_F(ShippedPages, GetXmlRedrawsTheNamedListFromItsFile) {
        "<games><!--c--><?p x?><item><txt>丙</txt><url/></item>stray<item><txt>丁</txt><url/></item></games>",
        R"(["丙","丁"])", 2},
       {"malformed entries left out",
-       "<games><item><txt>a<!--x-->b</txt><url/></item><item><txt><i>x</i></txt></item><item>text</item><item/>"
-       "<item><txt>戊</txt></item></games>",
+       "<games><item><txt>a<!--x-->b</txt><url/></item><item><txt><i>x</i></txt></item><item>text</item>"
+       "<item/><item><txt>戊</txt></item></games>",
        R"(["戊"])", 1},
       {"no entries", "<list/>", "[]", 0},
       {"not well-formed", "<games><item><txt>己</txt>", "[]", 0},
@@ -393,7 +406,7 @@ TEST_F(ShippedPages, AFavouriteOpensItsWebAddressInANewWindow) {
   click("gamefavorites", "<b>粗体</b> & 中文", 1);
   ASSERT_TRUE(PumpUntil([&] { return opened.size() >= 2; })) << opened.size();
   EXPECT_EQ(opened, (std::vector<std::string>{"http://127.0.0.1:9/a?x=1&y=2", "http://127.0.0.1:9/c"}));
-  EXPECT_EQ(Js(*left_, "return typeof window.pwned + ' ' + location.href"), "undefined orvix://data/left.html");
+  EXPECT_EQ(Js(*left_, "return typeof pwned + ' ' + location.href"), "undefined orvix://data/left.html");
 }
 
 // The screenshot artifact: the header with live and dead buttons, the side
@@ -419,11 +432,13 @@ TEST_F(ShippedPages, Screenshot) {
   // Taken until it shows the side list's colour at its foot, below the
   // entries: the pages are painted.
   GtkWidget* view = left_->Widget();
-  auto [x, y] = ScreenPoint(view, gtk_widget_get_allocated_width(view) / 2, gtk_widget_get_allocated_height(view) - 10);
+  auto [x, y] =
+      ScreenPoint(view, gtk_widget_get_allocated_width(view) / 2, gtk_widget_get_allocated_height(view) - 10);
   std::string crop = "1x1+" + std::to_string(x) + "+" + std::to_string(y);
   EXPECT_TRUE(PumpUntil([&] {
-    return ::Run({"import", "-window", "root", png}).status == 0 &&
-           ::Run({"convert", png, "-crop", crop, "-depth", "8", "txt:-"}).out.find("#D3C6E1") != std::string::npos;
+    if (::Run({"import", "-window", "root", png}).status != 0) return false;
+    RunResult pixel = ::Run({"convert", png, "-crop", crop, "-depth", "8", "txt:-"});
+    return pixel.out.find("#D3C6E1") != std::string::npos;
   })) << "the side list is not painted in " << png;
 }
 
