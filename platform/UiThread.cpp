@@ -41,10 +41,15 @@ bool CallOnUiThreadAndWait(std::function<void()> f) {
     std::lock_guard lock(mutex);
     if (shutDown) return false;
   }
-  // The source keeps the call alive even if the worker stops waiting.
+  // An idle source on the default context, never g_main_context_invoke: that
+  // runs the call on the worker itself whenever the UI thread is not
+  // iterating the loop at that moment. The source keeps the call alive even
+  // if the worker stops waiting.
   auto* held = new std::shared_ptr<Call>(call);
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
       [](gpointer data) -> gboolean {
         auto& c = *static_cast<std::shared_ptr<Call>*>(data);
         bool run;
@@ -62,6 +67,8 @@ bool CallOnUiThreadAndWait(std::function<void()> f) {
         return G_SOURCE_REMOVE;
       },
       held, [](gpointer data) { delete static_cast<std::shared_ptr<Call>*>(data); });
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
   std::unique_lock lock(mutex);
   wake.wait(lock, [&] { return call->done || shutDown; });
   return call->ran;
