@@ -21,7 +21,6 @@ struct Registry {
   std::mutex mutex;
   std::condition_variable ended;
   std::list<GObjectPtr<GCancellable>> running;
-  bool abandoned = false;
 };
 
 Registry& Threads() {
@@ -39,7 +38,6 @@ void TUpdateInfoThread::Start() {
   std::list<GObjectPtr<GCancellable>>::iterator entry;
   {
     std::lock_guard lock(reg.mutex);
-    if (reg.abandoned) g_cancellable_cancel(self->FAbandon.get());
     entry = reg.running.insert(reg.running.end(), self->FAbandon);
   }
   auto finish = [&reg](std::list<GObjectPtr<GCancellable>>::iterator e) {
@@ -65,7 +63,6 @@ void TUpdateInfoThread::Start() {
 bool TUpdateInfoThread::AbandonAll(std::chrono::milliseconds grace) {
   Registry& reg = Threads();
   std::unique_lock lock(reg.mutex);
-  reg.abandoned = true;
   for (auto& c : reg.running) g_cancellable_cancel(c.get());
   return reg.ended.wait_for(lock, grace, [&] { return reg.running.empty(); });
 }
@@ -94,5 +91,7 @@ void TUpdateInfoThread::CopyConfig() {
 }
 
 void TUpdateInfoThread::ShowUpdateHint() {
-  if (MainForm) ShowNewUpdateHint(*MainForm);
+  // GTK only ever on its own thread: the call-and-wait helper may run a call
+  // on the worker itself while nothing iterates the main context.
+  if (MainForm && OnUiThread()) ShowNewUpdateHint(*MainForm);
 }

@@ -32,6 +32,7 @@ struct Connection {
   std::string in, out;
   std::size_t sent = 0;
   bool answered = false;
+  bool stalled = false;  // read on only to see the client close
 };
 
 // Parses a complete request from `in`; false while more bytes are needed.
@@ -103,6 +104,17 @@ void HttpServer::Add(const std::string& path, const std::string& contentType, st
   answers_[path] = Answer{contentType, std::move(body), std::move(headers)};
 }
 
+void HttpServer::AddStatus(const std::string& path, const std::string& status, const std::string& contentType,
+                           std::string body) {
+  std::lock_guard lock(mutex_);
+  answers_[path] = Answer{contentType, std::move(body), {}, status};
+}
+
+void HttpServer::Stall(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  stalled_.insert(path);
+}
+
 std::string HttpServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
@@ -119,15 +131,17 @@ std::vector<HttpServer::Request> HttpServer::Requests(const std::string& path) c
   return r;
 }
 
-std::string HttpServer::Respond(const Request& r) {
+std::optional<std::string> HttpServer::Respond(const Request& r) {
   std::lock_guard lock(mutex_);
   requests_.push_back(r);
+  if (stalled_.count(r.path)) return std::nullopt;
   auto it = answers_.find(r.path);
   std::string status = "200 OK", type = "text/plain", body = "not found";
   std::map<std::string, std::string> extra;
   if (it == answers_.end()) {
     status = "404 Not Found";
   } else {
+    status = it->second.status;
     type = it->second.contentType;
     body = it->second.body;
     extra = it->second.headers;
@@ -160,9 +174,13 @@ void HttpServer::Loop() {
         if (n > 0) {
           c.in.append(buf, n);
           Request r;
-          if (ParseRequest(c.in, r)) {
-            c.out = Respond(r);
-            c.answered = true;
+          if (!c.stalled && ParseRequest(c.in, r)) {
+            if (auto answer = Respond(r)) {
+              c.out = std::move(*answer);
+              c.answered = true;
+            } else {
+              c.stalled = true;
+            }
           }
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
           done = true;

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +40,14 @@ class HttpServer {
   void Add(const std::string& path, const std::string& contentType, std::string body,
            std::map<std::string, std::string> headers = {});
 
+  // The same with another status line, e.g. "404 Not Found".
+  void AddStatus(const std::string& path, const std::string& status, const std::string& contentType,
+                 std::string body);
+
+  // Records requests for `path` and never answers them: the connection stays
+  // open until the client gives up or the server ends.
+  void Stall(const std::string& path);
+
   int port() const { return port_; }
   // "http://127.0.0.1:<port>" + path.
   std::string Url(const std::string& path) const;
@@ -50,15 +60,18 @@ class HttpServer {
   struct Answer {
     std::string contentType, body;
     std::map<std::string, std::string> headers;
+    std::string status = "200 OK";
   };
   void Loop();
-  std::string Respond(const Request& r);
+  // The answer to send; nothing for a stalled path.
+  std::optional<std::string> Respond(const Request& r);
 
   int listenFd_ = -1;
   int wakeFd_[2] = {-1, -1};
   int port_ = 0;
   mutable std::mutex mutex_;
   std::map<std::string, Answer> answers_;
+  std::set<std::string> stalled_;
   std::vector<Request> requests_;
   std::thread thread_;
 };
