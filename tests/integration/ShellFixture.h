@@ -37,12 +37,16 @@ addEventListener('mouseup', e => { window.seen['up' + e.button]++; }, true);
 addEventListener('contextmenu', () => { window.seen.menu++; }, true);
 </script></body></html>)HTML";
 
-// The same counters, put into a page the program ships (header, side list).
+// The same counters, put into a page the program ships (header, side list);
+// run again, it sets them back to zero.
 inline const char* const kCountingScript = R"JS(
+const first = !window.seen;
 window.seen = {down0: 0, up0: 0, down2: 0, up2: 0, menu: 0};
+if (first) {
 addEventListener('mousedown', e => { window.seen['down' + e.button]++; }, true);
 addEventListener('mouseup', e => { window.seen['up' + e.button]++; }, true);
 addEventListener('contextmenu', () => { window.seen.menu++; }, true);
+}
 return 'ok';)JS";
 
 struct ShellOptions {
