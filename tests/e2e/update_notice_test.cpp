@@ -1,0 +1,171 @@
+// The update notice of the built program: the one check 8 s after start, the
+// balloon above the update icon, the update link, and closing the window
+// while the check is still waiting for its answer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/ProgramFolder.h"
+#include "tests/e2e/WindowClose.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/ScopedEnv.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Where the design puts the update icon and link in the window, and the
+// balloon's size.
+constexpr int kIconX = 196, kLinkX = 213, kBarHeight = 20, kHintW = 181, kHintH = 72;
+
+// A default web browser of the test's own (through the XDG settings the
+// program is started with) that records each start as "argc=<n>" and one
+// "arg=<a>" line per argument.
+class RecordingBrowser {
+ public:
+  RecordingBrowser()
+      : config_("XDG_CONFIG_HOME", (dir_ / "config").string()), data_("XDG_DATA_HOME", (dir_ / "share").string()) {
+    fs::create_directories(dir_ / "config");
+    fs::create_directories(dir_ / "share" / "applications");
+    const fs::path script = dir_ / "browser.sh";
+    WriteFile(script, "#!/bin/sh\n{ echo \"argc=$#\"; for a in \"$@\"; do echo \"arg=$a\"; done; } >> '" +
+                          log().string() + "'\n");
+    fs::permissions(script, fs::perms::owner_all);
+    WriteFile(dir_ / "share" / "applications" / "orvix-test-browser.desktop",
+              "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + script.string() +
+                  " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+    WriteFile(dir_ / "config" / "mimeapps.list",
+              "[Default Applications]\nx-scheme-handler/http=orvix-test-browser.desktop\n"
+              "x-scheme-handler/https=orvix-test-browser.desktop\n");
+  }
+  fs::path log() const { return dir_ / "launches.txt"; }
+  std::string Launches() const { return fs::exists(log()) ? ReadFile(log()) : ""; }
+
+ private:
+  TempDir dir_;
+  ScopedEnv config_, data_;
+};
+
+void WriteConfig(ProgramFolder& program, const std::string& updatePath, const std::string& checkURL) {
+  WriteFile(program.data("Config.dat"), "[System]\nSoftName=OrvixUpdate\nUpdatePath=" + updatePath +
+                                            "\nHomePage=\nReportURL=about:blank\nCheckURL=" + checkURL + "\n");
+}
+
+bool Click(const WindowGeometry& g, int x, int y) {
+  return Run({"xdotool", "mousemove", "--sync", std::to_string(g.x + x), std::to_string(g.y + y), "sleep", "0.3",
+              "click", "1"})
+             .status == 0;
+}
+
+// A point well inside the balloon, in window coordinates.
+std::pair<int, int> InBalloon(const WindowGeometry& g) { return {kIconX + 170, g.height - kBarHeight - kHintH + 30}; }
+
+}  // namespace
+
+TEST(UpdateNotice, BalloonShowsAboveTheUpdateIconAndItsClickOpensNothing) {
+  RecordingBrowser browser;
+  HttpServer server;
+  server.Add("/check", "text/plain", "Notice\nCurrentVersion=99.0.0.0;\n");
+  ProgramFolder program;
+  WriteConfig(program, server.Url("/update.html"), server.Url("/check"));
+  auto start = Clock::now();
+  program.Start();
+  unsigned long win = WaitForWindow("OrvixUpdate", 30s);
+  ASSERT_NE(win, 0u) << program.Stderr();
+
+  ASSERT_TRUE(WaitUntil([&] { return !server.Requests("/check").empty(); }, 60s)) << program.Stderr();
+  EXPECT_GE(Clock::now() - start, 8s);
+  auto request = server.Requests("/check")[0];
+  EXPECT_EQ(request.target.substr(0, request.target.find("&MAC=")), std::string("/check?var=") + ORVIX_VERSION);
+
+  WindowGeometry g = GeometryOf(win);
+  auto [bx, by] = InBalloon(g);
+  std::string shot;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        shot = Screenshot("update-balloon-in-program");
+        return PixelAt(shot, g.x + bx, g.y + by) == "#FFFFE1";
+      },
+      20s))
+      << "no balloon above the update icon: " << shot;
+  // Its left edge is the icon's, its tail ends on the status bar's top.
+  const int top = g.height - kBarHeight - kHintH;
+  EXPECT_NE(PixelAt(shot, g.x + kIconX - 2, g.y + top + 30), "#FFFFE1");
+  EXPECT_EQ(PixelAt(shot, g.x + kIconX + 3, g.y + top + 30), "#FFFFE1");
+  EXPECT_EQ(PixelAt(shot, g.x + kIconX + kHintW - 3, g.y + top + 30), "#FFFFE1");
+  EXPECT_NE(PixelAt(shot, g.x + kIconX + kHintW + 2, g.y + top + 30), "#FFFFE1");
+
+  ASSERT_TRUE(Click(g, bx, by));
+  ASSERT_TRUE(WaitUntil([&] { return PixelAt(Screenshot("update-balloon-clicked"), g.x + bx, g.y + by) != "#FFFFE1"; },
+                        10s));
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(browser.Launches(), "") << "the balloon's click started a browser";
+  EXPECT_EQ(server.Requests("/update.html").size(), 0u);
+  EXPECT_EQ(server.Requests("/check").size(), 1u);
+}
+
+TEST(UpdateNotice, UpdateLinkOpensTheUpdatePageAndStartsNoCheck) {
+  RecordingBrowser browser;
+  HttpServer server;
+  server.Add("/check", "text/plain", "CurrentVersion=" + std::string(ORVIX_VERSION) + ";");
+  ProgramFolder program;
+  const std::string page = server.Url("/update.html?from=orvix");
+  WriteConfig(program, page, server.Url("/check"));
+  auto start = Clock::now();
+  program.Start();
+  unsigned long win = WaitForWindow("OrvixUpdate", 30s);
+  ASSERT_NE(win, 0u) << program.Stderr();
+  WindowGeometry g = GeometryOf(win);
+
+  const std::string once = "argc=1\narg=" + page + "\n";
+  ASSERT_TRUE(Click(g, kLinkX + 20, g.height - 10));
+  ASSERT_TRUE(WaitUntil([&] { return browser.Launches() == once; }, 10s)) << browser.Launches();
+  ASSERT_TRUE(Click(g, kIconX + 7, g.height - 10));
+  ASSERT_TRUE(WaitUntil([&] { return browser.Launches() == once + once; }, 10s)) << browser.Launches();
+
+  // The clicks started no check: the one check of the run comes with the
+  // timer, and no other follows.
+  ASSERT_TRUE(WaitUntil([&] { return !server.Requests("/check").empty(); }, 60s));
+  while (Clock::now() - start < 14s) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(server.Requests("/check").size(), 1u);
+  EXPECT_TRUE(server.Requests("/update.html").empty()) << "the program fetched the page itself";
+}
+
+TEST(UpdateNotice, EmptyUpdatePathStartsTheBrowserWithoutAnAddress) {
+  RecordingBrowser browser;
+  ProgramFolder program;
+  WriteConfig(program, "", "");
+  program.Start();
+  unsigned long win = WaitForWindow("OrvixUpdate", 30s);
+  ASSERT_NE(win, 0u) << program.Stderr();
+  WindowGeometry g = GeometryOf(win);
+  ASSERT_TRUE(Click(g, kLinkX + 20, g.height - 10));
+  ASSERT_TRUE(WaitUntil([&] { return browser.Launches() == "argc=0\n"; }, 10s)) << browser.Launches();
+}
+
+TEST(UpdateNotice, ClosingWhileTheCheckWaitsForItsAnswerEndsAtOnce) {
+  HttpServer server;
+  server.Stall("/check");  // accepts and never answers
+  ProgramFolder program;
+  WriteConfig(program, "", server.Url("/check"));
+  program.Start();
+  unsigned long win = WaitForWindow("OrvixUpdate", 30s);
+  ASSERT_NE(win, 0u) << program.Stderr();
+  ASSERT_TRUE(WaitUntil([&] { return !server.Requests("/check").empty(); }, 60s)) << program.Stderr();
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(program.process()->running());
+
+  auto closed = Clock::now();
+  ASSERT_TRUE(RequestWindowClose(win));
+  auto status = program.process()->wait(10s);
+  ASSERT_TRUE(status.has_value()) << "still running 10 s after its window was closed";
+  EXPECT_EQ(*status, 0) << program.Stderr();
+  EXPECT_LT(Clock::now() - closed, 10s);
+  EXPECT_EQ(program.Stderr().find("CRITICAL"), std::string::npos) << program.Stderr();
+}
