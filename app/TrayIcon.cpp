@@ -24,7 +24,6 @@ TTrayIcon::TTrayIcon(Gtk::Window& mainWindow) : window_(mainWindow) {
   icon_ = gtk_status_icon_new_from_pixbuf(DrawAppIcon(48)->gobj());
   const std::string tip = AnsiCut(ApplicationTitle(), kTipBytes);
   gtk_status_icon_set_tooltip_text(icon_, tip.c_str());
-  gtk_status_icon_set_title(icon_, tip.c_str());
   connections_.push_back(ConnectGuarded<gboolean(GdkEventButton*)>(
       icon_, "button-release-event", [this](GdkEventButton* e) -> gboolean {
         WMTrayNotify(e);

@@ -3,6 +3,8 @@
 // with the real pointer and keyboard.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "tests/e2e/ProgramFolder.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TrayHost.h"
@@ -21,6 +23,21 @@ addEventListener('contextmenu', () => tell('menu'), true);
 addEventListener('load', () => tell('loaded'));
 </script></body></html>)HTML";
 
+// The main window: the tray icon's window bears the application's name too.
+unsigned long MainWindowNamed(const std::string& title) {
+  unsigned long found = 0;
+  WaitUntil(
+      [&] {
+        auto r = Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+        std::istringstream ids(r.out);
+        for (unsigned long id; ids >> id;)
+          if (GeometryOf(id).width > 100) found = id;
+        return found != 0;
+      },
+      30s);
+  return found;
+}
+
 class Desktop : public ::testing::Test {
  protected:
   void Start(bool trayHost) {
@@ -30,7 +47,7 @@ class Desktop : public ::testing::Test {
     if (trayHost) trayer = std::make_unique<ScopedTrayer>();
     program.WriteConfig(server.Url("/game.html"), "OrvixShell");
     program.Start();
-    win = WaitForWindow("OrvixShell", 30s);
+    win = MainWindowNamed("OrvixShell");
     ASSERT_NE(win, 0u) << program.Stderr();
     ASSERT_TRUE(WaitUntil([&] { return Seen("loaded") == 1; }, 60s)) << program.Stderr();
     if (trayHost) {
