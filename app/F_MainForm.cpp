@@ -43,6 +43,7 @@ void Clickable(Gtk::EventBox& box, Gtk::Widget& child, std::function<void()> cli
 TMainForm::TMainForm() { FormCreate(); }
 
 TMainForm::~TMainForm() {
+  tray.reset();
   // The tabs go first, then the side views, while the panels still exist.
   if (pager_games) pager_games->OnChange = nullptr;
   pager_games.reset();
@@ -97,7 +98,9 @@ void TMainForm::FormCreate() {
   lbl_softversion.set_text("主程序版本：" + Config->Version);
   // 3. Mute picture, then slider position, from the sound server.
   volume.StartUp();
-  // 4. Tray icon: registered by the tray support.
+  // 4. The tray icon, with the application title as its tip.
+  tray = std::make_unique<TTrayIcon>(*this);
+  HideMainWindow = [] { ::HideMainWindow(); };
   // 5. Side pages, served by the program's own scheme.
   LeftPagePath = "orvix://data/left.html";
   TopPagePath = "orvix://data/top.html";
@@ -189,6 +192,10 @@ void TMainForm::AdjustLayout() {
   if (pnl_left) pnl_left->queue_resize();
   if (pnl_top) pnl_top->queue_resize();
   if (pnl_split) pnl_split->queue_resize();
+}
+
+void TMainForm::FormClose() {
+  if (tray) tray->Remove();
 }
 
 void TMainForm::lbl_homeClick() { OpenInDefaultBrowser(Config->HomePage); }

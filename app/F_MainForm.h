@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/MainLayout.h"
+#include "app/TrayIcon.h"
 #include "platform/WebBrowser.h"
 #include "sound/VolumeControls.h"
 #include "tabs/O_WebPageControlEx.h"
@@ -63,6 +64,10 @@ class TMainForm : public Gtk::Window {
   // is within the window's first 5 client pixels.
   void FoldBarReveal(double rootX);
   bool HeaderConnected() const { return headerConnected_; }
+
+  // Closing the window: the tray icon goes with it.
+  void FormClose();
+  std::unique_ptr<TTrayIcon> tray;
 
   // Game library operations, run by the header's commands.
   std::function<void()> Collect;

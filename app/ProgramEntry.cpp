@@ -10,6 +10,7 @@
 #include "app/ApplicationTitle.h"
 #include "app/ExceptionLog.h"
 #include "app/F_MainForm.h"
+#include "app/MessageFilter.h"
 #include "config/U_Config.h"
 #include "platform/ErrorDialog.h"
 #include "platform/UiThread.h"
@@ -52,13 +53,20 @@ int RunProgram() {
   MainForm = mainForm.get();
   // Closing the main window ends the program; hiding it does not.
   mainForm->signal_delete_event().connect([](GdkEventAny*) {
+    if (MainForm) MainForm->FormClose();
     gtk_main_quit();
     return false;
   });
-  mainForm->show_all();
+  // Every event passes the application's filter first.
+  OnFoldBarMotion = [](GdkEventMotion* e) {
+    if (MainForm) MainForm->FoldBarReveal(e->x_root);
+  };
+  InstallMessageFilter();
+  mainForm->show();
 
   // 6. The message loop. Once it has ended no worker may wait on it.
   gtk_main();
+  RemoveMessageFilter();
   ShutdownUiThread();
   MainForm = nullptr;
   return 0;
