@@ -7,11 +7,10 @@
 
 #include "app/F_MainForm.h"
 #include "config/U_Config.h"
+#include "platform/HttpGet.h"
 #include "platform/UiThread.h"
 #include "update/F_UpdateHint.h"
 #include "update/UpdateAnswer.h"
-
-HttpGetTimeouts TUpdateInfoThread::Timeouts;
 
 namespace {
 
@@ -78,7 +77,7 @@ void TUpdateInfoThread::Execute() {
   // A refused call (the main loop has ended) leaves the copies empty.
   CallOnUiThreadAndWait([self] { self->CopyConfig(); });
   if (FCheckURL.empty()) return;
-  HttpGetResult answer = HttpGet(UpdateRequestURL(FCheckURL, FVersion, FMachineID), FAbandon.get(), Timeouts);
+  HttpGetResult answer = HttpGet(UpdateRequestURL(FCheckURL, FVersion, FMachineID), FAbandon.get());
   if (!answer.complete || answer.status != 200) return;
   if (AnnouncesUpdate(answer.body, FVersion)) CallOnUiThreadAndWait([self] { self->ShowUpdateHint(); });
 }

@@ -2,13 +2,14 @@
 // The one background update check of a run: asks the update server for the
 // current version and, when it differs from the program's, has the UI thread
 // show the hint balloon.
+#include <gio/gio.h>
+
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
 
 #include "platform/GObjectPtr.h"
-#include "platform/HttpGet.h"
 
 class TUpdateInfoThread : public std::enable_shared_from_this<TUpdateInfoThread> {
  public:
@@ -23,9 +24,6 @@ class TUpdateInfoThread : public std::enable_shared_from_this<TUpdateInfoThread>
 
   // Threads started and not yet ended.
   static std::size_t Outstanding();
-
-  // Limits of the one request.
-  static HttpGetTimeouts Timeouts;
 
   TUpdateInfoThread(const TUpdateInfoThread&) = delete;
   TUpdateInfoThread& operator=(const TUpdateInfoThread&) = delete;

@@ -7,7 +7,8 @@
 #include "update/T_UpdateInfoThread.h"
 
 TUpdateCheck::TUpdateCheck() {
-  tmr_update = Glib::signal_timeout().connect(sigc::mem_fun(*this, &TUpdateCheck::tmr_updateTimer), IntervalMs);
+  tmr_update =
+      Glib::signal_timeout().connect(sigc::mem_fun(*this, &TUpdateCheck::tmr_updateTimer), IntervalMs);
 }
 
 TUpdateCheck::~TUpdateCheck() { tmr_update.disconnect(); }

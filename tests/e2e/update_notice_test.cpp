@@ -30,7 +30,8 @@ constexpr int kIconX = 196, kLinkX = 213, kBarHeight = 20, kHintW = 181, kHintH 
 class RecordingBrowser {
  public:
   RecordingBrowser()
-      : config_("XDG_CONFIG_HOME", (dir_ / "config").string()), data_("XDG_DATA_HOME", (dir_ / "share").string()) {
+      : config_("XDG_CONFIG_HOME", (dir_ / "config").string()),
+        data_("XDG_DATA_HOME", (dir_ / "share").string()) {
     fs::create_directories(dir_ / "config");
     fs::create_directories(dir_ / "share" / "applications");
     const fs::path script = dir_ / "browser.sh";
@@ -54,17 +55,20 @@ class RecordingBrowser {
 
 void WriteConfig(ProgramFolder& program, const std::string& updatePath, const std::string& checkURL) {
   WriteFile(program.data("Config.dat"), "[System]\nSoftName=OrvixUpdate\nUpdatePath=" + updatePath +
-                                            "\nHomePage=\nReportURL=about:blank\nCheckURL=" + checkURL + "\n");
+                                            "\nHomePage=\nReportURL=about:blank\nCheckURL=" + checkURL +
+                                            "\n");
 }
 
 bool Click(const WindowGeometry& g, int x, int y) {
-  return Run({"xdotool", "mousemove", "--sync", std::to_string(g.x + x), std::to_string(g.y + y), "sleep", "0.3",
-              "click", "1"})
+  return Run({"xdotool", "mousemove", "--sync", std::to_string(g.x + x), std::to_string(g.y + y), "sleep",
+              "0.3", "click", "1"})
              .status == 0;
 }
 
 // A point well inside the balloon, in window coordinates.
-std::pair<int, int> InBalloon(const WindowGeometry& g) { return {kIconX + 170, g.height - kBarHeight - kHintH + 30}; }
+std::pair<int, int> InBalloon(const WindowGeometry& g) {
+  return {kIconX + 170, g.height - kBarHeight - kHintH + 30};
+}
 
 }  // namespace
 
@@ -82,7 +86,8 @@ TEST(UpdateNotice, BalloonShowsAboveTheUpdateIconAndItsClickOpensNothing) {
   ASSERT_TRUE(WaitUntil([&] { return !server.Requests("/check").empty(); }, 60s)) << program.Stderr();
   EXPECT_GE(Clock::now() - start, 8s);
   auto request = server.Requests("/check")[0];
-  EXPECT_EQ(request.target.substr(0, request.target.find("&MAC=")), std::string("/check?var=") + ORVIX_VERSION);
+  EXPECT_EQ(request.target.substr(0, request.target.find("&MAC=")),
+            std::string("/check?var=") + ORVIX_VERSION);
 
   WindowGeometry g = GeometryOf(win);
   auto [bx, by] = InBalloon(g);
@@ -102,8 +107,8 @@ TEST(UpdateNotice, BalloonShowsAboveTheUpdateIconAndItsClickOpensNothing) {
   EXPECT_NE(PixelAt(shot, g.x + kIconX + kHintW + 2, g.y + top + 30), "#FFFFE1");
 
   ASSERT_TRUE(Click(g, bx, by));
-  ASSERT_TRUE(WaitUntil([&] { return PixelAt(Screenshot("update-balloon-clicked"), g.x + bx, g.y + by) != "#FFFFE1"; },
-                        10s));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return PixelAt(Screenshot("update-balloon-clicked"), g.x + bx, g.y + by) != "#FFFFE1"; }, 10s));
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(browser.Launches(), "") << "the balloon's click started a browser";
   EXPECT_EQ(server.Requests("/update.html").size(), 0u);

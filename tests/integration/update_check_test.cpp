@@ -105,7 +105,8 @@ class UpdateCheck : public ::testing::Test {
     form = std::make_unique<TMainForm>();
     MainForm = form.get();
     form->show();
-    ASSERT_TRUE(PumpUntil([&] { return form->get_realized() && form->pnl_bottom.get_allocated_width() > 1; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return form->get_realized() && form->pnl_bottom.get_allocated_width() > 1; }));
   }
 
   void TearDown() override {
@@ -328,8 +329,9 @@ TEST_F(UpdateCheck, HintAppearsAboveTheUpdateIconEightSecondsAfterStart) {
   const std::string shot = (artifacts / "update-hint.png").string();
   ASSERT_EQ(::Run({"import", "-window", "root", shot}).status, 0);
   auto pixel = [](const std::string& png, std::pair<int, int> at) {
-    auto r = ::Run({"convert", png, "-crop", "1x1+" + std::to_string(at.first) + "+" + std::to_string(at.second),
-                  "-depth", "8", "txt:-"});
+    auto r =
+        ::Run({"convert", png, "-crop", "1x1+" + std::to_string(at.first) + "+" + std::to_string(at.second),
+               "-depth", "8", "txt:-"});
     std::smatch m;
     return std::regex_search(r.out, m, std::regex("#[0-9A-Fa-f]{6}")) ? m.str() : std::string();
   };
@@ -394,8 +396,8 @@ TEST_F(UpdateCheck, ClickOnTheHintOnlyClosesIt) {
   TUpdateHintForm* hint = Hints().at(0);
   ASSERT_TRUE(PumpUntil([&] { return Placed(*hint); }));
   auto [x, y] = OnScreen(*hint, 90, 30);
-  ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "sleep", "0.2", "click",
-                 "1"})
+  ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "sleep", "0.2",
+                   "click", "1"})
                 .status,
             0);
   ASSERT_TRUE(PumpUntil([&] { return UpdateHintForm == nullptr && Hints().empty(); }, 3s));

@@ -16,7 +16,8 @@ TEST(UpdateRequest, CarriesVersionThenFingerprintEncoded) {
        "http://u.example/c?var=1.0.0.1&MAC=AB%20Award%20BIOS%26x%3D1%23top"},
       {"http://u.example/c", "1.2", "a+b/c?d%e", "http://u.example/c?var=1.2&MAC=a%2Bb%2Fc%3Fd%25e"},
       // BIOS bytes are kept as they are, so they are not always UTF-8.
-      {"http://u.example/c", "1.2", std::string("\xB0\xC2\x7F\x01", 4), "http://u.example/c?var=1.2&MAC=%B0%C2%7F%01"},
+      {"http://u.example/c", "1.2", std::string("\xB0\xC2\x7F\x01", 4),
+       "http://u.example/c?var=1.2&MAC=%B0%C2%7F%01"},
       {"http://u.example/c", "", "", "http://u.example/c?var=&MAC="},
       {"http://u.example/c", "-1", "~_.-", "http://u.example/c?var=-1&MAC=~_.-"},
       // The check address is used as it stands, even with a query of its own.
@@ -35,7 +36,7 @@ TEST(UpdateAnswer, VersionBetweenPrefixAndSemicolon) {
   } cases[] = {
       {"CurrentVersion=1.0.0.1;", "1.0.0.1", false},
       {"CurrentVersion=1.0.0.2;", "1.0.0.2", true},
-      {"CurrentVersion=0.9.0.0;", "0.9.0.0", true},  // lower still differs
+      {"CurrentVersion=0.9.0.0;", "0.9.0.0", true},    // lower still differs
       {"CurrentVersion=1.0.0.01;", "1.0.0.01", true},  // textual, not numeric
       {"CurrentVersion=;", "", true},
       {"CurrentVersion=1.0.0.1", std::nullopt, false},
