@@ -5,9 +5,9 @@ bool Unreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
          c == '_' || c == '~';
 }
-}  // namespace
 
-std::string PercentEncode(const std::string& value) {
+// Every byte outside the URI's unreserved set as %XX (upper-case hex).
+std::string QueryValue(const std::string& value) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(value.size());
@@ -22,10 +22,11 @@ std::string PercentEncode(const std::string& value) {
   }
   return out;
 }
+}  // namespace
 
 std::string UpdateRequestURL(const std::string& checkURL, const std::string& version,
                              const std::string& machineID) {
-  return checkURL + "?var=" + PercentEncode(version) + "&MAC=" + PercentEncode(machineID);
+  return checkURL + "?var=" + QueryValue(version) + "&MAC=" + QueryValue(machineID);
 }
 
 std::optional<std::string> CurrentVersionOf(const std::string& body) {

@@ -9,9 +9,6 @@
 std::string UpdateRequestURL(const std::string& checkURL, const std::string& version,
                              const std::string& machineID);
 
-// Every byte outside the URI's unreserved set as %XX (upper-case hex).
-std::string PercentEncode(const std::string& value);
-
 // The text after the first "CurrentVersion=" up to the next ";" (it may be
 // empty); nothing when the prefix or the ";" is missing. Case-sensitive.
 std::optional<std::string> CurrentVersionOf(const std::string& body);
