@@ -120,16 +120,20 @@ class ShellTest : public ::testing::Test {
     ASSERT_EQ(::Run(args, {}, 20s).status, 0);
     PumpFor(300ms);
   }
-  // Clicks the centre of a widget with `button`.
-  static bool ClickWith(GtkWidget* w, int button) {
-    GdkWindow* win = gtk_widget_get_window(w);
+  // A point of a realised widget on the screen; by default its centre.
+  static std::pair<int, int> ScreenPoint(GtkWidget* w, int dx = -1, int dy = -1) {
     int ox = 0, oy = 0;
-    gdk_window_get_origin(win, &ox, &oy);
+    gdk_window_get_origin(gtk_widget_get_window(w), &ox, &oy);
     GtkAllocation a;
     gtk_widget_get_allocation(w, &a);
     if (!gtk_widget_get_has_window(w)) ox += a.x, oy += a.y;
-    return ::Run({"xdotool", "mousemove", std::to_string(ox + a.width / 2),
-                std::to_string(oy + a.height / 2), "sleep", "0.2", "click", std::to_string(button)})
+    return {ox + (dx < 0 ? a.width / 2 : dx), oy + (dy < 0 ? a.height / 2 : dy)};
+  }
+  // Clicks the centre of a widget with `button`.
+  static bool ClickWith(GtkWidget* w, int button) {
+    auto [x, y] = ScreenPoint(w);
+    return ::Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.2", "click",
+                  std::to_string(button)})
                .status == 0;
   }
 

@@ -163,17 +163,14 @@ TEST_F(MessageFilter, PointerMotionRunsTheFoldBarRuleWhileTheSideListIsFolded) {
   std::vector<double> xs;
   OnFoldBarMotion = [&](GdkEventMotion* m) { xs.push_back(m->x_root); };
   auto moveOver = [](Gtk::Widget& w, int dx) {
-    int ox = 0, oy = 0;
-    w.get_window()->get_origin(ox, oy);
-    Gtk::Allocation a = w.get_allocation();
-    if (!w.get_has_window()) ox += a.get_x(), oy += a.get_y();
+    auto [x, y] = ScreenPoint(w.gobj(), dx);
     // A jump and two small steps, as a hand moves it.
-    EXPECT_EQ(::Run({"xdotool", "mousemove", std::to_string(ox + dx), std::to_string(oy + a.get_height() / 2),
-                     "sleep", "0.1", "mousemove_relative", "1", "0", "sleep", "0.1", "mousemove_relative", "1", "0"})
+    EXPECT_EQ(::Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1",
+                     "mousemove_relative", "1", "0", "sleep", "0.1", "mousemove_relative", "1", "0"})
                   .status,
               0);
     PumpFor(300ms);
-    return ox + dx + 2;
+    return x + 2;
   };
   moveOver(form->pnl_bottom, 30);
   EXPECT_TRUE(xs.empty());
