@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
+#include "config/ProgramPaths.h"
+#include "platform/GuardedCallback.h"
+#include "platform/WebEngine.h"
 #include "tabs/CaptionRules.h"
 #include "tests/integration/GtkPump.h"
 #include "tests/support/HttpServer.h"
@@ -11,6 +14,9 @@ namespace {
 
 class TabControl : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    InitWebEngine({DataPath(""), DataPath("ruffle/"), DataPath("Flash/swf.htm"), DataPath("Flash/")});
+  }
   void SetUp() override {
     window.set_default_size(900, 600);
     window.add(tabs);
@@ -154,4 +160,57 @@ TEST_F(TabControl, ScriptResultsOfAnEarlierPageAreDropped) {
   p->Browser->EvaluateScript("40 + 2", [&](const ScriptResult& r) { current = r.isNumber && r.number == 42; });
   ASSERT_TRUE(PumpUntil([&] { return current; }));
   EXPECT_FALSE(delivered);
+}
+
+TEST_F(TabControl, ARedirectIsNoNewNavigationStart) {
+  server.AddStatus("/moved", "302 Found", "text/html", "", {{"Location", "/target.html"}});
+  server.Add("/target.html", "text/html", "<html><head><title>target</title></head><body>t</body></html>");
+  TWebPageEx* p = tabs.AddPage("", true);
+  std::vector<std::string> starts;
+  auto inner = p->Browser->OnBeforeNavigate2;
+  p->Browser->OnBeforeNavigate2 = [&](const std::string& url) {
+    starts.push_back(url);
+    inner(url);
+  };
+  p->Browser->Navigate(server.Url("/moved"));
+  ASSERT_TRUE(WaitLoaded(p));
+  EXPECT_EQ(p->Browser->LocationURL(), server.Url("/target.html"));
+  EXPECT_EQ(starts, std::vector<std::string>{server.Url("/moved")});
+  // A link the page follows itself is a start of its own.
+  p->Browser->EvaluateScript("location.href = '/target.html?again'");
+  ASSERT_TRUE(PumpUntil([&] { return starts.size() == 2; }));
+  EXPECT_EQ(starts[1], server.Url("/target.html?again"));
+  // Same title as before: the engine names nothing new, the completed
+  // document's title step does.
+  EXPECT_TRUE(PumpUntil([&] { return p->Caption() == "target"; })) << p->Caption();
+}
+
+TEST_F(TabControl, DownloadsThatPagesStartAreCancelled) {
+  server.Add("/file.bin", "application/octet-stream", std::string(100000, 'x'),
+             {{"Content-Disposition", "attachment; filename=file.bin"}});
+  server.Add("/page.html", "text/html",
+             "<html><body><a id=a href='/file.bin' download>get</a><a id=b download='b.txt'>blob</a><script>"
+             "document.getElementById('a').click();"
+             "var b = document.getElementById('b'); b.href = URL.createObjectURL(new Blob(['data']));"
+             "b.click();</script></body></html>");
+  struct Counts {
+    int started = 0, failed = 0, finished = 0;
+  } counts;
+  SignalConnection c = ConnectGuarded<void(WebKitDownload*)>(
+      webkit_web_context_get_default(), "download-started", [&](WebKitDownload* d) {
+        ++counts.started;
+        g_signal_connect(d, "failed",
+                         G_CALLBACK(+[](WebKitDownload*, GError*, gpointer n) { ++static_cast<Counts*>(n)->failed; }),
+                         &counts);
+        g_signal_connect(d, "finished",
+                         G_CALLBACK(+[](WebKitDownload*, gpointer n) { ++static_cast<Counts*>(n)->finished; }), &counts);
+      });
+  TWebPageEx* p = tabs.AddPage(server.Url("/page.html"), true);
+  ASSERT_TRUE(WaitLoaded(p));
+  TWebPageEx* q = tabs.AddPage(server.Url("/file.bin"), true);
+  ASSERT_TRUE(PumpUntil([&] { return server.Requests("/file.bin").size() >= 1 && !q->Browser->Busy(); }));
+  PumpFor(std::chrono::milliseconds(1500));
+  // Whatever the engine began ended as a failure (cancelled); none completed.
+  EXPECT_EQ(counts.failed, counts.started);
+  EXPECT_EQ(counts.finished, counts.failed);  // "finished" follows every failure too
 }

@@ -105,9 +105,9 @@ void HttpServer::Add(const std::string& path, const std::string& contentType, st
 }
 
 void HttpServer::AddStatus(const std::string& path, const std::string& status, const std::string& contentType,
-                           std::string body) {
+                           std::string body, std::map<std::string, std::string> headers) {
   std::lock_guard lock(mutex_);
-  answers_[path] = Answer{contentType, std::move(body), {}, status};
+  answers_[path] = Answer{contentType, std::move(body), std::move(headers), status};
 }
 
 void HttpServer::Stall(const std::string& path) {

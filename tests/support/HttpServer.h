@@ -42,7 +42,7 @@ class HttpServer {
 
   // The same with another status line, e.g. "404 Not Found".
   void AddStatus(const std::string& path, const std::string& status, const std::string& contentType,
-                 std::string body);
+                 std::string body, std::map<std::string, std::string> headers = {});
 
   // Records requests for `path` and never answers them: the connection stays
   // open until the client gives up or the server ends.
