@@ -17,8 +17,8 @@ EventDecision DecideEvent(const EventInfo& e, const FilterState& s) {
   // 2. The side list's mouse: right button and context menu (its menu) and
   // the left release (local play); nothing else applies there.
   if (e.area == EventArea::SideList) {
-    d.toSideList = rightButton || e.kind == EventKind::ContextMenu ||
-                   (e.kind == EventKind::ButtonUp && e.button == 1);
+    d.toSideList =
+        rightButton || e.kind == EventKind::ContextMenu || (e.kind == EventKind::ButtonUp && e.button == 1);
     return d;
   }
   // 3. No context menu anywhere else in the main window.

@@ -5,10 +5,10 @@ enum class EventKind {
   Other,
   KeyDown,
   KeyUp,
-  ButtonDown,    // single, double and triple presses alike
+  ButtonDown,  // single, double and triple presses alike
   ButtonUp,
   Motion,
-  ContextMenu,    // the keyboard's context-menu request (Menu key, Shift+F10)
+  ContextMenu,  // the keyboard's context-menu request (Menu key, Shift+F10)
 };
 
 // Where the event happened.

@@ -19,16 +19,23 @@ unsigned VirtualKeyFromKeysym(unsigned k) {
   if (k >= XK_KP_0 && k <= XK_KP_9) return vk::Numpad0 + (k - XK_KP_0);
   if (k >= XK_F1 && k <= XK_F24) return vk::F1 + (k - XK_F1);
   switch (k) {
-    case XK_BackSpace: return vk::Back;
+    case XK_BackSpace:
+      return vk::Back;
     case XK_Tab:
-    case XK_ISO_Left_Tab: return vk::Tab;
+    case XK_ISO_Left_Tab:
+      return vk::Tab;
     case XK_Return:
-    case XK_KP_Enter: return vk::Return;
-    case XK_Escape: return vk::Escape;
+    case XK_KP_Enter:
+      return vk::Return;
+    case XK_Escape:
+      return vk::Escape;
     case XK_Delete:
-    case XK_KP_Delete: return vk::Delete;
-    case XK_Menu: return vk::Apps;
-    default: return 0;
+    case XK_KP_Delete:
+      return vk::Delete;
+    case XK_Menu:
+      return vk::Apps;
+    default:
+      return 0;
   }
 }
 

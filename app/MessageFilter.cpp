@@ -12,7 +12,9 @@ std::function<bool(GdkEvent*)> OnSideListMouse;
 std::function<void(GdkEventMotion*)> OnFoldBarMotion;
 
 namespace {
-bool Inside(GtkWidget* w, GtkWidget* area) { return w && area && (w == area || gtk_widget_is_ancestor(w, area)); }
+bool Inside(GtkWidget* w, GtkWidget* area) {
+  return w && area && (w == area || gtk_widget_is_ancestor(w, area));
+}
 
 TWebBrowser* ActiveBrowser() {
   TWebPageEx* page = MainForm && MainForm->pager_games ? MainForm->pager_games->ActivePage() : nullptr;
@@ -38,19 +40,24 @@ EventKind KindOf(const GdkEvent* e) {
     case GDK_KEY_PRESS:
       // GTK's context-menu keys.
       if (e->key.keyval == GDK_KEY_Menu ||
-          (e->key.keyval == GDK_KEY_F10 && (e->key.state & gtk_accelerator_get_default_mod_mask()) ==
-                                               GDK_SHIFT_MASK))
+          (e->key.keyval == GDK_KEY_F10 &&
+           (e->key.state & gtk_accelerator_get_default_mod_mask()) == GDK_SHIFT_MASK))
         return EventKind::ContextMenu;
       return EventKind::KeyDown;
-    case GDK_KEY_RELEASE: return EventKind::KeyUp;
-    // A double or triple press comes after its single one; the page sees
-    // both.
+    case GDK_KEY_RELEASE:
+      return EventKind::KeyUp;
+    // GDK follows a second and third quick press with a 2- or 3-press
+    // event, which is what WebKit takes as the press then.
     case GDK_BUTTON_PRESS:
     case GDK_2BUTTON_PRESS:
-    case GDK_3BUTTON_PRESS: return EventKind::ButtonDown;
-    case GDK_BUTTON_RELEASE: return EventKind::ButtonUp;
-    case GDK_MOTION_NOTIFY: return EventKind::Motion;
-    default: return EventKind::Other;
+    case GDK_3BUTTON_PRESS:
+      return EventKind::ButtonDown;
+    case GDK_BUTTON_RELEASE:
+      return EventKind::ButtonUp;
+    case GDK_MOTION_NOTIFY:
+      return EventKind::Motion;
+    default:
+      return EventKind::Other;
   }
 }
 }  // namespace
@@ -122,6 +129,4 @@ void InstallMessageFilter() {
   gdk_event_handler_set(appEventsMessage, nullptr, nullptr);
 }
 
-void RemoveMessageFilter() {
-  gdk_event_handler_set(DispatchToGtk, nullptr, nullptr);
-}
+void RemoveMessageFilter() { gdk_event_handler_set(DispatchToGtk, nullptr, nullptr); }

@@ -24,18 +24,18 @@ TTrayIcon::TTrayIcon(Gtk::Window& mainWindow) : window_(mainWindow) {
   icon_ = gtk_status_icon_new_from_pixbuf(DrawAppIcon(48)->gobj());
   const std::string tip = AnsiCut(ApplicationTitle(), kTipBytes);
   gtk_status_icon_set_tooltip_text(icon_, tip.c_str());
-  connections_.push_back(ConnectGuarded<gboolean(GdkEventButton*)>(
-      icon_, "button-release-event", [this](GdkEventButton* e) -> gboolean {
-        WMTrayNotify(e);
-        return TRUE;
-      }));
+  connections_.push_back(ConnectGuarded<gboolean(GdkEventButton*)>(icon_, "button-release-event",
+                                                                   [this](GdkEventButton* e) -> gboolean {
+                                                                     WMTrayNotify(e);
+                                                                     return TRUE;
+                                                                   }));
   // Drawn at the size the tray gives, rather than scaled.
   connections_.push_back(ConnectGuarded<gboolean(gint)>(icon_, "size-changed", [this](gint size) -> gboolean {
     if (size > 0) gtk_status_icon_set_from_pixbuf(icon_, DrawAppIcon(size)->gobj());
     return TRUE;
   }));
-  connections_.push_back(
-      ConnectGuarded<void(GParamSpec*)>(icon_, "notify::embedded", [this](GParamSpec*) { EmbeddedChanged(); }));
+  connections_.push_back(ConnectGuarded<void(GParamSpec*)>(icon_, "notify::embedded",
+                                                           [this](GParamSpec*) { EmbeddedChanged(); }));
 
   for (Gtk::MenuItem* item : {&Menu_Max, &Menu_Hide, static_cast<Gtk::MenuItem*>(&N1), &Menu_Close})
     pm_tray.append(*item);

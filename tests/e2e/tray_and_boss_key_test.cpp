@@ -64,8 +64,8 @@ class Desktop : public ::testing::Test {
   // Clicks inside the game tab with `button`.
   void ClickGamePage(int button) {
     WindowGeometry g = GeometryOf(win);
-    ASSERT_EQ(::Run({"xdotool", "mousemove", std::to_string(g.x + 600), std::to_string(g.y + 400), "sleep", "0.3",
-                   "click", std::to_string(button)})
+    ASSERT_EQ(::Run({"xdotool", "mousemove", std::to_string(g.x + 600), std::to_string(g.y + 400), "sleep",
+                     "0.3", "click", std::to_string(button)})
                   .status,
               0);
   }

@@ -59,8 +59,9 @@ class ShellTest : public ::testing::Test {
   void Start(ShellOptions o = {}) {
     server.Add("/game.html", "text/html", kCountingPage);
     std::filesystem::create_directories(dir / "Data");
-    WriteFile(dir / "Data" / "Config.dat", "[System]\nSoftName=" + o.softName + "\nUpdatePath=\nHomePage=" +
-                                               server.Url("/game.html") + "\nReportURL=about:blank\nCheckURL=\n");
+    WriteFile(dir / "Data" / "Config.dat", "[System]\nSoftName=" + o.softName +
+                                               "\nUpdatePath=\nHomePage=" + server.Url("/game.html") +
+                                               "\nReportURL=about:blank\nCheckURL=\n");
     WriteFile(dir / "orvix", "");
     savedConfig_ = Config;
     config_ = std::make_unique<TConfig>((dir / "orvix").string());
@@ -110,9 +111,15 @@ class ShellTest : public ::testing::Test {
   // Gone from the screen and from the window manager's list.
   bool Hidden() { return !form->get_visible() && !Viewable(xid()) && !ClientListed(xid()); }
   bool Minimised() { return WmState(xid()) == "Iconic" && !Viewable(xid()) && ClientListed(xid()); }
-  bool PumpUntilShown() { return PumpUntil([&] { return Shown(); }, 10s); }
-  bool PumpUntilHidden() { return PumpUntil([&] { return Hidden(); }, 10s); }
-  bool PumpUntilMinimised() { return PumpUntil([&] { return Minimised(); }, 10s); }
+  bool PumpUntilShown() {
+    return PumpUntil([&] { return Shown(); }, 10s);
+  }
+  bool PumpUntilHidden() {
+    return PumpUntil([&] { return Hidden(); }, 10s);
+  }
+  bool PumpUntilMinimised() {
+    return PumpUntil([&] { return Minimised(); }, 10s);
+  }
 
   // Keys through the X server, to the window that has the focus.
   static void Keys(std::vector<std::string> args) {

@@ -124,16 +124,16 @@ TEST_F(MessageFilter, SideListMouseGoesToItsHandlingAlone) {
   ASSERT_TRUE(ClickWith(GTK_WIDGET(side), 1));
   PumpFor(500ms);
   using P = std::pair<GdkEventType, unsigned>;
-  EXPECT_EQ(handed, (std::vector<P>{{GDK_BUTTON_PRESS, 3}, {GDK_BUTTON_RELEASE, 3}, {GDK_BUTTON_RELEASE, 1}}));
+  EXPECT_EQ(handed,
+            (std::vector<P>{{GDK_BUTTON_PRESS, 3}, {GDK_BUTTON_RELEASE, 3}, {GDK_BUTTON_RELEASE, 1}}));
   EXPECT_EQ(Seen(side), kLeftClickSeen);
 }
 
 TEST_F(MessageFilter, TypingTabAndTheEditingShortcutsWorkInAGamePage) {
   Start();
   ASSERT_TRUE(ClickWidget(GTK_WIDGET(GameView()), 60, 50));  // the first field
-  ASSERT_TRUE(PumpUntil([&] {
-    return RunJs(GameView(), "return document.activeElement.id;").value == "first";
-  }, 10s));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return RunJs(GameView(), "return document.activeElement.id;").value == "first"; }, 10s));
   Keys({"type", "ab1"});
   Keys({"key", "BackSpace", "Left", "shift+x", "End"});
   Keys({"key", "ctrl+a", "ctrl+c", "End", "ctrl+v"});

@@ -12,8 +12,8 @@ void Labels(GtkWidget* w, std::vector<std::string>& out) {
   if (GTK_IS_LABEL(w)) out.push_back(gtk_label_get_text(GTK_LABEL(w)));
   if (GTK_IS_CONTAINER(w))
     gtk_container_forall(
-        GTK_CONTAINER(w), [](GtkWidget* c, gpointer data) { Labels(c, *static_cast<std::vector<std::string>*>(data)); },
-        &out);
+        GTK_CONTAINER(w),
+        [](GtkWidget* c, gpointer data) { Labels(c, *static_cast<std::vector<std::string>*>(data)); }, &out);
 }
 
 // The text of the tooltip window on screen, or "".
@@ -49,7 +49,7 @@ TEST_F(TrayIcon, EmbedsWithTheTitleCutInTheTipAndWholeInTheCaption) {
   ASSERT_TRUE(icon);
   EXPECT_GT(icon->width, 1);
   ASSERT_EQ(::Run({"xdotool", "mousemove", std::to_string(icon->x + icon->width / 2),
-                 std::to_string(icon->y + icon->height / 2)})
+                   std::to_string(icon->y + icon->height / 2)})
                 .status,
             0);
   ASSERT_TRUE(PumpUntil([] { return !ShownTooltip().empty(); }, 10s));

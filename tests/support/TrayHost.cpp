@@ -33,9 +33,9 @@ std::vector<std::string> TrayerWindows() {
 }  // namespace
 
 ScopedTrayer::ScopedTrayer() {
-  proc_ = std::make_unique<Process>(std::vector<std::string>{
-      "trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24", "--transparent",
-      "false", "--expand", "true"});
+  proc_ = std::make_unique<Process>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
+                                                             "--widthtype", "request", "--height", "24",
+                                                             "--transparent", "false", "--expand", "true"});
   // The panel is what embeds the icons.
   WaitUntil(
       [] {
@@ -51,9 +51,12 @@ void ScopedTrayer::Stop() { StopProcess(proc_); }
 
 ScopedWindowManager::ScopedWindowManager() {
   proc_ = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"});
-  WaitUntil([] { return Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, {}, 10s).out.find("window id") !=
-                        std::string::npos; },
-            10s);
+  WaitUntil(
+      [] {
+        return Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, {}, 10s).out.find("window id") !=
+               std::string::npos;
+      },
+      10s);
 }
 
 ScopedWindowManager::~ScopedWindowManager() { StopProcess(proc_); }
@@ -61,7 +64,8 @@ ScopedWindowManager::~ScopedWindowManager() { StopProcess(proc_); }
 std::optional<ScreenRect> TrayIconRect() {
   // An embedded icon is a client window with a class, inside the panel's
   // socket; the panel's own windows have none.
-  static const std::regex line(R"(0x[0-9a-f]+ "[^"]*": \(.*\)\s+(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+))");
+  static const std::regex line(
+      R"(0x[0-9a-f]+ "[^"]*": \(.*\)\s+(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+))");
   for (auto& id : TrayerWindows()) {
     auto tree = Lines(Run({"xwininfo", "-tree", "-id", id}, {}, 10s).out);
     for (auto& l : tree) {
@@ -85,7 +89,8 @@ bool ClickTrayIcon(int button) {
 }
 
 bool Viewable(unsigned long window) {
-  return Run({"xwininfo", "-id", std::to_string(window)}, {}, 10s).out.find("IsViewable") != std::string::npos;
+  return Run({"xwininfo", "-id", std::to_string(window)}, {}, 10s).out.find("IsViewable") !=
+         std::string::npos;
 }
 
 std::string WmState(unsigned long window) {

@@ -1,7 +1,6 @@
-#include "app/EventRules.h"
-
 #include <gtest/gtest.h>
 
+#include "app/EventRules.h"
 #include "app/KeyTable.h"
 
 namespace {
@@ -95,7 +94,8 @@ TEST(EventRules, F5PressedInTheIdleActiveTabReloadsIt) {
   EXPECT_EQ(DecideEvent(Key(K::KeyDown, vk::F5, false, A::MainWindow), {}), kPass);
   EXPECT_EQ(DecideEvent(Key(K::KeyDown, vk::F5 - 1, false), {}), kPass);
   // Typing and the editing shortcuts pass on untouched.
-  for (unsigned v : {unsigned(vk::A), vk::A + 2, vk::A + 21, vk::A + 23, vk::Tab, vk::Left, vk::Back, vk::Zero})
+  for (unsigned v :
+       {unsigned(vk::A), vk::A + 2, vk::A + 21, vk::A + 23, vk::Tab, vk::Left, vk::Back, vk::Zero})
     for (bool control : {false, true}) {
       EXPECT_EQ(DecideEvent(Key(K::KeyDown, v, control), {}), kPass) << v;
       EXPECT_EQ(DecideEvent(Key(K::KeyUp, v, control), {}), kPass) << v;
@@ -104,8 +104,8 @@ TEST(EventRules, F5PressedInTheIdleActiveTabReloadsIt) {
 
 TEST(EventRules, NothingIsActedOnWhileAModalLoopRuns) {
   const FilterState modal{.modal = true, .sideListFolded = true};
-  for (const EventInfo& e : {Key(K::KeyUp, vk::B, true), Button(K::ButtonDown, 3, A::MainWindow),
-                             Button(K::ButtonUp, 3, A::SideList), Of(K::Motion, A::MainWindow),
-                             Key(K::KeyDown, vk::F5, false)})
+  for (const EventInfo& e :
+       {Key(K::KeyUp, vk::B, true), Button(K::ButtonDown, 3, A::MainWindow),
+        Button(K::ButtonUp, 3, A::SideList), Of(K::Motion, A::MainWindow), Key(K::KeyDown, vk::F5, false)})
     EXPECT_EQ(DecideEvent(e, modal), kPass) << int(e.kind);
 }
