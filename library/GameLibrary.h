@@ -1,0 +1,79 @@
+#pragma once
+// The game library's operations on the main window: favourites (Collect),
+// downloading the active game's movie, playing a downloaded game, and the
+// side list's mouse with its menu "删除". Each operation reads its list file
+// afresh, changes it, saves it and has the side page redraw the list.
+//
+// Which layer takes which side-list event:
+//  - right button (press, release, double press) and the keyboard's
+//    context-menu request: the application's event filter hands them to
+//    HandleSideListMouse, which takes every one of them (the view never sees
+//    them) and hit-tests the pointer's position in the page to open pm_left
+//    over an entry;
+//  - left release: passed on to the view; the side helper script (the
+//    program's isolated world in wb_left) hit-tests it, takes it and the
+//    click events after it over a downloaded game, and reports it, which
+//    plays the game. Elsewhere the page gets it as usual.
+#include <gdk/gdk.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "config/ProgramPaths.h"
+#include "library/GameList.h"
+#include "library/LibraryRules.h"
+
+class TMainForm;
+
+class TGameLibrary {
+ public:
+  // `dataFolder` holds the two lists and the movies folder Flash/. Made
+  // before the side page has loaded (in the main window's construction), so
+  // that its helper is in the page from the start.
+  explicit TGameLibrary(TMainForm& form, std::string dataFolder = DataPath(""),
+                        LocalClock clock = CurrentLocalTime);
+  ~TGameLibrary();
+  TGameLibrary(const TGameLibrary&) = delete;
+  TGameLibrary& operator=(const TGameLibrary&) = delete;
+
+  // Adds the active tab's page to the favourites.
+  void Collect();
+  // Downloads the active tab's movie and lists it as a downloaded game.
+  void Download();
+  // Opens the downloaded game titled ClickedGame in a new tab.
+  void PlayLocalGame();
+  // An event of the side list's view from the application's event filter;
+  // true when it is taken (not dispatched).
+  bool HandleSideListMouse(GdkEvent* event);
+  // Removes the entry ClickedGame from the list ClickedList.
+  void menu_deleteClick();
+  // Has the side page redraw the list `listName` from its file.
+  void ReloadList(const std::string& listName);
+
+  // The side list's menu, with its single item.
+  Gtk::Menu pm_left;
+  Gtk::MenuItem menu_delete;
+
+ private:
+  std::string ListPath(std::string_view listName) const;
+  // The list for Collect and Download: nothing when it is missing or cannot
+  // be parsed, which ends them without a word.
+  std::optional<TGameList> OpenQuietly(std::string_view listName) const;
+  void FinishCollect(const std::string& address, const std::string& title);
+  void RequestMenu(GdkEvent* event);
+  void ShowMenuFor(const std::string& className, const std::string& innerText, GdkEvent* trigger);
+  void SideMessage(const std::string& json);
+  void DeleteMovie(const std::string& name) const;
+  bool SideListShowsItsPage() const;
+
+  TMainForm& form_;
+  std::string data_;   // with its trailing '/'
+  std::string flash_;  // data_ + "Flash/"
+  LocalClock clock_;
+  bool running_ = false;       // Collect or Download under way
+  gint64 menuAskedAt_ = 0;     // a hit test for the menu is on its way (monotonic µs)
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,146 @@
+#include "library/LibraryRules.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+std::tm CurrentLocalTime() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+std::string DownloadStamp(const std::tm& t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
+  return buf;
+}
+
+std::string DownloadExtension(std::string_view movieUrl) {
+  auto dot = movieUrl.rfind('.');
+  if (dot == std::string_view::npos) return "";
+  std::string_view tail = movieUrl.substr(dot);
+  // "/" is the path separator here, as "\" and ":" were.
+  if (tail.find_first_of("\\:/") != std::string_view::npos) return "";
+  return std::string(tail);
+}
+
+std::string DownloadFileName(std::string_view movieUrl, const std::tm& local) {
+  return DownloadStamp(local) + DownloadExtension(movieUrl);
+}
+
+std::string NumberedFileName(std::string_view stamp, std::string_view extension, unsigned n) {
+  std::string name(stamp);
+  if (n > 0) name += "-" + std::to_string(n);
+  name += extension;
+  return name;
+}
+
+bool IsBareFileName(std::string_view name) {
+  return !name.empty() && name.front() != '.' && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+std::string PercentEncode(std::string_view s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size() * 3);
+  for (unsigned char c : s) {
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string LocalPlayerAddress(std::string_view fileName) {
+  return "orvix://player/swf.htm?" + PercentEncode(fileName);
+}
+
+namespace {
+
+[[noreturn]] void MoveFailed(int err, const std::string& target) {
+  throw std::system_error(err, std::generic_category(), "Cannot store the movie as " + target);
+}
+
+// The file's bytes reach the disk before its name does.
+void FlushFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+void FlushFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+std::string StoreWithoutReplacing(const std::string& source, const std::string& folder, std::string_view stamp,
+                                  std::string_view extension) {
+  FlushFile(source);
+  std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  // Far more than a second's worth of downloads.
+  constexpr unsigned kMaxNumber = 100000;
+  for (unsigned n = 0; n <= kMaxNumber; ++n) {
+    std::string name = NumberedFileName(stamp, extension, n);
+    std::string target = dir + name;
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      FlushFolder(dir);
+      return name;
+    }
+    int err = errno;
+    if (err == EEXIST) continue;
+    if (err != EINVAL && err != ENOSYS) MoveFailed(err, target);
+    // A file system without RENAME_NOREPLACE: a new link never replaces
+    // either.
+    if (link(source.c_str(), target.c_str()) == 0) {
+      unlink(source.c_str());
+      FlushFolder(dir);
+      return name;
+    }
+    err = errno;
+    if (err == EEXIST) continue;
+    MoveFailed(err, target);
+  }
+  MoveFailed(EEXIST, dir + NumberedFileName(stamp, extension, kMaxNumber));
+}
+
+namespace {
+
+std::string SizeText(std::uint64_t bytes) {
+  char buf[64];
+  if (bytes < 1024)
+    std::snprintf(buf, sizeof buf, "%llu 字节", static_cast<unsigned long long>(bytes));
+  else if (bytes < 1024 * 1024)
+    std::snprintf(buf, sizeof buf, "%.1f KB", bytes / 1024.0);
+  else
+    std::snprintf(buf, sizeof buf, "%.1f MB", bytes / (1024.0 * 1024.0));
+  return buf;
+}
+
+}  // namespace
+
+std::string TransferProgressText(std::uint64_t received, std::uint64_t total) {
+  std::string text = "已接收 " + SizeText(received);
+  if (total == 0) return text;
+  // A compressed answer may decode to more than its announced size.
+  std::uint64_t percent = received >= total ? 100 : received * 100 / total;
+  return text + " / " + SizeText(total) + "（" + std::to_string(percent) + "%）";
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The game library's rules apart from any window: the name a downloaded movie
+// is stored under, the local player's address, which stored names may be used
+// as paths, and storing a finished download without replacing a movie.
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The local date and time; downloads are named from it.
+using LocalClock = std::function<std::tm()>;
+std::tm CurrentLocalTime();
+
+// "yyyymmddhhmmss": four digits of the year, then two each of month, day,
+// hour (00 to 23), minute and second.
+std::string DownloadStamp(const std::tm& local);
+
+// The movie address from its last "." to its end, dot included; empty when
+// there is no dot or a "\", ":" or "/" follows it. A query or fragment after
+// the dot stays part of it.
+std::string DownloadExtension(std::string_view movieUrl);
+
+// The name a download is stored under when it is free: stamp + extension.
+std::string DownloadFileName(std::string_view movieUrl, const std::tm& local);
+
+// The n-th candidate for a name that is taken: n = 0 gives stamp + extension,
+// n >= 1 gives stamp + "-" + n + extension.
+std::string NumberedFileName(std::string_view stamp, std::string_view extension, unsigned n);
+
+// A name that can only mean a file directly inside its folder: not empty, no
+// "/", no NUL, and not hidden (no leading ".", which also rules out "." and
+// "..").
+bool IsBareFileName(std::string_view name);
+
+// Every byte but the unreserved ones (letters, digits, "-", ".", "_", "~")
+// as %XX.
+std::string PercentEncode(std::string_view s);
+
+// "orvix://player/swf.htm?" + the movie's file name, percent-encoded.
+std::string LocalPlayerAddress(std::string_view fileName);
+
+// Moves the finished file `source` into `folder` under the first free name
+// of NumberedFileName(stamp, extension, 0, 1, 2, ...); an existing file is
+// never replaced. Returns the name used. Throws std::system_error when the
+// move fails for another reason (`source` then stays where it was).
+std::string StoreWithoutReplacing(const std::string& source, const std::string& folder, std::string_view stamp,
+                                  std::string_view extension);
+
+// What the download's progress dialog says: the bytes received and, when the
+// size is known (`total` > 0), that size and the percentage.
+std::string TransferProgressText(std::uint64_t received, std::uint64_t total);

@@ -1,0 +1,114 @@
+#include "library/LibraryRules.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "tests/support/TempDir.h"
+
+namespace {
+
+std::tm At(int year, int month, int day, int hour, int minute, int second) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  return t;
+}
+
+}  // namespace
+
+TEST(DownloadName, StampIsFourteenDigitsInOrder) {
+  EXPECT_EQ(DownloadStamp(At(2024, 1, 31, 23, 59, 59)), "20240131235959");
+  EXPECT_EQ(DownloadStamp(At(2009, 2, 3, 4, 5, 6)), "20090203040506");
+  EXPECT_EQ(DownloadStamp(At(2024, 12, 1, 0, 0, 0)), "20241201000000");
+  EXPECT_EQ(DownloadFileName("http://games.example/f/tank.swf", At(2024, 1, 31, 23, 59, 59)),
+            "20240131235959.swf");
+}
+
+TEST(DownloadName, ExtensionRunsFromTheLastDot) {
+  struct Case {
+    const char* url;
+    const char* extension;
+  } cases[] = {
+      {"http://g.example/a/tank.swf", ".swf"},
+      {"http://g.example/a/tank.swf?v=2", ".swf?v=2"},
+      {"http://g.example/a/tank.SWF#top", ".SWF#top"},
+      {"http://g.example/a.b/tank", ""},              // "/" after the dot
+      {"http://127.0.0.1:8080/tank", ""},             // ":" after the dot
+      {"http://g.example\\dir\\tank", ""},            // "\" after the dot
+      {"http://g.example/a/tank.swf?u=http://x", ""},  // the query's own dots come last
+      {"http://g.example/a/tank.swf?u=x.y", ".y"},
+      {"http://g/tank", ""},
+      {"", ""},
+      {"tank.", "."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DownloadExtension(c.url), c.extension) << c.url;
+}
+
+TEST(DownloadName, TakenNamesAreNumberedBeforeTheExtension) {
+  EXPECT_EQ(NumberedFileName("20240131235959", ".swf", 0), "20240131235959.swf");
+  EXPECT_EQ(NumberedFileName("20240131235959", ".swf", 1), "20240131235959-1.swf");
+  EXPECT_EQ(NumberedFileName("20240131235959", ".swf?v=2", 12), "20240131235959-12.swf?v=2");
+  EXPECT_EQ(NumberedFileName("20240131235959", "", 2), "20240131235959-2");
+}
+
+TEST(LocalPlay, OnlyBareFileNamesAreUsedAsPaths) {
+  for (const char* good : {"20240131235959.swf", "a b.swf", "x.swf?v=2", "无标题", "a..b", "a\\b"})
+    EXPECT_TRUE(IsBareFileName(good)) << good;
+  for (const char* bad : {"", ".", "..", "../x", "a/b", "/etc/passwd", ".html", ".orvix-download-1"})
+    EXPECT_FALSE(IsBareFileName(bad)) << bad;
+  EXPECT_FALSE(IsBareFileName(std::string_view("a\0b", 3)));
+}
+
+TEST(LocalPlay, PlayerAddressEncodesTheWholeName) {
+  EXPECT_EQ(LocalPlayerAddress("20240131235959.swf"), "orvix://player/swf.htm?20240131235959.swf");
+  EXPECT_EQ(LocalPlayerAddress("20240131235959.swf?v=2"), "orvix://player/swf.htm?20240131235959.swf%3Fv%3D2");
+  EXPECT_EQ(LocalPlayerAddress("../a b#%"), "orvix://player/swf.htm?..%2Fa%20b%23%25");
+  EXPECT_EQ(LocalPlayerAddress("游"), "orvix://player/swf.htm?%E6%B8%B8");
+  EXPECT_EQ(PercentEncode("AZaz09-._~+&="), "AZaz09-._~%2B%26%3D");
+}
+
+TEST(StoreDownload, TakenNamesAreKeptAndTheNextNumberIsUsed) {
+  TempDir dir;
+  WriteFile(dir / "20240131235959.swf", "first");
+  WriteFile(dir / "20240131235959-1.swf", "second");
+  WriteFile(dir / "part", "third");
+  EXPECT_EQ(StoreWithoutReplacing((dir / "part").string(), dir.str(), "20240131235959", ".swf"),
+            "20240131235959-2.swf");
+  EXPECT_EQ(ReadFile(dir / "20240131235959.swf"), "first");
+  EXPECT_EQ(ReadFile(dir / "20240131235959-1.swf"), "second");
+  EXPECT_EQ(ReadFile(dir / "20240131235959-2.swf"), "third");
+  EXPECT_FALSE(std::filesystem::exists(dir / "part"));
+
+  // A free name is taken as it is.
+  WriteFile(dir / "part", "fourth");
+  EXPECT_EQ(StoreWithoutReplacing((dir / "part").string(), (dir / "").string(), "20240201000000", ""),
+            "20240201000000");
+  EXPECT_EQ(ReadFile(dir / "20240201000000"), "fourth");
+}
+
+TEST(StoreDownload, FailureLeavesTheSourceInPlace) {
+  TempDir dir;
+  WriteFile(dir / "part", "movie");
+  // No such folder; then a name the file system refuses.
+  EXPECT_THROW(StoreWithoutReplacing((dir / "part").string(), (dir / "Flash").string(), "20240131235959", ".swf"),
+               std::system_error);
+  EXPECT_THROW(StoreWithoutReplacing((dir / "part").string(), dir.str(), "20240131235959", "." + std::string(300, 'x')),
+               std::system_error);
+  EXPECT_EQ(ReadFile(dir / "part"), "movie");
+}
+
+TEST(DownloadProgress, BytesAndPercentWhenTheSizeIsKnown) {
+  EXPECT_EQ(TransferProgressText(0, 0), "已接收 0 字节");
+  EXPECT_EQ(TransferProgressText(1023, 0), "已接收 1023 字节");
+  EXPECT_EQ(TransferProgressText(1536, 0), "已接收 1.5 KB");
+  EXPECT_EQ(TransferProgressText(512, 2048), "已接收 512 字节 / 2.0 KB（25%）");
+  EXPECT_EQ(TransferProgressText(3 * 1024 * 1024, 4 * 1024 * 1024), "已接收 3.0 MB / 4.0 MB（75%）");
+  EXPECT_EQ(TransferProgressText(2047, 2048), "已接收 2.0 KB / 2.0 KB（99%）");
+  EXPECT_EQ(TransferProgressText(5000, 2048), "已接收 4.9 KB / 2.0 KB（100%）");
+}
