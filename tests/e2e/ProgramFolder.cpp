@@ -47,11 +47,15 @@ std::string ProgramFolder::Stderr() const {
 }
 
 unsigned long WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
+  // The tray icon's own window carries the same title; the main window is
+  // the one of a real size.
   unsigned long id = 0;
   WaitUntil(
       [&] {
         auto r = Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
-        if (r.status == 0 && !r.out.empty()) id = std::stoul(r.out);
+        std::istringstream ids(r.out);
+        for (unsigned long w; ids >> w;)
+          if (GeometryOf(w).width > 100) id = w;
         return id != 0;
       },
       timeout);
