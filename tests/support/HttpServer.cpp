@@ -33,6 +33,8 @@ struct Connection {
   std::size_t sent = 0;
   bool answered = false;
   bool stalled = false;  // read on only to see the client close
+  std::string path;      // of the request answered
+  std::size_t holdAt = std::string::npos;  // a held answer pauses there
 };
 
 // Parses a complete request from `in`; false while more bytes are needed.
@@ -110,6 +112,21 @@ void HttpServer::AddStatus(const std::string& path, const std::string& status, c
   answers_[path] = Answer{contentType, std::move(body), std::move(headers), status};
 }
 
+void HttpServer::Hold(const std::string& path, std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  held_[path] = bytes;
+}
+
+void HttpServer::Release(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  held_.erase(path);
+}
+
+bool HttpServer::Held(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  return held_.count(path) != 0;
+}
+
 void HttpServer::Stall(const std::string& path) {
   std::lock_guard lock(mutex_);
   stalled_.insert(path);
@@ -131,7 +148,7 @@ std::vector<HttpServer::Request> HttpServer::Requests(const std::string& path) c
   return r;
 }
 
-std::optional<std::string> HttpServer::Respond(const Request& r) {
+std::optional<std::string> HttpServer::Respond(const Request& r, std::size_t& holdAt) {
   std::lock_guard lock(mutex_);
   requests_.push_back(r);
   if (stalled_.count(r.path)) return std::nullopt;
@@ -150,6 +167,8 @@ std::optional<std::string> HttpServer::Respond(const Request& r) {
                      "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n";
   for (auto& [name, value] : extra) head += name + ": " + value + "\r\n";
   head += "\r\n";
+  if (auto hold = held_.find(r.path); hold != held_.end() && r.method != "HEAD")
+    holdAt = head.size() + std::min(hold->second, body.size());
   return r.method == "HEAD" ? head : head + body;
 }
 
@@ -157,8 +176,16 @@ void HttpServer::Loop() {
   std::vector<Connection> conns;
   for (;;) {
     std::vector<pollfd> fds{{wakeFd_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
-    for (auto& c : conns) fds.push_back({c.fd, short(c.answered ? POLLOUT : POLLIN), 0});
-    if (poll(fds.data(), fds.size(), -1) < 0) {
+    // A held answer sends nothing until its path is released; the loop
+    // looks again every 20 ms while one waits.
+    bool holding = false;
+    for (auto& c : conns) {
+      bool paused = c.answered && c.holdAt != std::string::npos && c.sent >= c.holdAt;
+      if (paused && !Held(c.path)) c.holdAt = std::string::npos, paused = false;
+      holding = holding || paused;
+      fds.push_back({c.fd, short(paused ? 0 : c.answered ? POLLOUT : POLLIN), 0});
+    }
+    if (poll(fds.data(), fds.size(), holding ? 20 : -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -175,8 +202,9 @@ void HttpServer::Loop() {
           c.in.append(buf, n);
           Request r;
           if (!c.stalled && ParseRequest(c.in, r)) {
-            if (auto answer = Respond(r)) {
+            if (auto answer = Respond(r, c.holdAt)) {
               c.out = std::move(*answer);
+              c.path = r.path;
               c.answered = true;
             } else {
               c.stalled = true;
@@ -186,7 +214,8 @@ void HttpServer::Loop() {
           done = true;
         }
       } else {
-        ssize_t n = send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
+        std::size_t end = std::min(c.out.size(), c.holdAt);
+        ssize_t n = send(c.fd, c.out.data() + c.sent, end - c.sent, MSG_NOSIGNAL);
         if (n > 0) c.sent += n;
         if ((n < 0 && errno != EAGAIN && errno != EINTR) || c.sent == c.out.size()) done = true;
       }

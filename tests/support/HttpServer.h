@@ -48,6 +48,11 @@ class HttpServer {
   // open until the client gives up or the server ends.
   void Stall(const std::string& path);
 
+  // Answers requests for `path` with the head and the first `bytes` bytes of
+  // the body, and holds the rest back until Release(path).
+  void Hold(const std::string& path, std::size_t bytes);
+  void Release(const std::string& path);
+
   int port() const { return port_; }
   // "http://127.0.0.1:<port>" + path.
   std::string Url(const std::string& path) const;
@@ -63,8 +68,10 @@ class HttpServer {
     std::string status = "200 OK";
   };
   void Loop();
-  // The answer to send; nothing for a stalled path.
-  std::optional<std::string> Respond(const Request& r);
+  // The answer to send; nothing for a stalled path. `holdAt` is where a
+  // held answer pauses (npos: nowhere).
+  std::optional<std::string> Respond(const Request& r, std::size_t& holdAt);
+  bool Held(const std::string& path) const;
 
   int listenFd_ = -1;
   int wakeFd_[2] = {-1, -1};
@@ -72,6 +79,7 @@ class HttpServer {
   mutable std::mutex mutex_;
   std::map<std::string, Answer> answers_;
   std::set<std::string> stalled_;
+  std::map<std::string, std::size_t> held_;
   std::vector<Request> requests_;
   std::thread thread_;
 };
