@@ -13,6 +13,7 @@
 #include "pages/SideContract.h"
 #include "tests/integration/GtkPump.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/Swf.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -276,4 +277,18 @@ TEST_F(SidePages, SideListNewWindowsBecomeTabsAndForeignPagesTriggerNothing) {
   EXPECT_EQ(hides, 0);
   EXPECT_EQ(collects, 0);
   EXPECT_TRUE(form->pnl_left->get_visible());
+}
+
+TEST_F(SidePages, ARealMovieLightsTheDownloadButton) {
+  Server().Add("/real.swf", "application/x-shockwave-flash", MakeSwf(0x10, 0x80, 0x30));
+  Server().Add("/real.html", "text/html",
+               "<html><head><meta charset='utf-8'><script>var n = '真的'; var f = ':" +
+                   std::to_string(Server().port()) +
+                   "/real.swf';</script></head><body><embed name='movie' src='/real.swf' width='200' height='150'>"
+                   "</body></html>");
+  TWebPageEx* game = form->pager_games->AddPage(Server().Url("/real.html"), true);
+  ASSERT_TRUE(PumpUntil([&] { return game->HasMovie; }, std::chrono::seconds(60)));
+  EXPECT_EQ(game->MovieURL, "http://127.0.0.1:" + std::to_string(Server().port()) + "/real.swf");
+  ASSERT_TRUE(PumpUntil([&] { return States().find("Down_active= Down_inactive=none") != std::string::npos; }))
+      << States();
 }
