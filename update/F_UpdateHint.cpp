@@ -136,11 +136,9 @@ TUpdateHintForm* ShowNewUpdateHint(TMainForm& form) {
   UpdateHintForm = hint;
   // The status bar spans the window from x = 0; fall back to the design's
   // place while the window has no layout yet.
-  int x = 196, y = 0;
-  int barTop = form.pnl_overlay.get_allocated_height() - 20;
+  int x = 0, y = 0, barX = 0, barTop = 0;
   if (!form.img_update.translate_coordinates(form.pnl_overlay, 0, 0, x, y)) x = 196;
-  int bx = 0;
-  if (!form.pnl_bottom.translate_coordinates(form.pnl_overlay, 0, 0, bx, barTop))
+  if (!form.pnl_bottom.translate_coordinates(form.pnl_overlay, 0, 0, barX, barTop))
     barTop = form.pnl_overlay.get_allocated_height() - 20;
   hint->set_margin_left(std::max(0, x));
   hint->set_margin_top(std::max(0, barTop - TUpdateHintForm::Height));
