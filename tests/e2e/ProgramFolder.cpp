@@ -76,19 +76,3 @@ WindowGeometry GeometryOf(unsigned long window) {
   g.height = get("HEIGHT");
   return g;
 }
-
-std::string Screenshot(const std::string& name) {
-  fs::path dir = fs::path(ORVIX_BINARY_DIR) / "test-artifacts";
-  fs::create_directories(dir);
-  std::string path = (dir / (name + ".png")).string();
-  Run({"import", "-window", "root", path});
-  return path;
-}
-
-std::string PixelAt(const std::string& png, int x, int y) {
-  auto r = Run({"convert", png, "-crop", "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8",
-                "txt:-"});
-  std::smatch m;
-  std::regex re("#([0-9A-Fa-f]{6})");
-  return std::regex_search(r.out, m, re) ? "#" + m[1].str() : "";
-}

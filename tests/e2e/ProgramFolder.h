@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/Process.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/TempDir.h"
 
 class ProgramFolder {
@@ -35,8 +36,3 @@ struct WindowGeometry {
   int x = 0, y = 0, width = 0, height = 0;
 };
 WindowGeometry GeometryOf(unsigned long window);
-// Saves a screenshot of the whole screen under the build's artifact folder
-// and returns its path.
-std::string Screenshot(const std::string& name);
-// The colour at (x, y) of a saved screenshot, as "#RRGGBB".
-std::string PixelAt(const std::string& png, int x, int y);

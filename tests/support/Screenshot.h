@@ -1,0 +1,9 @@
+#pragma once
+// Screenshots of the test's display, and the colour of one of their pixels.
+#include <string>
+
+// Saves a screenshot of the whole screen under the build's artifact folder
+// and returns its path.
+std::string Screenshot(const std::string& name);
+// The colour at (x, y) of a saved screenshot, as "#RRGGBB".
+std::string PixelAt(const std::string& png, int x, int y);
