@@ -104,7 +104,8 @@ void TMainForm::FormCreate() {
   // 5. Side pages, served by the program's own scheme.
   LeftPagePath = "orvix://data/left.html";
   TopPagePath = "orvix://data/top.html";
-  InitWebEngine({DataPath(""), DataPath("ruffle/"), DataPath("Flash/swf.htm"), DataPath("Flash/")});
+  InitWebEngine({ShippedDataPath(""), ShippedDataPath("ruffle/"), ShippedDataPath("Flash/swf.htm"),
+                 UserDataPath("Flash/"), UserDataPath("")});
 
   // 6. Size, constraints, colour.
   ApplyStyle();

@@ -34,8 +34,8 @@ TConfig::TConfig() : TConfig(ProgramFile()) {}
 TConfig::TConfig(const std::string& programFile) : FProgramFile(programFile) { LoadConfig(); }
 
 void TConfig::LoadConfig() {
-  // 1. The file beside the program.
-  const std::string path = DirOf(FProgramFile) + "Data/Config.dat";
+  // 1. The user's file: in Data/ beside a portable program, in the user's data folder for an installed one.
+  const std::string path = DataRootsOf(FProgramFile).user + "Config.dat";
 
   // 2. First run: the values written when the file is missing, one write
   // each (the first creates the file; a missing folder makes it raise).

@@ -15,8 +15,8 @@ class TConfig {
  public:
   // Loads for the running program (its folder and its Data/).
   TConfig();
-  // Loads for the program file at `programFile`: its folder's Data/Config.dat
-  // and its version note.
+  // Loads for the program file at `programFile`: the Config.dat of its user
+  // root (see DataRootsOf) and its version note.
   explicit TConfig(const std::string& programFile);
 
   std::string SoftName;
