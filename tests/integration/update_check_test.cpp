@@ -9,7 +9,6 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "tests/integration/GtkPump.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Process.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/TempDir.h"
 #include "update/F_UpdateHint.h"
 #include "update/T_UpdateInfoThread.h"
@@ -303,10 +303,7 @@ TEST_F(UpdateCheck, HintAppearsAboveTheUpdateIconEightSecondsAfterStart) {
   server.Add("/check", "text/plain", "CurrentVersion=9.9.9.9;");
   ASSERT_TRUE(PumpUntil([&] { return form->get_allocated_width() == 960; }));
   PumpFor(1s);
-  fs::path artifacts = fs::path(ORVIX_BINARY_DIR) / "test-artifacts";
-  fs::create_directories(artifacts);
-  const std::string before = (artifacts / "update-hint-before.png").string();
-  ASSERT_EQ(::Run({"import", "-window", "root", before}).status, 0);
+  const std::string before = Screenshot("update-hint-before");
 
   auto start = Clock::now();
   TUpdateCheck check;
@@ -326,15 +323,8 @@ TEST_F(UpdateCheck, HintAppearsAboveTheUpdateIconEightSecondsAfterStart) {
   EXPECT_EQ(hint->get_allocated_width(), TUpdateHintForm::Width);
   EXPECT_EQ(hint->get_allocated_height(), TUpdateHintForm::Height);
 
-  const std::string shot = (artifacts / "update-hint.png").string();
-  ASSERT_EQ(::Run({"import", "-window", "root", shot}).status, 0);
-  auto pixel = [](const std::string& png, std::pair<int, int> at) {
-    auto r =
-        ::Run({"convert", png, "-crop", "1x1+" + std::to_string(at.first) + "+" + std::to_string(at.second),
-               "-depth", "8", "txt:-"});
-    std::smatch m;
-    return std::regex_search(r.out, m, std::regex("#[0-9A-Fa-f]{6}")) ? m.str() : std::string();
-  };
+  const std::string shot = Screenshot("update-hint");
+  auto pixel = [](const std::string& png, std::pair<int, int> at) { return PixelAt(png, at.first, at.second); };
   // Inside the balloon its light yellow; outside it, beside the tail, what
   // was there before.
   EXPECT_EQ(pixel(shot, OnScreen(*hint, 170, 30)), "#FFFFE1");
