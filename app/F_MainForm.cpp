@@ -72,8 +72,8 @@ void TMainForm::BuildStatusBar() {
   Clickable(lbl_home_box, lbl_home, [this] { lbl_homeClick(); });
   Clickable(img_report_box, img_report, [this] { lbl_reportClick(); });
   Clickable(lbl_report_box, lbl_report, [this] { lbl_reportClick(); });
-  Clickable(img_update_box, img_update, [] {});
-  Clickable(lbl_update_box, lbl_update, [] {});
+  Clickable(img_update_box, img_update, [this] { updates.lbl_updateClick(); });
+  Clickable(lbl_update_box, lbl_update, [this] { updates.lbl_updateClick(); });
   // Positions on the 958-pixel design bar; right-anchored items follow the
   // right edge.
   pnl_bottom.Put(lbl_softversion, 6, 4, 179, 14, false);

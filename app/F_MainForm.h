@@ -17,6 +17,7 @@
 #include "app/TrayIcon.h"
 #include "platform/WebBrowser.h"
 #include "sound/VolumeControls.h"
+#include "update/U_UpdateCheck.h"
 #include "tabs/O_WebPageControlEx.h"
 
 class TMainForm : public Gtk::Window {
@@ -32,6 +33,8 @@ class TMainForm : public Gtk::Window {
   Gtk::Label lbl_update, lbl_home, lbl_report;
   // The mute picture img_wave and the slider tb_wave.
   VolumeControls volume;
+  // tmr_update (8000 ms, once) and the update link's handler.
+  TUpdateCheck updates;
 
   // Made in FormCreate, in this order.
   std::unique_ptr<TClipPanel> pnl_left;

@@ -11,6 +11,8 @@
 #include "app/ExceptionLog.h"
 #include "app/F_MainForm.h"
 #include "app/MessageFilter.h"
+#include "update/F_UpdateHint.h"
+#include "update/T_UpdateInfoThread.h"
 #include "config/U_Config.h"
 #include "platform/ErrorDialog.h"
 #include "platform/UiThread.h"
@@ -64,10 +66,15 @@ int RunProgram() {
   InstallMessageFilter();
   mainForm->show();
 
+  // 5. The hint window of the start: never shown, gone after 10 s.
+  UpdateHintForm = new TUpdateHintForm;
+
   // 6. The message loop. Once it has ended no worker may wait on it.
   gtk_main();
   RemoveMessageFilter();
   ShutdownUiThread();
+  // The update check is not waited for: its request is abandoned.
+  TUpdateInfoThread::AbandonAll();
   MainForm = nullptr;
   return 0;
 }
