@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   std::unique_ptr<ScopedXvfb> display;
   if (!listing) {
+    // Settings from memory: the desktop's settings service would autolaunch a
+    // session bus on the private display, whose end at the display's end
+    // would stop this process with SIGTERM.
+    setenv("GSETTINGS_BACKEND", "memory", 0);
     display = std::make_unique<ScopedXvfb>();
     if (!gtk_init_check(nullptr, nullptr)) {
       fprintf(stderr, "cannot open display %s\n", display->display().c_str());

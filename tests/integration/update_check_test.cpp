@@ -102,6 +102,7 @@ class UpdateCheck : public ::testing::Test {
     // Each test sets what it needs; the fingerprint is the machine's own.
     fingerprint = config->MachineID;
     config->CheckURL = server.Url("/check");
+    formMade = Clock::now();  // its own tmr_update starts while it is made
     form = std::make_unique<TMainForm>();
     MainForm = form.get();
     form->show();
@@ -167,6 +168,7 @@ class UpdateCheck : public ::testing::Test {
   std::string fingerprint;
   HttpServer server;
   std::unique_ptr<TMainForm> form;
+  Clock::time_point formMade;
 };
 
 TempDir* UpdateCheck::dir = nullptr;
@@ -305,8 +307,8 @@ TEST_F(UpdateCheck, HintAppearsAboveTheUpdateIconEightSecondsAfterStart) {
   PumpFor(1s);
   const std::string before = Screenshot("update-hint-before");
 
-  auto start = Clock::now();
-  TUpdateCheck check;
+  // The main window's own timer, started when the window was made.
+  auto start = formMade;
   ASSERT_TRUE(PumpUntil([&] { return !server.Requests("/check").empty(); }, 40s));
   // Never before its time; the upper bound only says it came at all.
   EXPECT_GE(Clock::now() - start, 7900ms);
