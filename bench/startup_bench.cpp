@@ -14,6 +14,7 @@
 #include <sstream>
 #include <vector>
 
+#include "config/U_Config.h"
 #include "tests/support/Display.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Process.h"
@@ -130,10 +131,23 @@ int main(int argc, char** argv) {
     if (a.seconds >= 0) tOrvix.push_back(a.seconds), mOrvix.push_back(a.pssKb / 1024.0);
     if (b.seconds >= 0) tBare.push_back(b.seconds), mBare.push_back(b.pssKb / 1024.0);
   }
+  // The configuration (Config.dat, version note, fingerprint) is built
+  // before any window: its share of the start-up.
+  std::vector<double> tConfig;
+  for (int i = 0; i < 20; ++i) {
+    auto t0 = Clock::now();
+    TConfig c((program / "orvix").string());
+    tConfig.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
   std::printf("Start-up to the home page's load event, median of %d runs (this machine)\n", runs);
-  std::printf("%-28s %12s %12s\n", "", "orvix", "bare webview");
-  std::printf("%-28s %12.3f %12.3f\n", "seconds", Median(tOrvix), Median(tBare));
-  std::printf("%-28s %12.1f %12.1f\n", "PSS with web processes, MiB", Median(mOrvix), Median(mBare));
-  std::printf("%-28s %12zu %12zu\n", "runs that loaded", tOrvix.size(), tBare.size());
+  std::printf("%-30s %12s %12s %8s\n", "", "orvix", "bare webview", "ratio");
+  std::printf("%-30s %12.3f %12.3f %8.2f\n", "seconds", Median(tOrvix), Median(tBare),
+              ratio(Median(tOrvix), Median(tBare)));
+  std::printf("%-30s %12.1f %12.1f %8.2f\n", "PSS with web processes, MiB", Median(mOrvix), Median(mBare),
+              ratio(Median(mOrvix), Median(mBare)));
+  std::printf("%-30s %12zu %12zu\n", "runs that loaded", tOrvix.size(), tBare.size());
+  std::printf("%-30s %12.3f ms (%.2f%% of orvix's start-up)\n", "Config construction", Median(tConfig) * 1000,
+              100 * ratio(Median(tConfig), Median(tOrvix)));
   return tOrvix.size() == static_cast<std::size_t>(runs) && tBare.size() == static_cast<std::size_t>(runs) ? 0 : 1;
 }
