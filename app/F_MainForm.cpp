@@ -46,6 +46,7 @@ TMainForm::~TMainForm() {
   tray.reset();
   // The tabs go first, then the side views, while the panels still exist.
   if (pager_games) pager_games->OnChange = nullptr;
+  library.reset();
   pager_games.reset();
   wb_top.reset();
   wb_left.reset();
@@ -181,6 +182,10 @@ void TMainForm::FormCreate() {
   wb_left->Navigate(LeftPagePath);
   wb_top->Navigate(TopPagePath);
   pager_games->AddPage(Config->HomePage, false);
+
+  library = std::make_unique<TGameLibrary>(*this);
+  Collect = [this] { library->Collect(); };
+  Download = [this] { library->Download(); };
 }
 
 bool TMainForm::IsSideView(WebKitWebView* view) const {

@@ -15,6 +15,7 @@
 
 #include "app/MainLayout.h"
 #include "app/TrayIcon.h"
+#include "library/GameLibrary.h"
 #include "platform/WebBrowser.h"
 #include "sound/VolumeControls.h"
 #include "update/U_UpdateCheck.h"
@@ -75,6 +76,8 @@ class TMainForm : public Gtk::Window {
   // Game library operations, run by the header's commands.
   std::function<void()> Collect;
   std::function<void()> Download;
+  // Favourites, downloads, local play and removal; the side list's menu.
+  std::unique_ptr<TGameLibrary> library;
   // Hides the main window (boss key); without a way back (no tray icon) the
   // window is minimised instead.
   std::function<void()> HideMainWindow;

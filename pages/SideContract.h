@@ -29,7 +29,3 @@ std::string ToolbarScript(const std::vector<std::pair<std::string, std::string>>
 
 // A JavaScript string literal holding `s` exactly.
 std::string JsString(std::string_view s);
-
-// The side list's entry classes, which are also the list names.
-inline constexpr const char* kFavoritesList = "gamefavorites";
-inline constexpr const char* kLocalList = "gamelocal";

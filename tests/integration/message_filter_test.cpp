@@ -108,12 +108,6 @@ TEST_F(MessageFilter, SideListMouseGoesToItsHandlingAlone) {
   Start();
   WebKitWebView* side = form->wb_left->View();
   ASSERT_EQ(RunJs(side, kCountingScript).value, "ok");
-  // Until the side list's handling is set its events go on untouched.
-  ASSERT_TRUE(ClickWith(GTK_WIDGET(side), 3));
-  ASSERT_TRUE(PumpUntil([&] { return SawRightClick(side); }, 10s)) << Seen(side);
-  ASSERT_EQ(RunJs(side, kCountingScript).value, "ok");
-  PumpFor(1s);  // no double click
-
   // It takes the right button; it lets the left release go on.
   std::vector<std::pair<GdkEventType, unsigned>> handed;
   OnSideListMouse = [&](GdkEvent* e) {
