@@ -205,11 +205,14 @@ TEST_F(InstalledProgram, CollectsTheHomePageIntoTheUsersFavourites) {
              "<html><head><title>Installed Game</title></head><body>"
              "<script>addEventListener('load', () => fetch('/loaded'));</script></body></html>");
   server.Add("/loaded", "text/plain", "ok");
-  // The user's own settings are there already; the lists are not, and are
-  // seeded beside them.
+  // The user's own settings and favourites are there already; the list of
+  // downloaded games is not, and is seeded beside them.
   fs::create_directories(UserData());
   WriteFile(UserData("Config.dat"), "[System]\nSoftName=OrvixInstalled\nUpdatePath=\nHomePage=" +
                                         server.Url("/game.html") + "\nReportURL=about:blank\nCheckURL=\n");
+  WriteFile(UserData("gamefavorites.xml"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<games><item><txt>Kept Favourite</txt>"
+            "<url>http://127.0.0.1:1/kept.html</url></item></games>\n");
   GiveToUser(home_ / "data");
   const std::string config = ReadFile(UserData("Config.dat"));
   MakeReadOnly();
@@ -221,6 +224,9 @@ TEST_F(InstalledProgram, CollectsTheHomePageIntoTheUsersFavourites) {
   ASSERT_NE(win, 0u) << Stderr();
   ASSERT_TRUE(WaitUntil([&] { return !server.Requests("/loaded").empty(); }, 60s)) << Stderr();
   EXPECT_EQ(ReadFile(UserData("Config.dat")), config);
+  EXPECT_EQ(ReadFile(UserData("gamelocal.xml")), ReadFile(Installed("lib/orvix/Data/gamelocal.xml")));
+  // The side list shows the user's favourites, not the shipped empty list.
+  EXPECT_TRUE(FindElement(bus, "OrvixInstalled", ElementBy::Text, "Kept Favourite"));
 
   auto collect = FindElement(bus, "OrvixInstalled", ElementBy::Id, "Collect");
   ASSERT_TRUE(collect) << "the header's Collect button did not show on the accessibility bus";
@@ -251,7 +257,9 @@ TEST_F(InstalledProgram, CollectsTheHomePageIntoTheUsersFavourites) {
       },
       20s);
   ASSERT_TRUE(at) << ReadFile(UserData("gamefavorites.xml"));
-  EXPECT_EQ(TGameList::Load(UserData("gamefavorites.xml").string()).Title(*at), "Installed Game");
+  TGameList favourites = TGameList::Load(UserData("gamefavorites.xml").string());
+  EXPECT_EQ(favourites.Title(*at), "Installed Game");
+  EXPECT_EQ(favourites.FindTitle("Kept Favourite"), std::optional<std::size_t>(0));
   Stop();
   EXPECT_EQ(Listing(prefix_), before);
 }
