@@ -1,0 +1,363 @@
+// The side list's mouse on a real main window: the real pointer (xdotool)
+// over the shipped side page, its menu "删除", playing downloaded games in
+// the local player with Ruffle, removal from the lists and the movies folder.
+#include "tests/integration/LibraryFixture.h"
+#include "tests/support/Screenshot.h"
+
+namespace {
+
+struct Point {
+  int x = 0, y = 0;
+};
+
+// Counts what reaches the side page's own scripts.
+const char* const kCountSideEvents = R"JS(
+window.seen = {down0: 0, up0: 0, click0: 0, down2: 0, up2: 0, menu: 0};
+addEventListener('mousedown', e => { window.seen['down' + e.button]++; }, true);
+addEventListener('mouseup', e => { window.seen['up' + e.button]++; }, true);
+addEventListener('click', e => { window.seen['click' + e.button]++; }, true);
+addEventListener('contextmenu', () => { window.seen.menu++; }, true);
+return 'ok';)JS";
+
+bool AnyMenuShown() {
+  GList* all = gtk_window_list_toplevels();
+  bool shown = false;
+  for (GList* l = all; l; l = l->next)
+    if (gtk_widget_get_mapped(GTK_WIDGET(l->data)) && GTK_IS_MENU(gtk_bin_get_child(GTK_BIN(l->data))))
+      shown = true;
+  g_list_free(all);
+  return shown;
+}
+
+class SideList : public LibraryTest {
+ protected:
+  // Writes a list and has the side page show it.
+  void Seed(const std::string& listName, const Entries& entries) {
+    WriteList(listName, entries);
+    library->ReloadList(listName);
+    std::string titles;
+    for (std::size_t i = 0; i < entries.size(); ++i) titles += (i ? "|" : "") + entries[i].first;
+    ASSERT_TRUE(SideShows(listName, titles)) << SideEntries(listName);
+  }
+
+  // Where a view's top left corner is on the screen.
+  static Point ScreenOrigin(GtkWidget* view) {
+    Point p;
+    gdk_window_get_origin(gtk_widget_get_window(view), &p.x, &p.y);
+    if (!gtk_widget_get_has_window(view)) {
+      GtkAllocation a;
+      gtk_widget_get_allocation(view, &a);
+      p.x += a.x;
+      p.y += a.y;
+    }
+    return p;
+  }
+  // The middle of the first element matching `selector` in the side page.
+  Point Centre(const std::string& selector, int index = 0) {
+    std::string at = RunJs(Side(), "var r = document.querySelectorAll(" + Js(selector) + ")[" +
+                                       std::to_string(index) +
+                                       "].getBoundingClientRect();"
+                                       " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2);")
+                         .value;
+    Point o = ScreenOrigin(form->wb_left->Widget());
+    auto comma = at.find(',');
+    EXPECT_NE(comma, std::string::npos) << selector << ": " << at;
+    if (comma == std::string::npos) return o;
+    return {o.x + std::stoi(at.substr(0, comma)), o.y + std::stoi(at.substr(comma + 1))};
+  }
+  Point Entry(const std::string& listName, int index) { return Centre("." + listName, index); }
+
+  // Clicks with the real pointer. It comes from the game tab on the right,
+  // once the tooltip of an entry pointed at before (which covers the entry
+  // below) has gone.
+  static void Click(Point p, int button, int repeat = 1) {
+    ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", std::to_string(p.x + 400), std::to_string(p.y)}).status, 0);
+    EXPECT_TRUE(PumpUntil([] { return !TooltipShown(); }, 10s));
+    ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", std::to_string(p.x), std::to_string(p.y), "sleep", "0.2",
+                     "click", "--repeat", std::to_string(repeat), "--delay", "80", std::to_string(button)})
+                  .status,
+              0);
+  }
+  static bool TooltipShown() {
+    GList* all = gtk_window_list_toplevels();
+    bool shown = false;
+    for (GList* l = all; l; l = l->next)
+      shown = shown || (gtk_widget_get_mapped(GTK_WIDGET(l->data)) &&
+                        g_str_equal(G_OBJECT_TYPE_NAME(l->data), "GtkTooltipWindow"));
+    g_list_free(all);
+    return shown;
+  }
+  bool MenuShown() { return library->pm_left.get_mapped(); }
+  // Right-clicks an entry and waits for the menu.
+  void OpenMenuOn(const std::string& listName, int index) {
+    Click(Entry(listName, index), 3);
+    ASSERT_TRUE(PumpUntil([&] { return MenuShown(); }, 10s)) << listName << " " << index;
+  }
+  // Chooses "删除" with the pointer and waits for the list to be redrawn.
+  void ChooseDelete(const std::string& listName, const std::string& shownAfter) {
+    ASSERT_EQ(library->menu_delete.get_label(), "删除");
+    ASSERT_TRUE(ClickWidget(GTK_WIDGET(library->menu_delete.gobj())));
+    ASSERT_TRUE(PumpUntil([&] { return !MenuShown(); }, 10s));
+    ASSERT_TRUE(SideShows(listName, shownAfter)) << SideEntries(listName);
+  }
+
+  void CountSideEvents() { ASSERT_EQ(RunJs(Side(), kCountSideEvents).value, "ok"); }
+  std::string SideSeen() { return RunJs(Side(), "return JSON.stringify(window.seen);").value; }
+
+  // Left-clicks a downloaded game and waits for the new tab.
+  TWebPageEx* Play(int index) {
+    int before = form->pager_games->PageCount();
+    Click(Entry("gamelocal", index), 1);
+    EXPECT_TRUE(PumpUntil([&] { return form->pager_games->PageCount() == before + 1; }, 10s));
+    TWebPageEx* page = Active();
+    EXPECT_TRUE(PumpUntil([&] { return page->Browser->ReadyStateComplete(); }));
+    return page;
+  }
+  // The local player's message, or "" while it shows none.
+  std::string PlayerNotice(TWebPageEx* page) {
+    return RunJs(page->Browser->View(),
+                 "var n = document.getElementById('notice'); return n && !n.hidden ? n.textContent : '';")
+        .value;
+  }
+
+  static std::string Log() { return fs::exists(DataPath("Log.dat")) ? ReadFile(DataPath("Log.dat")) : ""; }
+};
+
+const std::string kNothingSeen = R"({"down0":0,"up0":0,"click0":0,"down2":0,"up2":0,"menu":0})";
+
+}  // namespace
+
+TEST_F(SideList, RightClickOnAFavouriteOpensTheMenuAndDeleteRemovesTheFirstOfItsTitle) {
+  Seed("gamefavorites", {{"同名", "http://a.example/1"}, {"别的", "http://b.example/"}, {"同名", "http://a.example/2"}});
+  CountSideEvents();
+  Point p = Entry("gamefavorites", 2);
+  OpenMenuOn("gamefavorites", 2);
+  // At the pointer.
+  int mx = 0, my = 0;
+  library->pm_left.get_toplevel()->get_window()->get_origin(mx, my);
+  EXPECT_LE(std::abs(mx - p.x), 12);
+  EXPECT_LE(std::abs(my - p.y), 12);
+  EXPECT_EQ(form->ClickedList, "gamefavorites");
+  EXPECT_EQ(form->ClickedGame, "同名");
+
+  ChooseDelete("gamefavorites", "别的|同名");
+  EXPECT_EQ(ReadList("gamefavorites"), (Entries{{"别的", "http://b.example/"}, {"同名", "http://a.example/2"}}));
+  EXPECT_TRUE(boxes.empty());
+  // Neither the press nor the release nor a context menu reached the page.
+  EXPECT_EQ(SideSeen(), kNothingSeen);
+}
+
+TEST_F(SideList, DeletingADownloadedGameDeletesItsMovieOnlyInsideTheMoviesFolder) {
+  WriteFile(Data("Flash/a.swf"), "a");
+  WriteFile(Data("Flash/b.swf"), "b");
+  WriteFile(Data("Flash/swf.htm"), "the player");
+  WriteFile(Data("x"), "outside");
+  Seed("gamelocal", {{"同名", "a.swf"}, {"同名", "b.swf"}, {"越界", "../x"}, {"播放器", "swf.htm"}});
+
+  // Either entry of a title removes the first, with the first's movie.
+  OpenMenuOn("gamelocal", 1);
+  ChooseDelete("gamelocal", "同名|越界|播放器");
+  EXPECT_EQ(ReadList("gamelocal"), (Entries{{"同名", "b.swf"}, {"越界", "../x"}, {"播放器", "swf.htm"}}));
+  EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"b.swf", "swf.htm"}));
+
+  // A name that leaves the folder, and the player page: the entries go, the
+  // files stay.
+  OpenMenuOn("gamelocal", 1);
+  ChooseDelete("gamelocal", "同名|播放器");
+  OpenMenuOn("gamelocal", 1);
+  ChooseDelete("gamelocal", "同名");
+  EXPECT_EQ(ReadList("gamelocal"), (Entries{{"同名", "b.swf"}}));
+  EXPECT_EQ(ReadFile(Data("x")), "outside");
+  EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"b.swf", "swf.htm"}));
+}
+
+TEST_F(SideList, RightClicksAnywhereElseOpenNothing) {
+  Seed("gamefavorites", {{"收藏", "http://a.example/"}});
+  // Over an element inside an entry the class is not the entry's.
+  RunJs(Side(), "var b = document.createElement('b'); b.textContent = '粗体';"
+                " document.querySelector('.gamefavorites').appendChild(b); return 'ok';");
+  CountSideEvents();
+  const std::string before = ReadFile(Data("gamefavorites.xml"));
+  Point empty = Centre("#gamelocal-hint");
+  for (Point p : {Centre("#favorites-head"), Centre(".gamefavorites b"), empty}) {
+    Click(p, 3);
+    PumpFor(800ms);
+    EXPECT_FALSE(AnyMenuShown()) << p.x << "," << p.y;
+  }
+  // The keyboard's menu requests, with the pointer over nothing.
+  Click(empty, 1);
+  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_has_focus(form->wb_left->Widget()); }, 10s));
+  for (const char* key : {"Menu", "shift+F10"}) {
+    ASSERT_EQ(::Run({"xdotool", "key", key}).status, 0);
+    PumpFor(800ms);
+    EXPECT_FALSE(AnyMenuShown()) << key;
+  }
+  EXPECT_EQ(form->ClickedList, "");
+  EXPECT_EQ(SideSeen(), R"({"down0":1,"up0":1,"click0":1,"down2":0,"up2":0,"menu":0})");
+  EXPECT_EQ(ReadFile(Data("gamefavorites.xml")), before);
+}
+
+TEST_F(SideList, LeftClickOnADownloadedGamePlaysItWithRuffle) {
+  // Downloaded with a query in its address: stored, listed and played back.
+  Server().Add("/m/game.swf", "application/x-shockwave-flash", MakeSwf(0, 160, 80));
+  OpenGame(AddGame("/green.html", "绿色游戏", "/m/game.swf?v=2"));
+  form->Download();
+  ASSERT_EQ(ReadList("gamelocal"), (Entries{{"绿色游戏", "20240131235959.swf?v=2"}}));
+  ASSERT_TRUE(SideShows("gamelocal", "绿色游戏"));
+  CountSideEvents();
+
+  TWebPageEx* player = Play(0);
+  EXPECT_EQ(player->Browser->LocationURL(), "orvix://player/swf.htm?20240131235959.swf%3Fv%3D2");
+  EXPECT_EQ(player->Caption(), "绿色游戏");
+  EXPECT_EQ(player->GameTitle, "绿色游戏");
+  EXPECT_EQ(form->ClickedList, "gamelocal");
+  EXPECT_EQ(form->ClickedGame, "绿色游戏");
+  // The page had the press, not the release or the click.
+  EXPECT_EQ(SideSeen(), R"({"down0":1,"up0":0,"click0":0,"down2":0,"up2":0,"menu":0})");
+
+  auto percent = [&] {
+    return RunJs(player->Browser->View(),
+                 "var p = document.querySelector('#stage > *');"
+                 " return p && p.PercentLoaded ? String(p.PercentLoaded()) : 'none';")
+        .value;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return percent() == "100"; }, 60s)) << percent() << " " << PlayerNotice(player);
+  // The movie's colour fills the middle of the tab.
+  GtkWidget* view = player->Browser->Widget();
+  Point o = ScreenOrigin(view);
+  Point middle{o.x + gtk_widget_get_allocated_width(view) / 2, o.y + gtk_widget_get_allocated_height(view) / 2};
+  std::string colour;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        PumpFor(300ms);  // the view draws between two screenshots
+        return (colour = PixelAt(Screenshot("local-play"), middle.x, middle.y)) == "#00A050";
+      },
+      30s))
+      << colour;
+  // The player declares no game of its own: the tab keeps the game's title.
+  PumpFor(1s);
+  EXPECT_EQ(player->GameTitle, "绿色游戏");
+  EXPECT_EQ(player->Caption(), "绿色游戏");
+  EXPECT_FALSE(player->HasMovie);
+}
+
+TEST_F(SideList, LeftClickOnAFavouriteOpensItsPageInANewTab) {
+  Server().Add("/fav.html", "text/html", "<html><head><title>fav</title></head><body>fav</body></html>");
+  Seed("gamefavorites", {{"收藏的游戏", Server().Url("/fav.html")}});
+  CountSideEvents();
+  int before = form->pager_games->PageCount();
+  Click(Entry("gamefavorites", 0), 1);
+  ASSERT_TRUE(PumpUntil([&] { return form->pager_games->PageCount() == before + 1; }, 10s));
+  EXPECT_TRUE(PumpUntil([&] { return Active()->Browser->LocationURL() == Server().Url("/fav.html"); }));
+  EXPECT_EQ(SideSeen(), R"({"down0":1,"up0":1,"click0":1,"down2":0,"up2":0,"menu":0})");
+  EXPECT_EQ(form->ClickedList, "");
+}
+
+TEST_F(SideList, TitlesOfSpacesOrNothingArePlayedAndRemoved) {
+  WriteFile(Data("Flash/m1.swf"), MakeSwf(1, 1, 1));
+  WriteFile(Data("Flash/m2.swf"), MakeSwf(2, 2, 2));
+  Seed("gamelocal", {{" a  b", "m1.swf"}, {"", "m2.swf"}});
+
+  // A double click plays once.
+  int before = form->pager_games->PageCount();
+  Click(Entry("gamelocal", 0), 1, 2);
+  ASSERT_TRUE(PumpUntil([&] { return form->pager_games->PageCount() == before + 1; }, 10s));
+  PumpFor(800ms);
+  EXPECT_EQ(form->pager_games->PageCount(), before + 1);
+  EXPECT_EQ(Active()->Caption(), " a  b");
+  EXPECT_EQ(Active()->Browser->LocationURL(), LocalPlayerAddress("m1.swf"));
+  // Without a name the tab is no game tab: the player page's title shows.
+  TWebPageEx* untitled = Play(1);
+  EXPECT_TRUE(PumpUntil([&] { return untitled->Caption() == "本地游戏"; }, 10s)) << untitled->Caption();
+  EXPECT_EQ(untitled->GameTitle, "");
+  EXPECT_EQ(untitled->Browser->LocationURL(), LocalPlayerAddress("m2.swf"));
+
+  OpenMenuOn("gamelocal", 0);
+  EXPECT_EQ(form->ClickedGame, " a  b");
+  ChooseDelete("gamelocal", "");
+  OpenMenuOn("gamelocal", 0);
+  EXPECT_EQ(form->ClickedGame, "");
+  ChooseDelete("gamelocal", "");
+  EXPECT_TRUE(ReadList("gamelocal").empty());
+  EXPECT_TRUE(FlashFiles().empty());
+}
+
+TEST_F(SideList, ThePlayerTellsOfMissingMoviesAndNeverShowsADownloadedPage) {
+  const std::string page = "<html><body style='background:#f00'><script>fetch('" + Server().Url("/pwned") +
+                           "');</script></body></html>";
+  WriteFile(Data("Flash/.html"), page);
+  WriteFile(Data("Flash/x.html"), page);
+  WriteFile(Data("x.html"), page);
+  Seed("gamelocal", {{"丢失", "gone.swf"}, {"隐藏网页", ".html"}, {"网页", "x.html"}});
+
+  TWebPageEx* gone = Play(0);
+  EXPECT_TRUE(PumpUntil([&] { return PlayerNotice(gone).rfind("找不到这个游戏的文件", 0) == 0; }, 10s))
+      << PlayerNotice(gone);
+  TWebPageEx* hidden = Play(1);
+  EXPECT_TRUE(PumpUntil([&] { return PlayerNotice(hidden) == "无法打开这个游戏：游戏文件的名字无效。"; }, 10s))
+      << PlayerNotice(hidden);
+  Play(2);
+  // Nor as a page of its own.
+  for (const char* uri : {"orvix://flash/x.html", "orvix://flash/.html", "orvix://flash/%2E%2E%2Fx.html"}) {
+    WebKitWebView* view = form->pager_games->AddPage("", true)->Browser->View();
+    LoadAndWait(view, uri);
+    EXPECT_EQ(RunJs(view, "return location.href + ' ' + document.body.getAttribute('style');").value,
+              "about:blank null")
+        << uri;
+  }
+  PumpFor(2s);
+  EXPECT_TRUE(Server().Requests("/pwned").empty());
+}
+
+TEST_F(SideList, ListFailuresOfPlayAndRemovalGoToTheLog) {
+  Seed("gamelocal", {{"坏", "a.swf"}});
+  Seed("gamefavorites", {{"收藏", "http://a.example/"}});
+  int tabs = form->pager_games->PageCount();
+
+  // A file that cannot be parsed: logged, no tab.
+  std::string log = Log();
+  WriteFile(Data("gamelocal.xml"), "<games><item>");
+  Click(Entry("gamelocal", 0), 1);
+  ASSERT_TRUE(PumpUntil([&] { return Log().size() > log.size(); }, 10s));
+  EXPECT_NE(Log().substr(log.size()).find(Data("gamelocal.xml").string()), std::string::npos) << Log();
+  EXPECT_EQ(form->pager_games->PageCount(), tabs);
+
+  // A comment before the entry stops the walk without a word.
+  log = Log();
+  WriteFile(Data("gamelocal.xml"), "<games><!-- c --><item><txt>坏</txt><url>a.swf</url></item></games>");
+  Click(Entry("gamelocal", 0), 1);
+  PumpFor(1500ms);
+  EXPECT_EQ(form->pager_games->PageCount(), tabs);
+  EXPECT_EQ(Log(), log);
+
+  // A missing list: logged, and not made.
+  fs::remove(Data("gamefavorites.xml"));
+  OpenMenuOn("gamefavorites", 0);
+  ASSERT_TRUE(ClickWidget(GTK_WIDGET(library->menu_delete.gobj())));
+  ASSERT_TRUE(PumpUntil([&] { return Log().size() > log.size(); }, 10s));
+  EXPECT_NE(Log().substr(log.size()).find(Data("gamefavorites.xml").string()), std::string::npos) << Log();
+  EXPECT_FALSE(fs::exists(Data("gamefavorites.xml")));
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SideList, AnEntryShownOtherwiseRemovesAndPlaysNothingButTheListIsRewritten) {
+  WriteFile(Data("gamefavorites.xml"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<games>\n  <item>\n    <txt>原名</txt>\n"
+            "    <url><![CDATA[http://a.example/]]></url>\n  </item>\n</games>\n");
+  library->ReloadList("gamefavorites");
+  ASSERT_TRUE(SideShows("gamefavorites", "原名"));
+  Seed("gamelocal", {{"原名", "a.swf"}});
+  RunJs(Side(), "document.querySelector('.gamefavorites').textContent = '改名';"
+                " document.querySelector('.gamelocal').textContent = '改名'; return 'ok';");
+
+  int tabs = form->pager_games->PageCount();
+  Click(Entry("gamelocal", 0), 1);
+  PumpFor(1500ms);
+  EXPECT_EQ(form->pager_games->PageCount(), tabs);
+
+  OpenMenuOn("gamefavorites", 0);
+  ChooseDelete("gamefavorites", "原名");
+  EXPECT_EQ(ReadFile(Data("gamefavorites.xml")),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<games><item><txt>原名</txt>"
+            "<url><![CDATA[http://a.example/]]></url></item></games>\n");
+}
