@@ -95,11 +95,14 @@ class LibraryTest : public ::testing::Test {
     wm_ = std::make_unique<ScopedWindowManager>();
     form = std::make_unique<TMainForm>();
     MainForm = form.get();
-    // As the main window's construction wires it.
-    library = std::make_unique<TGameLibrary>(*form, Data().string(), [this] { return now; });
-    form->Collect = [l = library.get()] { l->Collect(); };
-    form->Download = [l = library.get()] { l->Download(); };
-    OnSideListMouse = [l = library.get()](GdkEvent* e) { return l->HandleSideListMouse(e); };
+    // The window's own library, on the test's folder and clock; the header's
+    // commands reach it through the window, the side list's mouse as the
+    // program passes it on.
+    form->library = std::make_unique<TGameLibrary>(*form, Data().string(), [this] { return now; });
+    library = form->library.get();
+    OnSideListMouse = [](GdkEvent* e) {
+      return MainForm && MainForm->library && MainForm->library->HandleSideListMouse(e);
+    };
     InstallMessageFilter();
     timer_ = Glib::signal_timeout().connect([this] { return AnswerDialogs(); }, 40);
     form->show();
@@ -117,7 +120,7 @@ class LibraryTest : public ::testing::Test {
     timer_.disconnect();
     RemoveMessageFilter();
     OnSideListMouse = nullptr;
-    library.reset();
+    library = nullptr;
     MainForm = nullptr;
     form.reset();
     wm_.reset();
@@ -198,7 +201,7 @@ class LibraryTest : public ::testing::Test {
   std::function<void(Gtk::Dialog&, const std::vector<std::string>&)> onProgress;
 
   std::unique_ptr<TMainForm> form;
-  std::unique_ptr<TGameLibrary> library;
+  TGameLibrary* library = nullptr;  // the window's
   std::tm now = [] {
     std::tm t{};
     t.tm_year = 2024 - 1900;

@@ -1,0 +1,107 @@
+// What a list operation costs as the lists grow: for 100, 1,000 and 10,000
+// entries, a Collect (load, duplicate walk over every entry, append, atomic
+// save) and a removal (load, walk to the last entry, remove, atomic save),
+// beside a bare libxml2 parse and save of the same file.
+//
+//   orvix_bench_game_list [runs] [folder]   (default 15 runs, the current folder)
+//
+// The folder should lie on the disk the program's data folder is on: the
+// atomic save flushes to disk, which tmpfs makes free.
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/GameList.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Figures {
+  double min, median, max;
+};
+
+Figures Measure(int runs, const std::function<void()>& before, const std::function<void()>& work) {
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    before();
+    auto t0 = std::chrono::steady_clock::now();
+    work();
+    auto t1 = std::chrono::steady_clock::now();
+    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  const std::size_t n = ms.size();
+  return {ms.front(), n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2, ms.back()};
+}
+
+void Print(const char* what, const Figures& f) {
+  std::printf("  %-36s min %9.3f ms   median %9.3f ms   max %9.3f ms\n", what, f.min, f.median, f.max);
+}
+
+std::string Title(int i) { return "小游戏 " + std::to_string(i); }
+std::string Address(int i) { return "http://games.example/play/" + std::to_string(i) + ".html?from=list"; }
+
+// A list as the program writes it, with `n` entries.
+std::string ListOf(int n) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<games>";
+  for (int i = 0; i < n; ++i)
+    xml += "<item><txt>" + Title(i) + "</txt><url><![CDATA[" + Address(i) + "]]></url></item>";
+  return xml + "</games>\n";
+}
+
+void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = argc > 1 ? std::atoi(argv[1]) : 15;
+  if (runs < 1) runs = 1;
+  fs::path base = argc > 2 ? fs::path(argv[2]) : fs::current_path();
+  std::string tmpl = (base / "orvix-bench-lists-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const fs::path dir = tmpl;
+  const fs::path list = dir / "gamefavorites.xml";
+  std::printf("Game list operations, %d runs each, in %s\n", runs, dir.c_str());
+
+  for (int n : {100, 1000, 10000}) {
+    const std::string original = ListOf(n);
+    auto restore = [&] { Write(list, original); };
+    std::printf("%d entries (%zu bytes):\n", n, original.size());
+
+    Print("Collect (walk, append, save)", Measure(runs, restore, [&] {
+            TGameList l = TGameList::Load(list.string());
+            if (!l.FindAddress("http://games.example/new.html")) l.Append("新游戏", "http://games.example/new.html");
+            l.Save();
+          }));
+    Print("removal of the last entry", Measure(runs, restore, [&] {
+            TGameList l = TGameList::Load(list.string());
+            if (auto at = l.FindTitle(Title(n - 1))) l.RemoveAt(*at);
+            l.Save();
+          }));
+    Print("libxml2 parse only", Measure(runs, restore, [&] {
+            xmlDoc* doc = xmlReadFile(list.c_str(), nullptr, XML_PARSE_NONET);
+            xmlFreeDoc(doc);
+          }));
+    Print("libxml2 parse + save (in place)", Measure(runs, restore, [&] {
+            xmlDoc* doc = xmlReadFile(list.c_str(), nullptr, XML_PARSE_NONET);
+            xmlSaveFileEnc(list.c_str(), doc, "UTF-8");
+            xmlFreeDoc(doc);
+          }));
+  }
+  fs::remove_all(dir);
+  return 0;
+}
