@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
 
     Print("Collect (walk, append, save)", Measure(runs, restore, [&] {
             TGameList l = TGameList::Load(list.string());
-            if (!l.FindAddress("http://games.example/new.html")) l.Append("新游戏", "http://games.example/new.html");
+            if (!l.FindAddress("http://games.example/new.html"))
+              l.Append("新游戏", "http://games.example/new.html");
             l.Save();
           }));
     Print("removal of the last entry", Measure(runs, restore, [&] {

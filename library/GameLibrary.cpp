@@ -42,8 +42,9 @@ const char* const kSideHelper = R"JS(
     afterTaken = true;
     // A double click plays the game once.
     if (e.detail > 1) return;
-    window.webkit.messageHandlers.orvixSide.postMessage({
-      kind: 'play', className: String(el.className), innerText: String(el.innerText), top: window === window.top
+    orvixPost('orvixSide', {
+      kind: 'play', className: String(el.className), innerText: String(el.innerText),
+      top: window === window.top
     });
   }, true);
   ['click', 'dblclick'].forEach(function (type) {
@@ -88,6 +89,18 @@ std::map<std::string, std::string> JsonStrings(const std::string& json) {
   jsc_context_clear_exception(context);
   return out;
 }
+
+// Marks an operation as under way for as long as it lasts.
+class Running {
+ public:
+  explicit Running(bool& flag) : flag_(flag) { flag_ = true; }
+  ~Running() { flag_ = false; }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+ private:
+  bool& flag_;
+};
 
 bool IsEntryClass(const std::string& className) {
   return className == kLocalList || className == kFavoritesList;
@@ -167,21 +180,16 @@ void TGameLibrary::Collect() {
   // The address and title of the document shown now, read where the page's
   // own scripts cannot change what they answer. An answer for a document
   // that has been left meanwhile is dropped by the browser.
-  page->Browser->EvaluateInHelperWorld(
-      "({address: String(location.href), title: String(document.title)})",
-      [this, alive = std::weak_ptr<bool>(alive_)](const ScriptResult& r) {
-        if (!alive.lock() || running_ || ModalLoopRunning()) return;
-        if (!r.ok() || !r.has("address") || !r.has("title")) return;
-        FinishCollect(r.prop("address"), r.prop("title"));
-      });
+  auto read = [this, alive = std::weak_ptr<bool>(alive_)](const ScriptResult& r) {
+    if (!alive.lock() || running_ || ModalLoopRunning()) return;
+    if (!r.ok() || !r.has("address") || !r.has("title")) return;
+    FinishCollect(r.prop("address"), r.prop("title"));
+  };
+  page->Browser->EvaluateInHelperWorld("({address: String(location.href), title: String(document.title)})", read);
 }
 
 void TGameLibrary::FinishCollect(const std::string& address, const std::string& title) {
-  running_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{running_};
+  Running running(running_);
   std::optional<TGameList> list = OpenQuietly(kFavoritesList);
   if (!list) return;
   if (list->FindAddress(address)) {
@@ -204,11 +212,7 @@ void TGameLibrary::Download() {
   const std::string movieUrl = page->MovieURL;
   GWeakPtr<WebKitWebView> view(page->Browser->View());
 
-  running_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{running_};
+  Running running(running_);
   std::optional<TGameList> list = OpenQuietly(kLocalList);
   if (!list) return;
   if (list->FindTitle(title)) {
@@ -303,7 +307,8 @@ void TGameLibrary::RequestMenu(GdkEvent* event) {
       });
 }
 
-void TGameLibrary::ShowMenuFor(const std::string& className, const std::string& innerText, GdkEvent* trigger) {
+void TGameLibrary::ShowMenuFor(const std::string& className, const std::string& innerText,
+                               GdkEvent* trigger) {
   if (!IsEntryClass(className)) return;
   form_.ClickedList = className;
   form_.ClickedGame = innerText;

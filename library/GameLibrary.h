@@ -73,7 +73,7 @@ class TGameLibrary {
   std::string data_;   // with its trailing '/'
   std::string flash_;  // data_ + "Flash/"
   LocalClock clock_;
-  bool running_ = false;       // Collect or Download under way
-  gint64 menuAskedAt_ = 0;     // a hit test for the menu is on its way (monotonic µs)
+  bool running_ = false;    // Collect or Download under way
+  gint64 menuAskedAt_ = 0;  // a hit test for the menu is on its way (monotonic µs)
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

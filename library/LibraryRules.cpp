@@ -52,8 +52,8 @@ std::string PercentEncode(std::string_view s) {
   std::string out;
   out.reserve(s.size() * 3);
   for (unsigned char c : s) {
-    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '.' || c == '_' || c == '~';
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.' || c == '_' || c == '~';
     if (unreserved) {
       out += static_cast<char>(c);
     } else {
@@ -92,8 +92,8 @@ void FlushFolder(const std::string& folder) {
 
 }  // namespace
 
-std::string StoreWithoutReplacing(const std::string& source, const std::string& folder, std::string_view stamp,
-                                  std::string_view extension) {
+std::string StoreWithoutReplacing(const std::string& source, const std::string& folder,
+                                  std::string_view stamp, std::string_view extension) {
   FlushFile(source);
   std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   // Far more than a second's worth of downloads.

@@ -44,8 +44,8 @@ std::string LocalPlayerAddress(std::string_view fileName);
 // of NumberedFileName(stamp, extension, 0, 1, 2, ...); an existing file is
 // never replaced. Returns the name used. Throws std::system_error when the
 // move fails for another reason (`source` then stays where it was).
-std::string StoreWithoutReplacing(const std::string& source, const std::string& folder, std::string_view stamp,
-                                  std::string_view extension);
+std::string StoreWithoutReplacing(const std::string& source, const std::string& folder,
+                                  std::string_view stamp, std::string_view extension);
 
 // What the download's progress dialog says: the bytes received and, when the
 // size is known (`total` > 0), that size and the percentage.

@@ -6,9 +6,9 @@
 // loopback server, openbox as the window manager and the application's
 // event filter installed. Modal dialogs of the program are answered from a
 // timer, which runs inside their own loops, and recorded.
-#include <gtest/gtest.h>
 #include <gdkmm/monitor.h>
 #include <glibmm/main.h>
+#include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/image.h>
@@ -48,7 +48,7 @@ struct ShownBox {
   std::string caption, text;
   std::vector<std::string> buttons;  // their labels
   bool icon = false;
-  bool centred = false;       // its middle within a few pixels of the screen's
+  bool centred = false;        // its middle within a few pixels of the screen's
   std::string listsWhenShown;  // both list files at that moment
 };
 
@@ -107,11 +107,13 @@ class LibraryTest : public ::testing::Test {
     timer_ = Glib::signal_timeout().connect([this] { return AnswerDialogs(); }, 40);
     form->show();
     ASSERT_TRUE(PumpUntil([&] {
-      return form->HeaderConnected() && form->wb_left->ReadyStateComplete() && Home()->Browser->ReadyStateComplete();
+      return form->HeaderConnected() && form->wb_left->ReadyStateComplete() &&
+             Home()->Browser->ReadyStateComplete();
     }));
     // Another suite of this process may have set the engine up before: its
     // side page would not read these lists.
-    std::string served = RunJs(Side(), "return fetch('gamelocal.xml', {cache: 'no-store'}).then(r => r.text());").value;
+    std::string served =
+        RunJs(Side(), "return fetch('gamelocal.xml', {cache: 'no-store'}).then(r => r.text());").value;
     if (served != ReadFile(Data("gamelocal.xml")))
       GTEST_SKIP() << "the web engine was set up by another test of this process; run each test alone";
   }
@@ -166,8 +168,8 @@ class LibraryTest : public ::testing::Test {
   std::string AddGame(const std::string& page, const std::string& title, const std::string& moviePath,
                       const std::string& extraScript = "") {
     Server().Add(page, "text/html; charset=utf-8",
-                 "<html><head><title>page of " + title + "</title><script>" + extraScript + "var n = " + Js(title) +
-                     "; var f = " + Js(":" + std::to_string(Server().port()) + moviePath) +
+                 "<html><head><title>page of " + title + "</title><script>" + extraScript + "var n = " +
+                     Js(title) + "; var f = " + Js(":" + std::to_string(Server().port()) + moviePath) +
                      "; var movie = {PercentLoaded: function () { return 100; }};</script></head>"
                      "<body>game</body></html>");
     return Server().Url(page);

@@ -48,18 +48,21 @@ class Download : public LibraryTest {
 }  // namespace
 
 TEST_F(Collect, AddsTheActivePageOnceAndSaysWhichHappened) {
-  Server().Add("/tank.html", "text/html; charset=utf-8",
-               "<html><head><meta charset='utf-8'><title>坦克 &amp; &lt;大战&gt;</title></head><body>t</body></html>");
+  Server().Add(
+      "/tank.html", "text/html; charset=utf-8",
+      "<html><head><meta charset='utf-8'><title>坦克 &amp; &lt;大战&gt;</title></head><body>t</body></html>");
   Server().Add("/untitled.html", "text/html", "<html><body>no title</body></html>");
   std::string tank = Server().Url("/tank.html");
   Show(tank);
   // The box is centred on the screen, not on the window.
   form->move(0, 0);
-  ASSERT_TRUE(PumpUntil([&] {
-    int x = -1, y = -1;
-    form->get_window()->get_root_origin(x, y);
-    return x == 0 && y == 0;
-  }, 5s));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        int x = -1, y = -1;
+        form->get_window()->get_root_origin(x, y);
+        return x == 0 && y == 0;
+      },
+      5s));
 
   // Through the header's button, as the user collects.
   RunJs(form->wb_top->View(), "document.getElementById('Collect').click(); return 'ok';");
@@ -100,8 +103,9 @@ TEST_F(Collect, AddsTheActivePageOnceAndSaysWhichHappened) {
 
 TEST_F(Collect, KeysOnTheTopDocumentAndStopsQuietlyOnBadLists) {
   Server().Add("/inner.html", "text/html", "<html><head><title>inner</title></head><body>i</body></html>");
-  Server().Add("/framed.html", "text/html",
-               "<html><head><title>outer</title></head><body><iframe src='/inner.html'></iframe></body></html>");
+  Server().Add(
+      "/framed.html", "text/html",
+      "<html><head><title>outer</title></head><body><iframe src='/inner.html'></iframe></body></html>");
   Show(Server().Url("/framed.html"));
   CollectAndWait(1);
   EXPECT_EQ(ReadList("gamefavorites"), (Entries{{"outer", Server().Url("/framed.html")}}));
@@ -194,7 +198,8 @@ TEST_F(Download, NamesFollowTheMovieAddress) {
   }
   EXPECT_EQ(ReadList("gamelocal"), expected);
   EXPECT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"20240131235959", "20240131235959.swf", "20240131235959.swf?v=2"}));
+  EXPECT_EQ(FlashFiles(),
+            (std::vector<std::string>{"20240131235959", "20240131235959.swf", "20240131235959.swf?v=2"}));
 }
 
 TEST_F(Download, FailedTransfersLeaveNothingBehind) {
@@ -254,7 +259,8 @@ TEST_F(Download, TwoInOneSecondKeepBothMovies) {
   EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"20240131235959-1.swf", "20240131235959.swf"}));
   EXPECT_EQ(ReadFile(Data("Flash/20240131235959.swf")), MakeSwf(10, 0, 0));
   EXPECT_EQ(ReadFile(Data("Flash/20240131235959-1.swf")), MakeSwf(0, 20, 0));
-  EXPECT_EQ(ReadList("gamelocal"), (Entries{{"第一个", "20240131235959.swf"}, {"第二个", "20240131235959-1.swf"}}));
+  EXPECT_EQ(ReadList("gamelocal"),
+            (Entries{{"第一个", "20240131235959.swf"}, {"第二个", "20240131235959-1.swf"}}));
   EXPECT_TRUE(SideShows("gamelocal", "第一个|第二个"));
 }
 
@@ -280,7 +286,8 @@ TEST_F(Download, ThePageMovingOnDuringTheTransferChangesNothing) {
   bool navigated = false, released = false;
   int collectBoxes = 0;
   onProgress = [&](Gtk::Dialog&, const std::vector<std::string>& texts) {
-    bool receiving = std::any_of(texts.begin(), texts.end(), [](auto& t) { return t.rfind("已接收", 0) == 0; });
+    bool receiving =
+        std::any_of(texts.begin(), texts.end(), [](auto& t) { return t.rfind("已接收", 0) == 0; });
     if (!receiving) return;
     if (!navigated) {
       navigated = true;

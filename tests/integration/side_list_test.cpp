@@ -54,11 +54,12 @@ class SideList : public LibraryTest {
   }
   // The middle of the first element matching `selector` in the side page.
   Point Centre(const std::string& selector, int index = 0) {
-    std::string at = RunJs(Side(), "var r = document.querySelectorAll(" + Js(selector) + ")[" +
-                                       std::to_string(index) +
-                                       "].getBoundingClientRect();"
-                                       " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2);")
-                         .value;
+    std::string at =
+        RunJs(Side(),
+              "var r = document.querySelectorAll(" + Js(selector) + ")[" + std::to_string(index) +
+                  "].getBoundingClientRect();"
+                  " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2);")
+            .value;
     Point o = ScreenOrigin(form->wb_left->Widget());
     auto comma = at.find(',');
     EXPECT_NE(comma, std::string::npos) << selector << ": " << at;
@@ -71,12 +72,14 @@ class SideList : public LibraryTest {
   // once the tooltip of an entry pointed at before (which covers the entry
   // below) has gone.
   static void Click(Point p, int button, int repeat = 1) {
-    ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", std::to_string(p.x + 400), std::to_string(p.y)}).status, 0);
+    ASSERT_EQ(
+        ::Run({"xdotool", "mousemove", "--sync", std::to_string(p.x + 400), std::to_string(p.y)}).status, 0);
     EXPECT_TRUE(PumpUntil([] { return !TooltipShown(); }, 10s));
-    ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", std::to_string(p.x), std::to_string(p.y), "sleep", "0.2",
-                     "click", "--repeat", std::to_string(repeat), "--delay", "80", std::to_string(button)})
-                  .status,
-              0);
+    ASSERT_EQ(
+        ::Run({"xdotool", "mousemove", "--sync", std::to_string(p.x), std::to_string(p.y), "sleep", "0.2",
+               "click", "--repeat", std::to_string(repeat), "--delay", "80", std::to_string(button)})
+            .status,
+        0);
   }
   static bool TooltipShown() {
     GList* all = gtk_window_list_toplevels();
@@ -128,7 +131,8 @@ const std::string kNothingSeen = R"({"down0":0,"up0":0,"click0":0,"down2":0,"up2
 }  // namespace
 
 TEST_F(SideList, RightClickOnAFavouriteOpensTheMenuAndDeleteRemovesTheFirstOfItsTitle) {
-  Seed("gamefavorites", {{"同名", "http://a.example/1"}, {"别的", "http://b.example/"}, {"同名", "http://a.example/2"}});
+  Seed("gamefavorites",
+       {{"同名", "http://a.example/1"}, {"别的", "http://b.example/"}, {"同名", "http://a.example/2"}});
   CountSideEvents();
   Point p = Entry("gamefavorites", 2);
   OpenMenuOn("gamefavorites", 2);
@@ -141,7 +145,8 @@ TEST_F(SideList, RightClickOnAFavouriteOpensTheMenuAndDeleteRemovesTheFirstOfIts
   EXPECT_EQ(form->ClickedGame, "同名");
 
   ChooseDelete("gamefavorites", "别的|同名");
-  EXPECT_EQ(ReadList("gamefavorites"), (Entries{{"别的", "http://b.example/"}, {"同名", "http://a.example/2"}}));
+  EXPECT_EQ(ReadList("gamefavorites"),
+            (Entries{{"别的", "http://b.example/"}, {"同名", "http://a.example/2"}}));
   EXPECT_TRUE(boxes.empty());
   // Neither the press nor the release nor a context menu reached the page.
   EXPECT_EQ(SideSeen(), kNothingSeen);
@@ -174,8 +179,9 @@ TEST_F(SideList, DeletingADownloadedGameDeletesItsMovieOnlyInsideTheMoviesFolder
 TEST_F(SideList, RightClicksAnywhereElseOpenNothing) {
   Seed("gamefavorites", {{"收藏", "http://a.example/"}});
   // Over an element inside an entry the class is not the entry's.
-  RunJs(Side(), "var b = document.createElement('b'); b.textContent = '粗体';"
-                " document.querySelector('.gamefavorites').appendChild(b); return 'ok';");
+  RunJs(Side(),
+        "var b = document.createElement('b'); b.textContent = '粗体';"
+        " document.querySelector('.gamefavorites').appendChild(b); return 'ok';");
   CountSideEvents();
   const std::string before = ReadFile(Data("gamefavorites.xml"));
   Point empty = Centre("#gamelocal-hint");
@@ -225,7 +231,8 @@ TEST_F(SideList, LeftClickOnADownloadedGamePlaysItWithRuffle) {
   // The movie's colour fills the middle of the tab.
   GtkWidget* view = player->Browser->Widget();
   Point o = ScreenOrigin(view);
-  Point middle{o.x + gtk_widget_get_allocated_width(view) / 2, o.y + gtk_widget_get_allocated_height(view) / 2};
+  Point middle{o.x + gtk_widget_get_allocated_width(view) / 2,
+               o.y + gtk_widget_get_allocated_height(view) / 2};
   std::string colour;
   EXPECT_TRUE(PumpUntil(
       [&] {
@@ -294,7 +301,8 @@ TEST_F(SideList, ThePlayerTellsOfMissingMoviesAndNeverShowsADownloadedPage) {
   EXPECT_TRUE(PumpUntil([&] { return PlayerNotice(gone).rfind("找不到这个游戏的文件", 0) == 0; }, 10s))
       << PlayerNotice(gone);
   TWebPageEx* hidden = Play(1);
-  EXPECT_TRUE(PumpUntil([&] { return PlayerNotice(hidden) == "无法打开这个游戏：游戏文件的名字无效。"; }, 10s))
+  EXPECT_TRUE(
+      PumpUntil([&] { return PlayerNotice(hidden) == "无法打开这个游戏：游戏文件的名字无效。"; }, 10s))
       << PlayerNotice(hidden);
   Play(2);
   // Nor as a page of its own.
@@ -347,8 +355,9 @@ TEST_F(SideList, AnEntryShownOtherwiseRemovesAndPlaysNothingButTheListIsRewritte
   library->ReloadList("gamefavorites");
   ASSERT_TRUE(SideShows("gamefavorites", "原名"));
   Seed("gamelocal", {{"原名", "a.swf"}});
-  RunJs(Side(), "document.querySelector('.gamefavorites').textContent = '改名';"
-                " document.querySelector('.gamelocal').textContent = '改名'; return 'ok';");
+  RunJs(Side(),
+        "document.querySelector('.gamefavorites').textContent = '改名';"
+        " document.querySelector('.gamelocal').textContent = '改名'; return 'ok';");
 
   int tabs = form->pager_games->PageCount();
   Click(Entry("gamelocal", 0), 1);

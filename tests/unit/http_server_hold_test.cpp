@@ -17,8 +17,10 @@ std::string ReadFor(int fd, int ms, bool& closed) {
   char buf[4096];
   while (!closed && poll(&p, 1, ms) > 0) {
     ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) closed = true;
-    else got.append(buf, n);
+    if (n <= 0)
+      closed = true;
+    else
+      got.append(buf, n);
   }
   return got;
 }

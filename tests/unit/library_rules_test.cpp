@@ -1,10 +1,9 @@
-#include "library/LibraryRules.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <system_error>
 
+#include "library/LibraryRules.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -38,9 +37,9 @@ TEST(DownloadName, ExtensionRunsFromTheLastDot) {
       {"http://g.example/a/tank.swf", ".swf"},
       {"http://g.example/a/tank.swf?v=2", ".swf?v=2"},
       {"http://g.example/a/tank.SWF#top", ".SWF#top"},
-      {"http://g.example/a.b/tank", ""},              // "/" after the dot
-      {"http://127.0.0.1:8080/tank", ""},             // ":" after the dot
-      {"http://g.example\\dir\\tank", ""},            // "\" after the dot
+      {"http://g.example/a.b/tank", ""},               // "/" after the dot
+      {"http://127.0.0.1:8080/tank", ""},              // ":" after the dot
+      {"http://g.example\\dir\\tank", ""},             // "\" after the dot
       {"http://g.example/a/tank.swf?u=http://x", ""},  // the query's own dots come last
       {"http://g.example/a/tank.swf?u=x.y", ".y"},
       {"http://g/tank", ""},
@@ -67,7 +66,8 @@ TEST(LocalPlay, OnlyBareFileNamesAreUsedAsPaths) {
 
 TEST(LocalPlay, PlayerAddressEncodesTheWholeName) {
   EXPECT_EQ(LocalPlayerAddress("20240131235959.swf"), "orvix://player/swf.htm?20240131235959.swf");
-  EXPECT_EQ(LocalPlayerAddress("20240131235959.swf?v=2"), "orvix://player/swf.htm?20240131235959.swf%3Fv%3D2");
+  EXPECT_EQ(LocalPlayerAddress("20240131235959.swf?v=2"),
+            "orvix://player/swf.htm?20240131235959.swf%3Fv%3D2");
   EXPECT_EQ(LocalPlayerAddress("../a b#%"), "orvix://player/swf.htm?..%2Fa%20b%23%25");
   EXPECT_EQ(LocalPlayerAddress("游"), "orvix://player/swf.htm?%E6%B8%B8");
   EXPECT_EQ(PercentEncode("AZaz09-._~+&="), "AZaz09-._~%2B%26%3D");
@@ -96,9 +96,11 @@ TEST(StoreDownload, FailureLeavesTheSourceInPlace) {
   TempDir dir;
   WriteFile(dir / "part", "movie");
   // No such folder; then a name the file system refuses.
-  EXPECT_THROW(StoreWithoutReplacing((dir / "part").string(), (dir / "Flash").string(), "20240131235959", ".swf"),
-               std::system_error);
-  EXPECT_THROW(StoreWithoutReplacing((dir / "part").string(), dir.str(), "20240131235959", "." + std::string(300, 'x')),
+  EXPECT_THROW(
+      StoreWithoutReplacing((dir / "part").string(), (dir / "Flash").string(), "20240131235959", ".swf"),
+      std::system_error);
+  EXPECT_THROW(StoreWithoutReplacing((dir / "part").string(), dir.str(), "20240131235959",
+                                     "." + std::string(300, 'x')),
                std::system_error);
   EXPECT_EQ(ReadFile(dir / "part"), "movie");
 }
