@@ -82,8 +82,8 @@ class LibraryTest : public ::testing::Test {
     Config = &config;
     // The shipped pages, Ruffle and the player page from the build; the
     // lists and the movies from the test's folder.
-    InitWebEngine({DataPath(""), DataPath("ruffle/"), DataPath("Flash/swf.htm"), Data("Flash").string(),
-                   Data().string()});
+    InitWebEngine({ShippedDataPath(""), ShippedDataPath("ruffle/"), ShippedDataPath("Flash/swf.htm"),
+                   Data("Flash").string(), Data().string()});
   }
 
   void SetUp() override {
