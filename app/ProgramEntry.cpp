@@ -63,7 +63,9 @@ int RunProgram() {
   OnFoldBarMotion = [](GdkEventMotion* e) {
     if (MainForm) MainForm->FoldBarReveal(e->x_root);
   };
-  OnSideListMouse = [](GdkEvent* e) { return MainForm && MainForm->library && MainForm->library->HandleSideListMouse(e); };
+  OnSideListMouse = [](GdkEvent* e) {
+    return MainForm && MainForm->library && MainForm->library->HandleSideListMouse(e);
+  };
   InstallMessageFilter();
   mainForm->show();
 

@@ -18,7 +18,7 @@ const char* const kHeaderHelper = R"JS(
     var t = e.target;
     var id = t && t.nodeType === 1 ? String(t.id || '') : '';
     e.preventDefault();
-    window.webkit.messageHandlers.orvixHeader.postMessage({ id: id, top: window === window.top });
+    orvixPost('orvixHeader', { id: id, top: window === window.top });
   }, false);
 })();
 )JS";

@@ -10,13 +10,48 @@ const char* const kHelperWorld = "orvix";
 namespace {
 const char* const kSelfKey = "orvix-browser";
 
-// Reports frame documents as they complete; the top document is reported by
-// the view's own load events.
+// Every live browser by its id, so a message reaches the view that sent it.
+std::map<unsigned, TWebBrowser*>& Browsers() {
+  static auto* browsers = new std::map<unsigned, TWebBrowser*>;
+  return *browsers;
+}
+unsigned nextId = 1;
+
+// Defines orvixPost in the program's world of every frame before any helper
+// runs. A message names the page it comes from by a token the top document
+// draws, since the engine may hand a new window's messages to its opener's
+// handlers; frames read their top document's token (a frame of another origin
+// cannot, and its messages are dropped).
+std::string PostPrologue(unsigned id) {
+  return "(function () {\n"
+         "  var view = " + std::to_string(id) + ", token = '';\n"
+         "  if (window === window.top) {\n"
+         "    token = Array.prototype.join.call(crypto.getRandomValues(new Uint32Array(4)), '-');\n"
+         "    Object.defineProperty(window, 'orvixPageToken', { value: token });\n"
+         "  } else {\n"
+         "    try { token = String(window.top.orvixPageToken || ''); } catch (e) {}\n"
+         "  }\n"
+         "  window.orvixPost = function (name, value) {\n"
+         "    var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers[name];\n"
+         "    if (h && token) h.postMessage({ view: view, token: token, value: value });\n"
+         "  };\n"
+         "})();\n";
+}
+
+// Messages whose page is not known yet, while the views are asked for theirs.
+struct PendingMessage {
+  std::string name, token, json;
+  gint64 at;
+};
+std::vector<PendingMessage>& Undelivered() {
+  static auto* pending = new std::vector<PendingMessage>;
+  return *pending;
+}
 const char* const kFrameHelper = R"JS(
 (function () {
   if (window === window.top) return;
   window.addEventListener('load', function () {
-    window.webkit.messageHandlers.orvixFrame.postMessage(String(location.href));
+    orvixPost('orvixFrame', String(location.href));
   });
 })();
 )JS";
@@ -72,8 +107,17 @@ TWebBrowser* TWebBrowser::FromView(WebKitWebView* view) {
   return view ? static_cast<TWebBrowser*>(g_object_get_data(G_OBJECT(view), kSelfKey)) : nullptr;
 }
 
-TWebBrowser::TWebBrowser(Kind kind, TWebBrowser* relatedTo) : kind_(kind) {
+TWebBrowser::TWebBrowser(Kind kind, TWebBrowser* relatedTo) : kind_(kind), id_(nextId++) {
+  Browsers()[id_] = this;
   content_ = GObjectPtr<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
+  {
+    std::string prologue = PostPrologue(id_);
+    WebKitUserScript* s =
+        webkit_user_script_new_for_world(prologue.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kHelperWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_.get(), s);
+    webkit_user_script_unref(s);
+  }
   GObject* v;
   if (relatedTo)
     v = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relatedTo->view_, "user-content-manager",
@@ -98,6 +142,7 @@ TWebBrowser::TWebBrowser(Kind kind, TWebBrowser* relatedTo) : kind_(kind) {
 }
 
 TWebBrowser::~TWebBrowser() {
+  Browsers().erase(id_);
   *alive_ = false;
   connections_.clear();
   for (auto& [name, fn] : handlers_)
@@ -310,6 +355,40 @@ void TWebBrowser::AddHelperScript(const std::string& source, bool allFrames) {
   webkit_user_script_unref(s);
 }
 
+void TWebBrowser::Route(const std::string& name, const std::string& token, const std::string& json) {
+  for (auto& [id, b] : Browsers())
+    if (b->pageToken_ == token) return b->Deliver(name, json);
+  // Not known yet: ask every view for its page's token, then hand it over.
+  Undelivered().push_back({name, token, json, g_get_monotonic_time()});
+  for (auto& [id, b] : Browsers()) {
+    unsigned bid = id;
+    b->EvaluateInHelperWorld("String(window.orvixPageToken || '')", [bid](const ScriptResult& r) {
+      auto it = Browsers().find(bid);
+      if (it == Browsers().end() || !r.ok()) return;
+      it->second->pageToken_ = r.str;
+      auto& pending = Undelivered();
+      const gint64 now = g_get_monotonic_time();
+      for (auto p = pending.begin(); p != pending.end();) {
+        if (p->token == r.str && !r.str.empty()) {
+          PendingMessage m = *p;
+          p = pending.erase(p);
+          it->second->Deliver(m.name, m.json);
+          if (Browsers().find(bid) == Browsers().end()) return;
+        } else if (now - p->at > 10 * G_USEC_PER_SEC) {
+          p = pending.erase(p);  // from a page that has gone
+        } else {
+          ++p;
+        }
+      }
+    });
+  }
+}
+
+void TWebBrowser::Deliver(const std::string& name, const std::string& json) {
+  auto it = handlers_.find(name);
+  if (it != handlers_.end()) it->second(json);
+}
+
 void TWebBrowser::AddPageScript(const std::string& source, bool allFrames, bool atStart) {
   WebKitUserScript* s = webkit_user_script_new(
       source.c_str(), allFrames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -324,14 +403,19 @@ void TWebBrowser::OnHelperMessage(const std::string& name, std::function<void(co
     // Connected before registering, so no message can slip in between.
     std::string signal = "script-message-received::" + name;
     connections_.push_back(ConnectGuarded<void(WebKitJavascriptResult*)>(
-        content_.get(), signal.c_str(), [this, name](WebKitJavascriptResult* result) {
-          auto it = handlers_.find(name);
+        content_.get(), signal.c_str(), [name](WebKitJavascriptResult* result) {
           JSCValue* v = result ? webkit_javascript_result_get_js_value(result) : nullptr;
-          if (it == handlers_.end() || !v) return;
-          gchar* j = jsc_value_to_json(v, 0);
-          std::string json = j ? j : "undefined";
+          if (!v || !jsc_value_is_object(v)) return;
+          JSCValue* token = jsc_value_object_get_property(v, "token");
+          JSCValue* value = jsc_value_object_get_property(v, "value");
+          gchar* t = token && jsc_value_is_string(token) ? jsc_value_to_string(token) : nullptr;
+          gchar* j = value ? jsc_value_to_json(value, 0) : nullptr;
+          std::string tok = t ? t : "", json = j ? j : "undefined";
+          g_free(t);
           g_free(j);
-          it->second(json);
+          if (token) g_object_unref(token);
+          if (value) g_object_unref(value);
+          if (!tok.empty()) Route(name, tok, json);
         }));
     webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), name.c_str(),
                                                                          kHelperWorld);

@@ -85,9 +85,11 @@ class TWebBrowser {
   // A script of the program that page scripts must see (Ruffle's loader),
   // injected into the page's own world at document start or end.
   void AddPageScript(const std::string& source, bool allFrames, bool atStart);
-  // Messages posted by helpers with
-  // window.webkit.messageHandlers.<name>.postMessage(value); the handler gets
-  // the value as JSON. Only this view's helpers can reach it.
+  // Messages posted by helpers with orvixPost(name, value) (defined in the
+  // program's world of every view); the handler gets the value as JSON. The
+  // engine may deliver a new window's messages to its opener's handlers, so
+  // each message names its page and is handed to the view showing it. Only
+  // helpers can post.
   void OnHelperMessage(const std::string& name, std::function<void(const std::string& json)> handler);
 
   // The five events of the old browser control.
@@ -100,6 +102,7 @@ class TWebBrowser {
   std::function<void(const std::string& text)> OnTitleChange;
 
   static TWebBrowser* FromView(WebKitWebView* view);
+  unsigned Id() const { return id_; }
 
  private:
   struct Pending;
@@ -109,7 +112,12 @@ class TWebBrowser {
   void Finish(const std::shared_ptr<Pending>& p, GObject* source, GAsyncResult* res, bool call);
   void Run(const std::string& script, const char* world, ResultFn done);
 
+  static void Route(const std::string& name, const std::string& token, const std::string& json);
+  void Deliver(const std::string& name, const std::string& json);
+  std::string pageToken_;  // of the page shown, once asked
+
   Kind kind_;
+  unsigned id_;
   WebKitWebView* view_ = nullptr;  // floating reference sunk: we own one
   GObjectPtr<WebKitUserContentManager> content_;
   std::vector<SignalConnection> connections_;

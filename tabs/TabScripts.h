@@ -11,6 +11,9 @@ inline const char* const kRuffleLoader = R"JS(
   window.RufflePlayer = window.RufflePlayer || {};
   var config = window.RufflePlayer.config || {};
   config.publicPath = 'orvix://ruffle/';
+  // Flash movies started by themselves; a page may still say otherwise.
+  if (config.autoplay === undefined) config.autoplay = 'on';
+  if (config.unmuteOverlay === undefined) config.unmuteOverlay = 'hidden';
   window.RufflePlayer.config = config;
   // <embed name="movie"> used to be reachable as window.movie; Ruffle's
   // element is not. A page's own `movie` always wins.
@@ -38,7 +41,7 @@ inline const char* const kMovieHelper = R"JS(
   document.addEventListener('loadeddata', function (e) {
     var t = e.target;
     if (t && t.getAttribute && (t.id === 'movie' || t.getAttribute('name') === 'movie'))
-      window.webkit.messageHandlers.orvixMovie.postMessage('loaded');
+      orvixPost('orvixMovie', 'loaded');
   }, true);
 })();
 )JS";

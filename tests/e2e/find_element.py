@@ -115,7 +115,9 @@ def main():
         if time.monotonic() >= end:
             print("not found", file=sys.stderr)
             return 1
-        time.sleep(0.2)
+        # Each look walks the whole tree over the bus; looking too often
+        # starves the program it looks at.
+        time.sleep(1.0)
 
 
 if __name__ == "__main__":

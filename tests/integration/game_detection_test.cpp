@@ -115,3 +115,24 @@ TEST_F(GameDetection, RufflePlaysARealMovieNamedMovie) {
   ASSERT_TRUE(PumpUntil([&] { return object->HasMovie; }, std::chrono::seconds(60)));
   EXPECT_EQ(object->MovieURL, "http://127.0.0.1:" + Port() + "/game.swf");
 }
+
+TEST_F(GameDetection, ANewWindowOfAnotherTabFindsItsOwnMovie) {
+  // The engine hands a new window's helper messages to its opener; each
+  // message still reaches the tab whose page sent it.
+  server.Add("/portal.html", "text/html",
+             "<html><body style='margin:0'><a href='/popgame.html' target='_blank' style='display:block;"
+             "width:300px;height:200px;background:#eee'>play</a></body></html>");
+  server.Add("/popgame.html", "text/html",
+             "<html><head><script>var n = 'P'; var f = ':" + Port() +
+                 "/game.swf';</script></head><body><embed name='movie' src='/game.swf'></body></html>");
+  TWebPageEx* portal = tabs.AddPage(server.Url("/portal.html"), false);
+  ASSERT_TRUE(PumpUntil([&] { return portal->Browser->ReadyStateComplete(); }));
+  PumpFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(ClickWidget(portal->Browser->Widget(), 100, 100));
+  ASSERT_TRUE(PumpUntil([&] { return tabs.PageCount() == 2; }));
+  TWebPageEx* game = tabs.Page(1);
+  ASSERT_TRUE(PumpUntil([&] { return game->HasMovie; }, std::chrono::seconds(60))) << game->Caption();
+  EXPECT_EQ(game->MovieURL, "http://127.0.0.1:" + Port() + "/game.swf");
+  EXPECT_FALSE(portal->HasMovie);
+  EXPECT_EQ(portal->GameTitle, "");
+}
