@@ -1,0 +1,204 @@
+// The road of one game, as a user lives it: from a link on the home page to
+// the game played offline from the side list, then removed; the window hidden
+// with the boss key, brought back from the tray and closed from its menu.
+// Driven only from outside: pointer and keys through xdotool, elements found
+// on the accessibility bus, screenshots and the files the program writes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "library/GameList.h"
+#include "tests/e2e/FindElement.h"
+#include "tests/e2e/ProgramFolder.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/PulseServer.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/Swf.h"
+#include "tests/support/TrayHost.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const kTitle = "OrvixRoad";
+const std::string kGame = "星际小游戏";
+
+std::vector<unsigned long> WindowsNamed(const std::string& title) {
+  RunResult r = Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+  std::vector<unsigned long> ids;
+  std::istringstream in(r.out);
+  for (unsigned long id; in >> id;) ids.push_back(id);
+  return ids;
+}
+
+// Answers the program's message box showing `text` with Return; false when
+// none showed.
+bool AnswerMessage(const ScopedAccessibilityBus& bus, unsigned long mainWindow, const std::string& text) {
+  if (!FindElement(bus, kTitle, ElementBy::Text, text, 60s)) return false;
+  unsigned long box = 0;
+  WaitUntil(
+      [&] {
+        for (unsigned long id : WindowsNamed(kTitle))
+          if (id != mainWindow && GeometryOf(id).width > 100) box = id;
+        return box != 0;
+      },
+      10s);
+  if (!box) return false;
+  return Run({"xdotool", "windowfocus", "--sync", std::to_string(box), "key", "Return"}).status == 0;
+}
+
+std::vector<std::string> MoviesIn(const fs::path& flash) {
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(flash))
+    if (e.path().filename() != "swf.htm") names.push_back(e.path().filename());
+  return names;
+}
+
+}  // namespace
+
+TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
+  ScopedWindowManager wm;
+  ScopedTrayer trayer;
+  PulseServer sound;
+  HttpServer server;
+  const std::string port = std::to_string(server.port());
+  server.Add("/portal.html", "text/html",
+             "<html><head><meta charset='utf-8'><title>游戏门户</title></head><body style='font-size:24px'>"
+             "<a href='/game.html' target='_blank'>开始游戏</a></body></html>");
+  server.Add("/game.html", "text/html",
+             "<html><head><meta charset='utf-8'><title>game page</title><script>var n = '" + kGame +
+                 "'; var f = ':" + port + "/movie.swf';</script></head><body style='margin:0'>"
+                 "<embed name='movie' src='/movie.swf' width='400' height='300'></body></html>");
+  server.Add("/movie.swf", "application/x-shockwave-flash", MakeSwf(0x33, 0x66, 0xCC, 400, 300));
+
+  ProgramFolder program;
+  program.WriteConfig(server.Url("/portal.html"), kTitle);
+  ScopedAccessibilityBus bus;
+  ProcessOptions o = bus.Options();
+  o.workingDir = program.dir().string();
+  o.stderrFile = (program.dir() / "stderr.txt").string();
+  Process orvix({(program.dir() / "orvix").string()}, o);
+  const unsigned long win = WaitForWindow(kTitle, 60s);
+  ASSERT_NE(win, 0u) << program.Stderr();
+  ASSERT_TRUE(WaitUntil([&] { return !server.Requests("/portal.html").empty(); }, 60s));
+  Screenshot("road-1-home");
+
+  // 1. The link opens the game in a new active tab named after the game.
+  auto link = FindElement(bus, kTitle, ElementBy::Text, "开始游戏", 60s);
+  ASSERT_TRUE(link) << program.Stderr();
+  ASSERT_TRUE(ClickAt(*link));
+  bool named = FindElement(bus, kTitle, ElementBy::Text, kGame, 60s).has_value();
+  Screenshot("road-1-game-tab");
+  ASSERT_TRUE(named) << "no tab named after the game";
+
+  // 2. Once Ruffle has the movie, the live download button shows; clicking it
+  // downloads the movie and lists the game.
+  auto download = FindElement(bus, kTitle, ElementBy::Id, "Down_active_click", 90s);
+  ASSERT_TRUE(download) << "the download button never came alive";
+  Screenshot("road-2-game");
+  ASSERT_TRUE(ClickAt(*download));
+  ASSERT_TRUE(AnswerMessage(bus, win, "该游戏下载成功！")) << program.Stderr();
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        try {
+          return TGameList::Load(program.data("gamelocal.xml").string()).FindTitle(kGame).has_value();
+        } catch (const std::exception&) {
+          return false;
+        }
+      },
+      20s))
+      << ReadFile(program.data("gamelocal.xml"));
+  auto movies = MoviesIn(program.data("Flash"));
+  ASSERT_EQ(movies.size(), 1u);
+  EXPECT_TRUE(std::regex_match(movies[0], std::regex(R"(\d{14}\.swf)"))) << movies[0];
+  EXPECT_EQ(ReadFile(program.data("Flash") / movies[0]), MakeSwf(0x33, 0x66, 0xCC, 400, 300));
+  WindowGeometry g = GeometryOf(win);
+  auto inSideList = [&](const std::optional<ScreenPoint>& p) { return p && p->x < g.x + 170; };
+  ASSERT_TRUE(WaitUntil([&] { return inSideList(FindElement(bus, kTitle, ElementBy::Text, kGame, 2s)); }, 30s))
+      << "the side list does not show the downloaded game";
+
+  // 3. Collect: once collected, a second time refused; the file unchanged.
+  auto collect = FindElement(bus, kTitle, ElementBy::Id, "Collect");
+  ASSERT_TRUE(collect);
+  ASSERT_TRUE(ClickAt(*collect));
+  ASSERT_TRUE(AnswerMessage(bus, win, "该游戏收藏成功！"));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        try {
+          // A favourite is the page's address under its document title.
+          auto list = TGameList::Load(program.data("gamefavorites.xml").string());
+          auto at = list.FindAddress(server.Url("/game.html"));
+          return at && list.Title(*at) == "game page";
+        } catch (const std::exception&) {
+          return false;
+        }
+      },
+      20s));
+  const std::string favourites = ReadFile(program.data("gamefavorites.xml"));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(ClickAt(*collect));
+  ASSERT_TRUE(AnswerMessage(bus, win, "该游戏已经收藏！"));
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(ReadFile(program.data("gamefavorites.xml")), favourites);
+
+  // 4. The downloaded game plays from the side list in a tab of its own.
+  std::optional<ScreenPoint> entry;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        entry = FindElement(bus, kTitle, ElementBy::Text, kGame, 2s);
+        return inSideList(entry);
+      },
+      30s));
+  ASSERT_TRUE(ClickAt(*entry));
+  std::this_thread::sleep_for(1s);
+  std::string shot;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        shot = Screenshot("road-4-offline-play");
+        return PixelAt(shot, g.x + 500, g.y + 250) == "#3366CC";
+      },
+      60s))
+      << "the player tab does not show the movie's colour (" << PixelAt(shot, g.x + 500, g.y + 250) << ")";
+
+  // 5. Right click, "删除": the entry and the movie are gone.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        entry = FindElement(bus, kTitle, ElementBy::Text, kGame, 2s);
+        return inSideList(entry);
+      },
+      30s));
+  ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", std::to_string(entry->x), std::to_string(entry->y), "sleep",
+                 "0.3", "click", "3"})
+                .status,
+            0);
+  auto remove = FindElement(bus, kTitle, ElementBy::Text, "删除", 20s);
+  if (!remove) remove = FindElement(bus, "", ElementBy::Text, "删除", 5s);
+  ASSERT_TRUE(remove) << "the side list menu did not open";
+  ASSERT_TRUE(ClickAt(*remove));
+  ASSERT_TRUE(WaitUntil([&] { return MoviesIn(program.data("Flash")).empty(); }, 20s));
+  EXPECT_FALSE(TGameList::Load(program.data("gamelocal.xml").string()).FindTitle(kGame).has_value());
+  Screenshot("road-5-removed");
+
+  // 6. The boss key hides, the tray brings the window back, its menu closes
+  // the program; nothing was logged on the way.
+  ASSERT_EQ(::Run({"xdotool", "keydown", "ctrl+b"}).status, 0);
+  ASSERT_EQ(::Run({"xdotool", "keyup", "b"}).status, 0);
+  ASSERT_EQ(::Run({"xdotool", "keyup", "ctrl"}).status, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !Viewable(win); }, 10s));
+  ASSERT_TRUE(ClickTrayIcon(1));
+  ASSERT_TRUE(WaitUntil([&] { return Viewable(win); }, 10s));
+  Screenshot("road-6-back");
+  ASSERT_TRUE(ClickTrayIcon(3));
+  auto close = FindElement(bus, "", ElementBy::Text, "关闭", 20s);
+  ASSERT_TRUE(close) << "the tray menu did not open";
+  ASSERT_TRUE(ClickAt(*close));
+  auto status = orvix.wait(20s);
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(!fs::exists(program.data("Log.dat")) || ReadFile(program.data("Log.dat")).empty())
+      << ReadFile(program.data("Log.dat"));
+}
