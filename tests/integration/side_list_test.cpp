@@ -326,8 +326,13 @@ TEST_F(SideList, ListFailuresOfPlayAndRemovalGoToTheLog) {
   std::string log = Log();
   WriteFile(Data("gamelocal.xml"), "<games><item>");
   Click(Entry("gamelocal", 0), 1);
-  ASSERT_TRUE(PumpUntil([&] { return Log().size() > log.size(); }, 10s));
-  EXPECT_NE(Log().substr(log.size()).find(Data("gamelocal.xml").string()), std::string::npos) << Log();
+  // The program folder's log is shared with other tests running at the same
+  // time: look for this test's own entries only.
+  auto logged = [&](const std::string& since, const fs::path& file) {
+    std::string now = Log();
+    return now.size() > since.size() && now.substr(since.size()).find(file.string()) != std::string::npos;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return logged(log, Data("gamelocal.xml")); }, 10s)) << Log();
   EXPECT_EQ(form->pager_games->PageCount(), tabs);
 
   // A comment before the entry stops the walk without a word.
@@ -336,14 +341,13 @@ TEST_F(SideList, ListFailuresOfPlayAndRemovalGoToTheLog) {
   Click(Entry("gamelocal", 0), 1);
   PumpFor(1500ms);
   EXPECT_EQ(form->pager_games->PageCount(), tabs);
-  EXPECT_EQ(Log(), log);
+  EXPECT_FALSE(logged(log, Data("gamelocal.xml"))) << Log();
 
   // A missing list: logged, and not made.
   fs::remove(Data("gamefavorites.xml"));
   OpenMenuOn("gamefavorites", 0);
   ASSERT_TRUE(ClickWidget(GTK_WIDGET(library->menu_delete.gobj())));
-  ASSERT_TRUE(PumpUntil([&] { return Log().size() > log.size(); }, 10s));
-  EXPECT_NE(Log().substr(log.size()).find(Data("gamefavorites.xml").string()), std::string::npos) << Log();
+  ASSERT_TRUE(PumpUntil([&] { return logged(log, Data("gamefavorites.xml")); }, 10s)) << Log();
   EXPECT_FALSE(fs::exists(Data("gamefavorites.xml")));
   EXPECT_TRUE(boxes.empty());
 }
