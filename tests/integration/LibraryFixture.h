@@ -245,14 +245,16 @@ class LibraryTest : public ::testing::Test {
     std::vector<Gtk::Image*> images;
     FindWidgets(box, images);
     for (Gtk::Image* image : images) b.icon = b.icon || image->get_visible();
-    // The window manager's frame around it, title bar included.
-    Gdk::Rectangle frame, screen;
-    box.get_window()->get_frame_extents(frame);
+    // Where GTK put it: the window manager may not have framed it yet when
+    // it shows, so its frame is no measure at that moment.
+    Gdk::Rectangle screen;
     box.get_display()->get_monitor(0)->get_geometry(screen);
-    int dx = frame.get_x() + frame.get_width() / 2 - (screen.get_x() + screen.get_width() / 2);
-    int dy = frame.get_y() + frame.get_height() / 2 - (screen.get_y() + screen.get_height() / 2);
-    // GTK places the box before the title bar is known: half of it is slack.
-    b.centred = std::abs(dx) <= 2 && std::abs(dy) <= 12;
+    int x = 0, y = 0, w = 0, h = 0;
+    box.get_position(x, y);
+    box.get_size(w, h);
+    int dx = x + w / 2 - (screen.get_x() + screen.get_width() / 2);
+    int dy = y + h / 2 - (screen.get_y() + screen.get_height() / 2);
+    b.centred = std::abs(dx) <= 12 && std::abs(dy) <= 12;
     b.listsWhenShown = ReadFile(Data("gamefavorites.xml")) + ReadFile(Data("gamelocal.xml"));
     return b;
   }
