@@ -21,29 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/Measure.h"
 #include "library/GameList.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Figures {
-  double min, median, max;
-};
-
-Figures Measure(int runs, const std::function<void()>& before, const std::function<void()>& work) {
-  std::vector<double> ms;
-  for (int i = 0; i < runs; ++i) {
-    before();
-    auto t0 = std::chrono::steady_clock::now();
-    work();
-    auto t1 = std::chrono::steady_clock::now();
-    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  const std::size_t n = ms.size();
-  return {ms.front(), n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2, ms.back()};
-}
 
 void Print(const char* what, const Figures& f) {
   std::printf("  %-36s min %9.3f ms   median %9.3f ms   max %9.3f ms\n", what, f.min, f.median, f.max);
