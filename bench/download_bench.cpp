@@ -1,0 +1,169 @@
+// Download throughput of one 200 MB movie from 127.0.0.1: the program's own
+// download (TGameLibrary::Download on a real main window whose active tab
+// shows a game page) beside `curl -o` of the same file from the same server.
+// The program's time runs from the call to Download() until the game is in
+// the downloads list file; it takes in the progress dialog, the success box
+// (answered from a 10 ms timer) and the move of the movie into the movies
+// folder. Both write into the same temporary folder.
+//
+//   orvix_bench_download [megabytes]     (default 200)
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/main.h>
+#include <gtkmm/messagedialog.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/F_MainForm.h"
+#include "config/ProgramPaths.h"
+#include "config/U_Config.h"
+#include "library/GameLibrary.h"
+#include "library/GameList.h"
+#include "platform/WebEngine.h"
+#include "tests/integration/GtkPump.h"
+#include "tests/support/Display.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TrayHost.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Answers every message box with OK as soon as it shows (the progress
+// dialog is left to run).
+bool AnswerBoxes(int& answered) {
+  for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+    auto* box = dynamic_cast<Gtk::MessageDialog*>(w);
+    if (!box || !box->get_mapped()) continue;
+    ++answered;
+    box->response(Gtk::RESPONSE_OK);
+  }
+  return true;
+}
+
+int Bench(std::size_t megabytes) {
+  TempDir folder;
+  const fs::path data = folder / "Data";
+  fs::create_directories(data / "Flash");
+  HttpServer server;
+  WriteFile(data / "Config.dat", "[System]\nSoftName=游戏盒子测试\nUpdatePath=\nHomePage=" +
+                                     server.Url("/home.html") + "\nReportURL=about:blank\nCheckURL=\n");
+  WriteFile(folder / "orvix", "");
+  const std::string empty = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<games></games>\n";
+  WriteFile(data / "gamefavorites.xml", empty);
+  WriteFile(data / "gamelocal.xml", empty);
+  server.Add("/home.html", "text/html", "<html><head><title>home</title></head><body>home</body></html>");
+
+  const std::size_t size = megabytes * 1024 * 1024;
+  {
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>(i * 2654435761u >> 13);
+    body.replace(0, 3, "FWS");
+    server.Add("/big.swf", "application/x-shockwave-flash", std::move(body));
+  }
+  server.Add("/game.html", "text/html; charset=utf-8",
+             "<html><head><title>Bench</title><script>var n = 'Bench'; var f = ':" +
+                 std::to_string(server.port()) +
+                 "/big.swf'; var movie = {PercentLoaded: function () { return 100; }};</script></head>"
+                 "<body>game</body></html>");
+
+  static TConfig config((folder / "orvix").string());
+  Config = &config;
+  const std::string d = data.string() + "/";
+  InitWebEngine({ShippedDataPath(""), ShippedDataPath("ruffle/"), ShippedDataPath("Flash/swf.htm"), d + "Flash/", d});
+
+  ScopedWindowManager wm;
+  auto form = std::make_unique<TMainForm>();
+  MainForm = form.get();
+  std::tm fixed{};
+  fixed.tm_year = 2024 - 1900;
+  fixed.tm_mday = 1;
+  form->library = std::make_unique<TGameLibrary>(*form, d, [fixed] { return fixed; });
+  form->show();
+  if (!PumpUntil([&] {
+        return form->HeaderConnected() && form->wb_left->ReadyStateComplete() &&
+               form->pager_games->Page(0)->Browser->ReadyStateComplete();
+      })) {
+    std::fprintf(stderr, "the main window did not finish loading (header %d, side %d, home %d)\n",
+                 form->HeaderConnected(), form->wb_left->ReadyStateComplete(),
+                 form->pager_games->Page(0)->Browser->ReadyStateComplete());
+    return 1;
+  }
+  TWebPageEx* page = form->pager_games->AddPage(server.Url("/game.html"), true);
+  if (!PumpUntil([&] { return page->HasMovie; })) {
+    std::fprintf(stderr, "the game page's movie was not found\n");
+    return 1;
+  }
+
+  // Installed only now: a timer that is always due would starve the lower
+  // priorities of the pumping loop above.
+  int answered = 0;
+  sigc::connection timer = Glib::signal_timeout().connect([&] { return AnswerBoxes(answered); }, 10);
+  auto t0 = std::chrono::steady_clock::now();
+  form->library->Download();
+  const std::string listFile = d + "gamelocal.xml";
+  bool listed = PumpUntil([&] { return TGameList::Load(listFile).FindTitle("Bench").has_value(); }, 60s);
+  const double orvixSeconds = Seconds(t0);
+  timer.disconnect();
+  if (!listed) {
+    std::fprintf(stderr, "the download did not end in the list (%d boxes answered)\n", answered);
+    return 1;
+  }
+  std::uintmax_t stored = 0;
+  for (auto& e : fs::directory_iterator(data / "Flash"))
+    if (e.path().extension() == ".swf") stored = e.file_size();
+  if (stored != size) {
+    std::fprintf(stderr, "the stored movie has %ju bytes, not %zu\n", stored, size);
+    return 1;
+  }
+
+  const std::string curlFile = (folder / "curl.swf").string();
+  t0 = std::chrono::steady_clock::now();
+  RunResult curl = Run({"curl", "-s", "-o", curlFile, server.Url("/big.swf")}, {}, 120s);
+  const double curlSeconds = Seconds(t0);
+  if (curl.status != 0 || fs::file_size(curlFile) != size) {
+    std::fprintf(stderr, "curl failed (status %d)\n", curl.status);
+    return 1;
+  }
+
+  MainForm = nullptr;
+  form.reset();
+
+  const double mb = static_cast<double>(size) / (1024.0 * 1024.0);
+  const double orvixRate = mb / orvixSeconds, curlRate = mb / curlSeconds;
+  std::printf("Download of %zu MB from 127.0.0.1 (this machine)\n", megabytes);
+  std::printf("                         %-11s %-10s %s\n", "orvix", "curl -o", "ratio");
+  std::printf("MB/s                     %-11.1f %-10.1f %.2f\n", orvixRate, curlRate, orvixRate / curlRate);
+  std::printf("seconds                  %-11.3f %-10.3f\n", orvixSeconds, curlSeconds);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
+  if (megabytes == 0) megabytes = 200;
+  // Settings from memory: the desktop's settings service would autolaunch a
+  // session bus on the private display.
+  setenv("GSETTINGS_BACKEND", "memory", 0);
+  ScopedXvfb display;
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "cannot open display %s\n", display.display().c_str());
+    return 1;
+  }
+  Gtk::Main::init_gtkmm_internals();
+  return Bench(megabytes);
+}
