@@ -188,10 +188,6 @@ void TMainForm::FormCreate() {
   Download = [this] { library->Download(); };
 }
 
-bool TMainForm::IsSideView(WebKitWebView* view) const {
-  return view && ((wb_left && view == wb_left->View()) || (wb_top && view == wb_top->View()));
-}
-
 void TMainForm::AdjustLayout() {
   // The panels place their children by the layout rules at every
   // allocation; a new allocation is all that is needed.

@@ -82,9 +82,6 @@ class TMainForm : public Gtk::Window {
   // window is minimised instead.
   std::function<void()> HideMainWindow;
 
-  // Whether `view` is one of the two side views (the only ones the data
-  // folder is served to).
-  bool IsSideView(WebKitWebView* view) const;
 
  private:
   void FormCreate();

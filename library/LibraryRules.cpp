@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "platform/SchemePaths.h"
+
 std::tm CurrentLocalTime() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -47,23 +49,6 @@ bool IsBareFileName(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
-std::string PercentEncode(std::string_view s) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size() * 3);
-  for (unsigned char c : s) {
-    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 std::string LocalPlayerAddress(std::string_view fileName) {
   return "orvix://player/swf.htm?" + PercentEncode(fileName);

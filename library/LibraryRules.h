@@ -33,10 +33,6 @@ std::string NumberedFileName(std::string_view stamp, std::string_view extension,
 // "..").
 bool IsBareFileName(std::string_view name);
 
-// Every byte but the unreserved ones (letters, digits, "-", ".", "_", "~")
-// as %XX.
-std::string PercentEncode(std::string_view s);
-
 // "orvix://player/swf.htm?" + the movie's file name, percent-encoded.
 std::string LocalPlayerAddress(std::string_view fileName);
 

@@ -5,6 +5,7 @@
 
 #include "app/ExceptionLog.h"
 #include "app/F_MainForm.h"
+#include "app/MessageFilter.h"
 #include "config/ProgramPaths.h"
 #include "config/U_Config.h"
 #include "pages/SideContract.h"
@@ -22,8 +23,6 @@ const char* const kHeaderHelper = R"JS(
   }, false);
 })();
 )JS";
-
-bool ModalOpen() { return gtk_grab_get_current() != nullptr; }
 }  // namespace
 
 void TMainForm::ConnectSidePages() {
@@ -31,7 +30,7 @@ void TMainForm::ConnectSidePages() {
   wb_top->OnHelperMessage("orvixHeader", [this](const std::string& json) {
     // Only the shipped header page, loaded completely, speaks for the user;
     // nothing is acted on while a dialog or menu of the program is open.
-    if (!headerConnected_ || wb_top->LocationURL() != TopPagePath || ModalOpen()) return;
+    if (!headerConnected_ || wb_top->LocationURL() != TopPagePath || ModalLoopRunning()) return;
     // The message is {"id": ..., "top": ...}; read it back through the page's
     // own JSON, without a parser of our own.
     wb_top->EvaluateInHelperWorld("(function (m) { return m.top === true ? {id: String(m.id)} : {}; })(" + json + ")",

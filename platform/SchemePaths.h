@@ -41,6 +41,9 @@ inline constexpr std::string_view kOrvixPlayerOrigin = "orvix://player";
 // Decodes %XX escapes once; nothing for a malformed escape.
 std::optional<std::string> PercentDecodeOnce(std::string_view s);
 
+// Every byte outside the URI's unreserved set as %XX (upper-case hex).
+std::string PercentEncode(std::string_view s);
+
 // Resolves a full orvix: address as WebKit hands it to the scheme handler.
 // The query and fragment play no part in the lookup.
 OrvixLookup ResolveOrvixUri(std::string_view uri);

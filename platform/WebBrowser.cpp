@@ -193,7 +193,7 @@ void TWebBrowser::Connect() {
   }));
   connections_.push_back(ConnectGuarded<void(WebKitBackForwardListItem*, gpointer)>(
       webkit_web_view_get_back_forward_list(v), "changed",
-      [this](WebKitBackForwardListItem*, gpointer) { UpdateCommands(false); }));
+      [this](WebKitBackForwardListItem*, gpointer) { UpdateCommands(); }));
   connections_.push_back(ConnectGuarded<void(GParamSpec*)>(v, "notify::title", [this](GParamSpec*) {
     // A new document starts without a title; its address stays the caption
     // until it names itself.
@@ -244,14 +244,14 @@ void TWebBrowser::RaiseBeforeNavigate(const std::string& url) {
   if (OnBeforeNavigate2) OnBeforeNavigate2(url);
 }
 
-void TWebBrowser::UpdateCommands(bool always) {
+void TWebBrowser::UpdateCommands() {
   bool back = CanGoBack(), forward = CanGoForward();
   if (OnCommandStateChange) {
-    if (always || reportedBack_ != back) {
+    if (reportedBack_ != back) {
       reportedBack_ = back;
       OnCommandStateChange(CSC_NAVIGATEBACK, back);
     }
-    if (always || reportedForward_ != forward) {
+    if (reportedForward_ != forward) {
       reportedForward_ = forward;
       OnCommandStateChange(CSC_NAVIGATEFORWARD, forward);
     }

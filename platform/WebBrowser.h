@@ -108,7 +108,7 @@ class TWebBrowser {
   struct Pending;
   void Connect();
   void RaiseBeforeNavigate(const std::string& url);
-  void UpdateCommands(bool always);
+  void UpdateCommands();
   void Finish(const std::shared_ptr<Pending>& p, GObject* source, GAsyncResult* res, bool call);
   void Run(const std::string& script, const char* world, ResultFn done);
 

@@ -62,7 +62,7 @@ void TWebPageEx::BrowserTitleChange(const std::string& text) {
   owner_.queue_draw();
 }
 
-void TWebPageEx::BrowserDocumentComplete(const std::string& url, bool topDocument) {
+void TWebPageEx::BrowserDocumentComplete(const std::string&, bool topDocument) {
   if (GameTitle.empty()) {
     std::string t = Browser->Title();
     if (!t.empty()) SetCaption(TitleCaption(t));

@@ -1,32 +1,10 @@
 #include "update/UpdateAnswer.h"
 
-namespace {
-bool Unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
-// Every byte outside the URI's unreserved set as %XX (upper-case hex).
-std::string QueryValue(const std::string& value) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size());
-  for (unsigned char c : value) {
-    if (Unreserved(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-}  // namespace
+#include "platform/SchemePaths.h"
 
 std::string UpdateRequestURL(const std::string& checkURL, const std::string& version,
                              const std::string& machineID) {
-  return checkURL + "?var=" + QueryValue(version) + "&MAC=" + QueryValue(machineID);
+  return checkURL + "?var=" + PercentEncode(version) + "&MAC=" + PercentEncode(machineID);
 }
 
 std::optional<std::string> CurrentVersionOf(const std::string& body) {

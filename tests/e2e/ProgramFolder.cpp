@@ -46,15 +46,21 @@ std::string ProgramFolder::Stderr() const {
   return s.str();
 }
 
+std::vector<unsigned long> VisibleWindowsNamed(const std::string& title) {
+  RunResult r = Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+  std::vector<unsigned long> ids;
+  std::istringstream in(r.out);
+  for (unsigned long id; in >> id;) ids.push_back(id);
+  return ids;
+}
+
 unsigned long WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
   // The tray icon's own window carries the same title; the main window is
   // the one of a real size.
   unsigned long id = 0;
   WaitUntil(
       [&] {
-        auto r = Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
-        std::istringstream ids(r.out);
-        for (unsigned long w; ids >> w;)
+        for (unsigned long w : VisibleWindowsNamed(title))
           if (GeometryOf(w).width > 100) id = w;
         return id != 0;
       },

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/Process.h"
 #include "tests/support/Screenshot.h"
@@ -29,6 +30,9 @@ class ProgramFolder {
   std::unique_ptr<Process> proc_;
 };
 
+// The visible X windows whose title is `title` (dialogs carry the program's
+// title too).
+std::vector<unsigned long> VisibleWindowsNamed(const std::string& title);
 // The X window id of the program's main window, found by its title; 0 when
 // it does not show within the time-out.
 unsigned long WaitForWindow(const std::string& title, std::chrono::milliseconds timeout);

@@ -64,14 +64,6 @@ std::string Listing(const fs::path& dir) {
   return all;
 }
 
-std::vector<unsigned long> VisibleWindowsNamed(const std::string& title) {
-  RunResult r = ::Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
-  std::vector<unsigned long> ids;
-  std::istringstream in(r.out);
-  for (unsigned long id; in >> id;) ids.push_back(id);
-  return ids;
-}
-
 class InstalledProgram : public testing::Test {
  protected:
   void SetUp() override {

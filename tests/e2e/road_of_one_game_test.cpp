@@ -27,14 +27,6 @@ namespace {
 const char* const kTitle = "OrvixRoad";
 const std::string kGame = "星际小游戏";
 
-std::vector<unsigned long> WindowsNamed(const std::string& title) {
-  RunResult r = Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
-  std::vector<unsigned long> ids;
-  std::istringstream in(r.out);
-  for (unsigned long id; in >> id;) ids.push_back(id);
-  return ids;
-}
-
 // Answers the program's message box showing `text` with Return; false when
 // none showed.
 bool AnswerMessage(const ScopedAccessibilityBus& bus, unsigned long mainWindow, const std::string& text) {
@@ -42,7 +34,7 @@ bool AnswerMessage(const ScopedAccessibilityBus& bus, unsigned long mainWindow, 
   unsigned long box = 0;
   WaitUntil(
       [&] {
-        for (unsigned long id : WindowsNamed(kTitle))
+        for (unsigned long id : VisibleWindowsNamed(kTitle))
           if (id != mainWindow && GeometryOf(id).width > 100) box = id;
         return box != 0;
       },

@@ -23,21 +23,6 @@ addEventListener('contextmenu', () => tell('menu'), true);
 addEventListener('load', () => tell('loaded'));
 </script></body></html>)HTML";
 
-// The main window: the tray icon's window bears the application's name too.
-unsigned long MainWindowNamed(const std::string& title) {
-  unsigned long found = 0;
-  WaitUntil(
-      [&] {
-        auto r = Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
-        std::istringstream ids(r.out);
-        for (unsigned long id; ids >> id;)
-          if (GeometryOf(id).width > 100) found = id;
-        return found != 0;
-      },
-      30s);
-  return found;
-}
-
 class Desktop : public ::testing::Test {
  protected:
   void Start(bool trayHost) {
@@ -47,7 +32,7 @@ class Desktop : public ::testing::Test {
     if (trayHost) trayer = std::make_unique<ScopedTrayer>();
     program.WriteConfig(server.Url("/game.html"), "OrvixShell");
     program.Start();
-    win = MainWindowNamed("OrvixShell");
+    win = WaitForWindow("OrvixShell", 30s);
     ASSERT_NE(win, 0u) << program.Stderr();
     ASSERT_TRUE(WaitUntil([&] { return Seen("loaded") == 1; }, 60s)) << program.Stderr();
     if (trayHost) {

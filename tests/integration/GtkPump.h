@@ -41,3 +41,14 @@ inline bool ClickWidget(GtkWidget* w, int dx = -1, int dy = -1) {
               "1"})
              .status == 0;
 }
+
+// Whether a popup menu of the test process is on the screen.
+inline bool AnyMenuShown() {
+  GList* all = gtk_window_list_toplevels();
+  bool shown = false;
+  for (GList* l = all; l; l = l->next)
+    if (gtk_widget_get_mapped(GTK_WIDGET(l->data)) && GTK_IS_MENU(gtk_bin_get_child(GTK_BIN(l->data))))
+      shown = true;
+  g_list_free(all);
+  return shown;
+}

@@ -37,15 +37,6 @@ class MessageFilter : public ShellTest {
 const std::string kNothingSeen = R"({"down0":0,"up0":0,"down2":0,"up2":0,"menu":0})";
 const std::string kLeftClickSeen = R"({"down0":1,"up0":1,"down2":0,"up2":0,"menu":0})";
 
-bool AnyMenuShown() {
-  GList* all = gtk_window_list_toplevels();
-  bool shown = false;
-  for (GList* l = all; l; l = l->next)
-    if (gtk_widget_get_mapped(GTK_WIDGET(l->data)) && GTK_IS_MENU(gtk_bin_get_child(GTK_BIN(l->data))))
-      shown = true;
-  g_list_free(all);
-  return shown;
-}
 }  // namespace
 
 TEST_F(MessageFilter, BossKeyHidesOnTheReleaseOfBWithControlHeld) {

@@ -19,16 +19,6 @@ addEventListener('click', e => { window.seen['click' + e.button]++; }, true);
 addEventListener('contextmenu', () => { window.seen.menu++; }, true);
 return 'ok';)JS";
 
-bool AnyMenuShown() {
-  GList* all = gtk_window_list_toplevels();
-  bool shown = false;
-  for (GList* l = all; l; l = l->next)
-    if (gtk_widget_get_mapped(GTK_WIDGET(l->data)) && GTK_IS_MENU(gtk_bin_get_child(GTK_BIN(l->data))))
-      shown = true;
-  g_list_free(all);
-  return shown;
-}
-
 class SideList : public LibraryTest {
  protected:
   // Writes a list and has the side page show it.

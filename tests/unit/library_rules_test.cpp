@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "library/LibraryRules.h"
+#include "platform/SchemePaths.h"
 #include "tests/support/TempDir.h"
 
 namespace {
