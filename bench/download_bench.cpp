@@ -1,6 +1,8 @@
 // Download throughput of one 200 MB movie from 127.0.0.1: the program's own
 // download (TGameLibrary::Download on a real main window whose active tab
-// shows a game page) beside `curl -o` of the same file from the same server.
+// shows a game page) beside `curl -o` of the same file from the same server
+// and beside the engine's download in a bare WebKitGTK program (what the
+// engine itself costs; the program's download runs in the engine).
 // The program's time runs from the call to Download() until the game is in
 // the downloads list file; it takes in the progress dialog, the success box
 // (answered from a 10 ms timer) and the move of the movie into the movies
@@ -21,6 +23,7 @@
 #include <string>
 
 #include "app/F_MainForm.h"
+#include "bench/Headline.h"
 #include "config/ProgramPaths.h"
 #include "config/U_Config.h"
 #include "library/GameLibrary.h"
@@ -139,15 +142,28 @@ int Bench(std::size_t megabytes) {
     return 1;
   }
 
+  const std::string bareFile = (folder / "bare.swf").string();
+  RunResult bare = Run({ORVIX_BARE_WEBVIEW, "--download", server.Url("/big.swf"), bareFile}, {}, 120s);
+  if (bare.status != 0 || fs::file_size(bareFile) != size) {
+    std::fprintf(stderr, "the bare engine's download failed (status %d): %s\n", bare.status, bare.err.c_str());
+    return 1;
+  }
+  const double bareSeconds = std::stod(bare.out);
+
   MainForm = nullptr;
   form.reset();
 
   const double mb = static_cast<double>(size) / (1024.0 * 1024.0);
-  const double orvixRate = mb / orvixSeconds, curlRate = mb / curlSeconds;
+  const double orvixRate = mb / orvixSeconds, curlRate = mb / curlSeconds, bareRate = mb / bareSeconds;
   std::printf("Download of %zu MB from 127.0.0.1 (this machine)\n", megabytes);
-  std::printf("                         %-11s %-10s %s\n", "orvix", "curl -o", "ratio");
-  std::printf("MB/s                     %-11.1f %-10.1f %.2f\n", orvixRate, curlRate, orvixRate / curlRate);
-  std::printf("seconds                  %-11.3f %-10.3f\n", orvixSeconds, curlSeconds);
+  std::printf("                         %-11s %-10s %-12s %-12s %s\n", "orvix", "curl -o", "bare engine",
+              "orvix/curl", "orvix/engine");
+  std::printf("MB/s                     %-11.1f %-10.1f %-12.1f %-12.2f %.2f\n", orvixRate, curlRate, bareRate,
+              orvixRate / curlRate, orvixRate / bareRate);
+  std::printf("seconds                  %-11.3f %-10.3f %-12.3f\n", orvixSeconds, curlSeconds, bareSeconds);
+  const std::string what = "download of " + std::to_string(megabytes) + " MB from 127.0.0.1";
+  Headline(what, orvixRate, curlRate, "MB/s", "curl -o");
+  Headline(what, orvixRate, bareRate, "MB/s", "the engine's download, bare WebKitGTK");
   return 0;
 }
 

@@ -9,7 +9,9 @@
 // atomic save flushes to disk, which tmpfs makes free.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Headline.h"
 #include "bench/Measure.h"
 #include "library/GameList.h"
 
@@ -66,26 +69,45 @@ int main(int argc, char** argv) {
     auto restore = [&] { Write(list, original); };
     std::printf("%d entries (%zu bytes):\n", n, original.size());
 
-    Print("Collect (walk, append, save)", Measure(runs, restore, [&] {
-            TGameList l = TGameList::Load(list.string());
-            if (!l.FindAddress("http://games.example/new.html"))
-              l.Append("新游戏", "http://games.example/new.html");
-            l.Save();
-          }));
-    Print("removal of the last entry", Measure(runs, restore, [&] {
-            TGameList l = TGameList::Load(list.string());
-            if (auto at = l.FindTitle(Title(n - 1))) l.RemoveAt(*at);
-            l.Save();
-          }));
+    const Figures collect = Measure(runs, restore, [&] {
+      TGameList l = TGameList::Load(list.string());
+      if (!l.FindAddress("http://games.example/new.html")) l.Append("新游戏", "http://games.example/new.html");
+      l.Save();
+    });
+    const Figures removal = Measure(runs, restore, [&] {
+      TGameList l = TGameList::Load(list.string());
+      if (auto at = l.FindTitle(Title(n - 1))) l.RemoveAt(*at);
+      l.Save();
+    });
+    Print("Collect (walk, append, save)", collect);
+    Print("removal of the last entry", removal);
     Print("libxml2 parse only", Measure(runs, restore, [&] {
             xmlDoc* doc = xmlReadFile(list.c_str(), nullptr, XML_PARSE_NONET);
             xmlFreeDoc(doc);
           }));
-    Print("libxml2 parse + save (in place)", Measure(runs, restore, [&] {
-            xmlDoc* doc = xmlReadFile(list.c_str(), nullptr, XML_PARSE_NONET);
-            xmlSaveFileEnc(list.c_str(), doc, "UTF-8");
-            xmlFreeDoc(doc);
-          }));
+    const Figures bare = Measure(runs, restore, [&] {
+      xmlDoc* doc = xmlReadFile(list.c_str(), nullptr, XML_PARSE_NONET);
+      xmlSaveFileEnc(list.c_str(), doc, "UTF-8");
+      xmlFreeDoc(doc);
+    });
+    Print("libxml2 parse + save (in place)", bare);
+    // The program's save also flushes the file to disk before it replaces
+    // the old one: what that durability costs on its own.
+    const Figures flushed = Measure(runs, restore, [&] {
+      xmlDoc* doc = xmlReadFile(list.c_str(), nullptr, XML_PARSE_NONET);
+      xmlSaveFileEnc(list.c_str(), doc, "UTF-8");
+      xmlFreeDoc(doc);
+      int fd = open(list.c_str(), O_RDONLY | O_CLOEXEC);
+      fsync(fd);
+      close(fd);
+    });
+    Print("libxml2 parse + save + fsync", flushed);
+    if (n == 10000) {
+      Headline("Collect on a 10,000-entry list", collect.median, bare.median, "ms", "libxml2 parse + save");
+      Headline("Collect on a 10,000-entry list", collect.median, flushed.median, "ms",
+               "libxml2 parse + save + fsync");
+      Headline("removal on a 10,000-entry list", removal.median, bare.median, "ms", "libxml2 parse + save");
+    }
   }
   fs::remove_all(dir);
   return 0;

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <vector>
 
+#include "bench/Headline.h"
 #include "config/U_Config.h"
 #include "tests/support/Display.h"
 #include "tests/support/HttpServer.h"
@@ -149,5 +150,9 @@ int main(int argc, char** argv) {
   std::printf("%-30s %12zu %12zu\n", "runs that loaded", tOrvix.size(), tBare.size());
   std::printf("%-30s %12.3f ms (%.2f%% of orvix's start-up)\n", "Config construction", Median(tConfig) * 1000,
               100 * ratio(Median(tConfig), Median(tOrvix)));
+  Headline("start to the home page loaded", Median(tOrvix) * 1000, Median(tBare) * 1000, "ms",
+           "bare single-view WebKitGTK");
+  Headline("memory, all processes (PSS)", Median(mOrvix), Median(mBare), "MiB", "bare single-view WebKitGTK");
+  Headline("Config construction", Median(tConfig) * 1000, Median(tOrvix) * 1000, "ms", "orvix's start-up");
   return tOrvix.size() == static_cast<std::size_t>(runs) && tBare.size() == static_cast<std::size_t>(runs) ? 0 : 1;
 }

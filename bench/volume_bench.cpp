@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "bench/Headline.h"
 #include "sound/U_VolumeCtrl.h"
 #include "tests/support/PulseServer.h"
 
@@ -24,6 +26,7 @@ void Report(const char* setting, int calls) {
   std::sort(ms.begin(), ms.end());
   std::printf("  %-28s %4d calls   min %9.3f ms   median %9.3f ms   max %9.3f ms\n", setting, calls, ms.front(),
               ms[ms.size() / 2], ms.back());
+  Headline(std::string("one volume read, ") + setting, ms[ms.size() / 2], 0, "ms", "");
 }
 
 }  // namespace
