@@ -60,7 +60,11 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   const std::string port = std::to_string(server.port());
   server.Add("/portal.html", "text/html",
              "<html><head><meta charset='utf-8'><title>游戏门户</title></head><body style='font-size:24px'>"
-             "<a href='/game.html' target='_blank'>开始游戏</a></body></html>");
+             "<a href='/game.html' target='_blank'>开始游戏</a> <a href='/about.html'>游戏介绍</a></body></html>");
+  server.Add("/about.html", "text/html",
+             "<html><head><meta charset='utf-8'><title>about</title></head><body>" + std::string(4096, ' ') +
+                 "关于本站</body></html>");
+  server.Hold("/about.html", 64);
   server.Add("/game.html", "text/html",
              "<html><head><meta charset='utf-8'><title>game page</title><script>var n = '" + kGame +
                  "'; var f = ':" + port + "/movie.swf';</script></head><body style='margin:0'>"
@@ -79,13 +83,35 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   ASSERT_TRUE(WaitUntil([&] { return !server.Requests("/portal.html").empty(); }, 60s));
   Screenshot("road-1-home");
 
-  // 1. The link opens the game in a new active tab named after the game.
+  // 1. The header follows the tab: back, forward and stop show only while
+  // they can act. One look each: a hidden button has no area on the screen.
+  auto showing = [&](const char* id) { return FindElement(bus, kTitle, ElementBy::Id, id, 0s).has_value(); };
+  auto inStep = [&](bool back, bool forward, bool stop) {
+    return WaitUntil(
+        [&] { return showing("Back") == back && showing("Forward") == forward && showing("Stop") == stop; }, 30s);
+  };
+  ASSERT_TRUE(FindElement(bus, kTitle, ElementBy::Id, "Refresh", 60s)) << "the header is not on the bus";
+  EXPECT_TRUE(inStep(false, false, false)) << "home page";
+  auto about = FindElement(bus, kTitle, ElementBy::Text, "游戏介绍", 60s);
+  ASSERT_TRUE(about) << program.Stderr();
+  ASSERT_TRUE(ClickAt(*about));
+  EXPECT_TRUE(inStep(false, false, true)) << "while a page loads";
+  Screenshot("road-1-loading");
+  server.Release("/about.html");
+  EXPECT_TRUE(inStep(true, false, false)) << "after the page loaded";
+  auto back = FindElement(bus, kTitle, ElementBy::Id, "Back");
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(ClickAt(*back));
+  EXPECT_TRUE(inStep(false, true, false)) << "back on the home page";
+
+  // The link opens the game in a new active tab named after the game.
   auto link = FindElement(bus, kTitle, ElementBy::Text, "开始游戏", 60s);
   ASSERT_TRUE(link) << program.Stderr();
   ASSERT_TRUE(ClickAt(*link));
   bool named = FindElement(bus, kTitle, ElementBy::Text, kGame, 60s).has_value();
   Screenshot("road-1-game-tab");
   ASSERT_TRUE(named) << "no tab named after the game";
+  EXPECT_TRUE(inStep(false, false, false)) << "the new tab has no history";
 
   // 2. Once Ruffle has the movie, the live download button shows; clicking it
   // downloads the movie and lists the game.
