@@ -69,38 +69,44 @@ int main(int argc, char** argv) {
     auto restore = [&] { Write(list, original); };
     std::printf("%d entries (%zu bytes):\n", n, original.size());
 
-    const Figures collect = Measure(runs, restore, [&] {
-      TGameList l = TGameList::Load(list.string());
-      if (!l.FindAddress("http://games.example/new.html")) l.Append("新游戏", "http://games.example/new.html");
-      l.Save();
-    });
-    const Figures removal = Measure(runs, restore, [&] {
-      TGameList l = TGameList::Load(list.string());
-      if (auto at = l.FindTitle(Title(n - 1))) l.RemoveAt(*at);
-      l.Save();
-    });
+    // Taking turns, so that the program's operations and libxml2's see the
+    // same machine.
+    const std::vector<Figures> f = MeasureTogether(
+        runs, restore,
+        {[&] {
+           TGameList l = TGameList::Load(list.string());
+           if (!l.FindAddress("http://games.example/new.html")) l.Append("新游戏", "http://games.example/new.html");
+           l.Save();
+         },
+         [&] {
+           TGameList l = TGameList::Load(list.string());
+           if (auto at = l.FindTitle(Title(n - 1))) l.RemoveAt(*at);
+           l.Save();
+         },
+         [&] {
+           xmlDoc* doc = xmlReadFile(list.c_str(), nullptr, XML_PARSE_NONET);
+           xmlFreeDoc(doc);
+         },
+         [&] {
+           xmlDoc* doc = xmlReadFile(list.c_str(), nullptr, XML_PARSE_NONET);
+           xmlSaveFileEnc(list.c_str(), doc, "UTF-8");
+           xmlFreeDoc(doc);
+         },
+         // The program's save also flushes the file to disk before it
+         // replaces the old one: what that durability costs on its own.
+         [&] {
+           xmlDoc* doc = xmlReadFile(list.c_str(), nullptr, XML_PARSE_NONET);
+           xmlSaveFileEnc(list.c_str(), doc, "UTF-8");
+           xmlFreeDoc(doc);
+           int fd = open(list.c_str(), O_RDONLY | O_CLOEXEC);
+           fsync(fd);
+           close(fd);
+         }});
+    const Figures &collect = f[0], &removal = f[1], &bare = f[3], &flushed = f[4];
     Print("Collect (walk, append, save)", collect);
     Print("removal of the last entry", removal);
-    Print("libxml2 parse only", Measure(runs, restore, [&] {
-            xmlDoc* doc = xmlReadFile(list.c_str(), nullptr, XML_PARSE_NONET);
-            xmlFreeDoc(doc);
-          }));
-    const Figures bare = Measure(runs, restore, [&] {
-      xmlDoc* doc = xmlReadFile(list.c_str(), nullptr, XML_PARSE_NONET);
-      xmlSaveFileEnc(list.c_str(), doc, "UTF-8");
-      xmlFreeDoc(doc);
-    });
+    Print("libxml2 parse only", f[2]);
     Print("libxml2 parse + save (in place)", bare);
-    // The program's save also flushes the file to disk before it replaces
-    // the old one: what that durability costs on its own.
-    const Figures flushed = Measure(runs, restore, [&] {
-      xmlDoc* doc = xmlReadFile(list.c_str(), nullptr, XML_PARSE_NONET);
-      xmlSaveFileEnc(list.c_str(), doc, "UTF-8");
-      xmlFreeDoc(doc);
-      int fd = open(list.c_str(), O_RDONLY | O_CLOEXEC);
-      fsync(fd);
-      close(fd);
-    });
     Print("libxml2 parse + save + fsync", flushed);
     if (n == 10000) {
       Headline("Collect on a 10,000-entry list", collect.median, bare.median, "ms", "libxml2 parse + save");

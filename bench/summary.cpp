@@ -35,6 +35,18 @@ void Cell(const std::string& s, std::size_t width) {
   std::printf("%s%*s  ", s.c_str(), static_cast<int>(width - Width(s)), "");
 }
 
+// "<cores> cores, <processor>" from the kernel's view of this machine.
+std::string Machine() {
+  std::ifstream cpu("/proc/cpuinfo");
+  std::string line, model;
+  int cores = 0;
+  while (std::getline(cpu, line)) {
+    if (line.rfind("processor", 0) == 0) ++cores;
+    if (model.empty() && line.rfind("model name", 0) == 0) model = line.substr(line.find(':') + 2);
+  }
+  return std::to_string(cores) + " cores" + (model.empty() ? "" : ", " + model);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +78,7 @@ int main(int argc, char** argv) {
     w[1] = std::max(w[1], Width(r.orvix));
     w[2] = std::max(w[2], Width(r.baseline));
   }
-  std::printf("\nAll figures (this machine; ratio = orvix / baseline)\n");
+  std::printf("\nAll figures on %s (ratio = orvix / baseline)\n", Machine().c_str());
   for (const Row& r : rows) {
     Cell(r.what, w[0]);
     Cell(r.orvix, w[1]);
