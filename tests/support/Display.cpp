@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "tests/support/Process.h"
@@ -34,4 +35,10 @@ ScopedXvfb::ScopedXvfb() {
 ScopedXvfb::~ScopedXvfb() {
   xvfb_->kill(SIGTERM);
   xvfb_->wait(std::chrono::seconds(5));
+}
+
+std::unique_ptr<ScopedXvfb> DisplayForTests(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return nullptr;
+  return std::make_unique<ScopedXvfb>();
 }

@@ -16,3 +16,7 @@ class ScopedXvfb {
   std::unique_ptr<Process> xvfb_;
   std::string display_;
 };
+
+// The display a test program needs: one of its own, or none when it is only
+// asked for its list of tests (test discovery runs without a display).
+std::unique_ptr<ScopedXvfb> DisplayForTests(int argc, char** argv);
