@@ -2,7 +2,6 @@
 // from starting the process to its home page having loaded (the page reports
 // its load event to the test server), and the memory (PSS) of the process with
 // every process it started (web and network processes).
-#include <dirent.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -10,8 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <vector>
 
 #include "bench/Headline.h"
@@ -26,38 +23,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::map<int, int> ParentsOfAll() {
-  std::map<int, int> parent;
-  for (auto& e : fs::directory_iterator("/proc")) {
-    std::string name = e.path().filename();
-    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-    std::ifstream f(e.path() / "stat");
-    std::string line;
-    if (!std::getline(f, line)) continue;
-    auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state;
-    int ppid;
-    rest >> state >> ppid;
-    parent[std::stoi(name)] = ppid;
-  }
-  return parent;
-}
-
 // PSS in KiB of `root` and all its descendants.
 long TreePss(int root) {
-  auto parent = ParentsOfAll();
   std::vector<int> tree{root};
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (auto [pid, pp] : parent)
-      if (std::find(tree.begin(), tree.end(), pp) != tree.end() &&
-          std::find(tree.begin(), tree.end(), pid) == tree.end()) {
-        tree.push_back(pid);
-        grew = true;
-      }
-  }
+  for (const ProcessInfo& p : Descendants(root)) tree.push_back(p.pid);
   long total = 0;
   for (int pid : tree) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/smaps_rollup");

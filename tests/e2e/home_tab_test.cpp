@@ -3,6 +3,7 @@
 
 #include "tests/e2e/ProgramFolder.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/Process.h"
 
 TEST(HomeTab, ShowsTheHomePageBesideSideListHeaderAndStatusBar) {
   HttpServer server;
@@ -38,5 +39,12 @@ TEST(HomeTab, ShowsTheHomePageBesideSideListHeaderAndStatusBar) {
   // The status bar runs along the bottom, below everything else.
   EXPECT_NE(at(480, 670), "#00FF00");
   EXPECT_NE(at(480, 670), "#7260B1");
+
+  // The header and the side list share one web process; the home page, web
+  // content, has one of its own.
+  std::vector<pid_t> webProcesses;
+  for (const ProcessInfo& p : Descendants(program.process()->pid()))
+    if (p.name.rfind("WebKitWebProces", 0) == 0) webProcesses.push_back(p.pid);
+  EXPECT_EQ(webProcesses.size(), 2u);
   program.Stop();
 }

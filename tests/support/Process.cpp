@@ -6,7 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 
 #include "tests/support/TempDir.h"
@@ -97,4 +102,39 @@ RunResult Run(std::vector<std::string> argv, ProcessOptions options, std::chrono
   r.out = ReadFile(dir / "out");
   r.err = ReadFile(dir / "err");
   return r;
+}
+
+std::vector<ProcessInfo> Descendants(pid_t root) {
+  std::map<pid_t, pid_t> parent;
+  std::map<pid_t, std::string> name;
+  std::error_code ec;
+  for (auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    std::string dir = e.path().filename();
+    if (dir.empty() || !std::all_of(dir.begin(), dir.end(), ::isdigit)) continue;
+    std::ifstream f(e.path() / "stat");
+    std::string line;
+    if (!std::getline(f, line)) continue;  // ended meanwhile
+    // "pid (comm) state ppid ...": comm may hold spaces and parentheses.
+    auto open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    pid_t ppid;
+    if (!(rest >> state >> ppid)) continue;
+    pid_t pid = std::stoi(dir);
+    parent[pid] = ppid;
+    name[pid] = line.substr(open + 1, close - open - 1);
+  }
+  std::vector<ProcessInfo> out;
+  std::vector<pid_t> todo{root};
+  while (!todo.empty()) {
+    pid_t p = todo.back();
+    todo.pop_back();
+    for (auto [pid, pp] : parent)
+      if (pp == p) {
+        out.push_back({pid, name[pid]});
+        todo.push_back(pid);
+      }
+  }
+  return out;
 }

@@ -46,6 +46,14 @@ struct RunResult {
 RunResult Run(std::vector<std::string> argv, ProcessOptions options = {},
               std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
+// Every process started by `root`, its children's children included, as
+// /proc shows them now.
+struct ProcessInfo {
+  pid_t pid;
+  std::string name;  // the kernel's short name (comm), at most 15 bytes
+};
+std::vector<ProcessInfo> Descendants(pid_t root);
+
 // Polls `cond` every 20 ms until it holds or `timeout` passes.
 template <class F>
 bool WaitUntil(F&& cond, std::chrono::milliseconds timeout);
