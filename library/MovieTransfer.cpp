@@ -98,6 +98,8 @@ bool TMovieTransfer::Run(WebKitWebView* view, const std::string& url, const std:
     webkit_download_set_allow_overwrite(d, FALSE);
     webkit_download_set_destination(d, destination.c_str());
     s.destined = true;
+    // Connected: the size is known before the first data arrives.
+    bytes.set_text(TransferProgressText(webkit_download_get_received_data_length(d), s.total));
     return TRUE;
   }));
   signals.push_back(ConnectGuarded<void(guint64)>(d, "received-data", [&, d](guint64) {

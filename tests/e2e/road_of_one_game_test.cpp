@@ -118,7 +118,15 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   auto download = FindElement(bus, kTitle, ElementBy::Id, "Down_active_click", 90s);
   ASSERT_TRUE(download) << "the download button never came alive";
   Screenshot("road-2-game");
+  // The movie's second fetch (the download) is held back half-way, so that
+  // the progress dialog stays up until it is let go.
+  const std::string movie = MakeSwf(0x33, 0x66, 0xCC, 400, 300);
+  server.Hold("/movie.swf", movie.size() / 2);
   ASSERT_TRUE(ClickAt(*download));
+  bool progress = FindElement(bus, kTitle, ElementBy::Text, "正在下载：" + kGame, 30s).has_value();
+  Screenshot("road-2-progress");
+  server.Release("/movie.swf");
+  EXPECT_TRUE(progress) << "no progress dialog";
   ASSERT_TRUE(AnswerMessage(bus, win, "该游戏下载成功！")) << program.Stderr();
   ASSERT_TRUE(WaitUntil(
       [&] {
@@ -133,7 +141,7 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   auto movies = MoviesIn(program.data("Flash"));
   ASSERT_EQ(movies.size(), 1u);
   EXPECT_TRUE(std::regex_match(movies[0], std::regex(R"(\d{14}\.swf)"))) << movies[0];
-  EXPECT_EQ(ReadFile(program.data("Flash") / movies[0]), MakeSwf(0x33, 0x66, 0xCC, 400, 300));
+  EXPECT_EQ(ReadFile(program.data("Flash") / movies[0]), movie);
   WindowGeometry g = GeometryOf(win);
   auto inSideList = [&](const std::optional<ScreenPoint>& p) { return p && p->x < g.x + 170; };
   ASSERT_TRUE(WaitUntil([&] { return inSideList(FindElement(bus, kTitle, ElementBy::Text, kGame, 2s)); }, 30s))
