@@ -69,7 +69,8 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
              "<html><head><meta charset='utf-8'><title>game page</title><script>var n = '" + kGame +
                  "'; var f = ':" + port + "/movie.swf';</script></head><body style='margin:0'>"
                  "<embed name='movie' src='/movie.swf' width='400' height='300'></body></html>");
-  server.Add("/movie.swf", "application/x-shockwave-flash", MakeSwf(0x33, 0x66, 0xCC, 400, 300));
+  const std::string movie = MakeSwf(0x33, 0x66, 0xCC, 400, 300);
+  server.Add("/movie.swf", "application/x-shockwave-flash", movie);
 
   ProgramFolder program;
   program.WriteConfig(server.Url("/portal.html"), kTitle);
@@ -120,7 +121,6 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   Screenshot("road-2-game");
   // The movie's second fetch (the download) is held back half-way, so that
   // the progress dialog stays up until it is let go.
-  const std::string movie = MakeSwf(0x33, 0x66, 0xCC, 400, 300);
   server.Hold("/movie.swf", movie.size() / 2);
   ASSERT_TRUE(ClickAt(*download));
   bool progress = FindElement(bus, kTitle, ElementBy::Text, "正在下载：" + kGame, 30s).has_value();

@@ -105,8 +105,7 @@ RunResult Run(std::vector<std::string> argv, ProcessOptions options, std::chrono
 }
 
 std::vector<ProcessInfo> Descendants(pid_t root) {
-  std::map<pid_t, pid_t> parent;
-  std::map<pid_t, std::string> name;
+  std::map<pid_t, std::pair<pid_t, std::string>> all;  // pid: parent, name
   std::error_code ec;
   for (auto& e : std::filesystem::directory_iterator("/proc", ec)) {
     std::string dir = e.path().filename();
@@ -121,18 +120,16 @@ std::vector<ProcessInfo> Descendants(pid_t root) {
     char state;
     pid_t ppid;
     if (!(rest >> state >> ppid)) continue;
-    pid_t pid = std::stoi(dir);
-    parent[pid] = ppid;
-    name[pid] = line.substr(open + 1, close - open - 1);
+    all[std::stoi(dir)] = {ppid, line.substr(open + 1, close - open - 1)};
   }
   std::vector<ProcessInfo> out;
   std::vector<pid_t> todo{root};
   while (!todo.empty()) {
     pid_t p = todo.back();
     todo.pop_back();
-    for (auto [pid, pp] : parent)
-      if (pp == p) {
-        out.push_back({pid, name[pid]});
+    for (const auto& [pid, entry] : all)
+      if (entry.first == p) {
+        out.push_back({pid, entry.second});
         todo.push_back(pid);
       }
   }
