@@ -6,14 +6,11 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/support/ProgramFolderCopy.h"
+
 namespace fs = std::filesystem;
 
-ProgramFolder::ProgramFolder() {
-  fs::copy_file(ORVIX_PROGRAM, tmp_.path() / "orvix");
-  fs::copy(fs::path(ORVIX_BINARY_DIR) / "Data", tmp_.path() / "Data", fs::copy_options::recursive);
-  fs::remove(tmp_.path() / "Data" / "Config.dat");
-  fs::remove(tmp_.path() / "Data" / "Log.dat");
-}
+ProgramFolder::ProgramFolder() { CopyProgramFolder(ORVIX_PROGRAM, tmp_.path()); }
 
 ProgramFolder::~ProgramFolder() { Stop(); }
 

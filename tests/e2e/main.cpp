@@ -1,9 +1,12 @@
-// End-to-end tests: the built program under a private display.
+// End-to-end tests: the built program under a private display, the test
+// process itself in a program folder of its own.
 #include <gtest/gtest.h>
 
 #include "tests/support/Display.h"
+#include "tests/support/ProgramFolderCopy.h"
 
 int main(int argc, char** argv) {
+  if (auto status = RunFromOwnProgramFolder(argc, argv)) return *status;
   auto display = DisplayForTests(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -9,6 +9,7 @@
 
 #include "config/U_Config.h"
 #include "tests/support/Process.h"
+#include "tests/support/ProgramFolderCopy.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -33,12 +34,7 @@ struct ProgramCopy {
   fs::path data = root / "Data";
   fs::path config = data / "Config.dat";
 
-  ProgramCopy() {
-    fs::copy_file(ORVIX_PROGRAM, program);
-    fs::copy(fs::path(ORVIX_BINARY_DIR) / "Data", data, fs::copy_options::recursive);
-    fs::remove(config);
-    fs::remove(data / "Log.dat");
-  }
+  ProgramCopy() { CopyProgramFolder(ORVIX_PROGRAM, root); }
 };
 
 // The ids of the visible windows of process `pid` (xdotool reads _NET_WM_PID).

@@ -1,4 +1,5 @@
-// Every test process gets a private display; listing the tests needs none.
+// Every test process gets a program folder and a private display of its own;
+// listing the tests needs neither.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
@@ -7,8 +8,10 @@
 #include <cstdlib>
 
 #include "tests/support/Display.h"
+#include "tests/support/ProgramFolderCopy.h"
 
 int main(int argc, char** argv) {
+  if (auto status = RunFromOwnProgramFolder(argc, argv)) return *status;
   // Settings from memory: the desktop's settings service would autolaunch a
   // session bus on the private display, whose end at the display's end
   // would stop this process with SIGTERM.

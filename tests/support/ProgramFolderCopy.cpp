@@ -1,0 +1,68 @@
+#include "tests/support/ProgramFolderCopy.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "config/ProgramPaths.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// Set for the copy (and whatever it starts): it is the program folder.
+constexpr char kOwnFolder[] = "ORVIX_TEST_PROGRAM_FOLDER";
+}  // namespace
+
+void CopyProgramFolder(const fs::path& program, const fs::path& folder) {
+  fs::copy_file(program, folder / program.filename());
+  const fs::path built = fs::path(ORVIX_BINARY_DIR) / "Data";
+  if (fs::exists(built)) fs::copy(built, folder / "Data", fs::copy_options::recursive);
+  fs::create_directories(folder / "Data");
+  fs::remove(folder / "Data" / "Config.dat");
+  fs::remove(folder / "Data" / "Log.dat");
+}
+
+std::optional<int> RunFromOwnProgramFolder(int argc, char** argv) {
+  if (std::getenv(kOwnFolder)) return std::nullopt;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return std::nullopt;
+
+  int status = 0;
+  {
+    TempDir folder;
+    const fs::path program = ProgramFile();
+    CopyProgramFolder(program, folder.path());
+    const std::string copy = (folder.path() / program.filename()).string();
+    setenv(kOwnFolder, folder.str().c_str(), 1);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+      std::perror("fork");
+      return 1;
+    }
+    if (pid == 0) {
+      // Never outlive the waiting parent, so its folder is never in use
+      // when it goes.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(1);
+      execv(copy.c_str(), argv);
+      std::perror(copy.c_str());
+      _exit(127);
+    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (WIFSIGNALED(status)) {
+    // The runner reports a crash as a crash.
+    signal(WTERMSIG(status), SIG_DFL);
+    raise(WTERMSIG(status));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
