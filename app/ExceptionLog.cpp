@@ -36,24 +36,14 @@ void AppendLogEntry(const std::string& logPath, std::string_view message) noexce
   }
 }
 
-void appEventsException(const std::exception& e) noexcept {
-  if (dynamic_cast<const SilentAbort*>(&e)) return;
+void LogException(std::string_view message) noexcept {
   try {
-    AppendLogEntry(DataPath("Log.dat"), e.what());
+    AppendLogEntry(DataPath("Log.dat"), message);
   } catch (...) {
   }
 }
 
-void appEventsException(std::exception_ptr e) noexcept {
-  if (!e) return;
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    appEventsException(ex);
-  } catch (...) {
-    try {
-      AppendLogEntry(DataPath("Log.dat"), "Unknown exception");
-    } catch (...) {
-    }
-  }
+void appEventsException(const std::exception& e) noexcept {
+  if (dynamic_cast<const SilentAbort*>(&e)) return;
+  LogException(e.what());
 }

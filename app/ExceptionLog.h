@@ -14,7 +14,10 @@ std::string FormatLogEntry(const std::tm& localTime, std::string_view message);
 // error instead.
 void AppendLogEntry(const std::string& logPath, std::string_view message) noexcept;
 
+// Appends `message` to Data/Log.dat beside the program.
+void LogException(std::string_view message) noexcept;
+
 // The application's top-level handler: logs to Data/Log.dat beside the
-// program; a SilentAbort is dropped.
+// program; a SilentAbort is dropped. What escapes event handlers comes
+// through the overload of platform/ExceptionHandler.h.
 void appEventsException(const std::exception& e) noexcept;
-void appEventsException(std::exception_ptr e) noexcept;

@@ -1,20 +1,19 @@
 #include "app/ProgramEntry.h"
 
 #include <gtk/gtk.h>
-#include <glibmm/exceptionhandler.h>
 #include <gtkmm/main.h>
 
 #include <cstdio>
 #include <memory>
 
 #include "app/ApplicationTitle.h"
-#include "app/ExceptionLog.h"
 #include "app/F_MainForm.h"
 #include "app/MessageFilter.h"
 #include "update/F_UpdateHint.h"
 #include "update/T_UpdateInfoThread.h"
 #include "config/U_Config.h"
 #include "platform/ErrorDialog.h"
+#include "platform/ExceptionHandler.h"
 #include "platform/UiThread.h"
 
 TConfig* Config = nullptr;
@@ -32,7 +31,7 @@ int RunProgram() {
   // itself was initialised just above.
   if (haveDisplay) Gtk::Main::init_gtkmm_internals();
   // Exceptions escaping gtkmm slots are logged and the loop goes on.
-  Glib::add_exception_handler([] { appEventsException(std::current_exception()); });
+  InstallExceptionHandler();
 
   // 2. The configuration, before any window.
   try {

@@ -5,7 +5,7 @@
 #include <exception>
 #include <type_traits>
 
-#include "app/ExceptionLog.h"
+#include "platform/ExceptionHandler.h"
 
 // Runs f(); an exception that escapes goes to appEventsException and, for a
 // callable with a result, the fallback value is returned.

@@ -1,10 +1,15 @@
 #include "app/ExceptionLog.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <optional>
 #include <regex>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -48,18 +53,45 @@ TEST(ExceptionLog, CreatesThenAppendsInOrder) {
   EXPECT_EQ(messages, (std::vector<std::string>{"first", "", "third"}));
 }
 
-TEST(ExceptionLog, UnwritableLogRaisesNothingAndLeavesFileAlone) {
+TEST(ExceptionLog, UnwritableLogKeepsTheEntryOnStandardErrorAndLeavesTheFileAlone) {
   TempDir dir;
-  auto log = dir / "Log.dat";
-  WriteFile(log, "old\r\n");
-  chmod(log.c_str(), 0444);
-  bool root = geteuid() == 0;  // root writes through a read-only mode
-  EXPECT_NO_THROW(AppendLogEntry(log.string(), "entry"));
-  if (!root) {
-    EXPECT_EQ(ReadFile(log), "old\r\n");
+  chmod(dir.path().c_str(), 0777);
+  WriteFile(dir / "read-only.dat", "old\r\n");
+  chmod((dir / "read-only.dat").c_str(), 0444);
+  std::filesystem::create_directory(dir / "folder.dat");
+  struct Case {
+    std::string path;
+    std::optional<std::string> contentAfter;  // nothing: no file there
+  } cases[] = {
+      {(dir / "read-only.dat").string(), "old\r\n"},
+      {(dir / "no" / "Log.dat").string(), std::nullopt},
+      {(dir / "folder.dat").string(), std::nullopt},
+      {"/dev/full", std::nullopt},  // the disk fills up while the entry is written
+  };
+  for (const auto& c : cases) {
+    // As an ordinary user, so that a file's mode applies; the entry written
+    // by the child goes to its standard error, a file here.
+    const auto err = dir / "stderr.txt";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+      int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (fd < 0 || dup2(fd, 2) < 0) _exit(4);
+      AppendLogEntry(c.path, "entry\nsecond line");
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << c.path;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << c.path;
+    std::string said = ReadFile(err);
+    EXPECT_NE(said.find("cannot write " + c.path), std::string::npos) << said;
+    EXPECT_TRUE(std::regex_search(said, std::regex(R"(\d{2}:\d{2}:\d{2} entry\nsecond line\r\n$)"))) << said;
+    if (c.path.rfind("/dev/", 0) == 0) continue;
+    if (c.contentAfter)
+      EXPECT_EQ(ReadFile(c.path), *c.contentAfter);
+    else
+      EXPECT_TRUE(!std::filesystem::exists(c.path) || std::filesystem::is_directory(c.path)) << c.path;
   }
-  // A missing folder: nothing raised, nothing created.
-  auto missing = dir / "no" / "Log.dat";
-  EXPECT_NO_THROW(AppendLogEntry(missing.string(), "entry"));
-  EXPECT_FALSE(std::filesystem::exists(missing));
 }
