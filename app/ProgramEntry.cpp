@@ -18,6 +18,12 @@
 
 TConfig* Config = nullptr;
 
+namespace {
+// The application title until the main window gives it SoftName; a failure
+// before that window shows it too.
+const char kProgramTitle[] = "Tamsu游戏盒";
+}  // namespace
+
 int RunProgram() {
   // 1. The application object. No command line is read: GTK sees only the
   // program name.
@@ -38,7 +44,7 @@ int RunProgram() {
     Config = new TConfig();
   } catch (const EIniFileException& e) {
     std::fprintf(stderr, "%s\n", e.what());
-    if (haveDisplay) ShowStartupError(e.what());
+    if (haveDisplay) ShowStartupError(kProgramTitle, e.what());
     return 1;
   }
   if (!haveDisplay) {
@@ -47,7 +53,7 @@ int RunProgram() {
   }
 
   // 3. The application title; the main window replaces it with SoftName.
-  SetApplicationTitle("Tamsu游戏盒");
+  SetApplicationTitle(kProgramTitle);
 
   // 4. The main window; closing it ends the loop.
   auto mainForm = std::make_unique<TMainForm>();

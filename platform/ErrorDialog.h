@@ -1,6 +1,6 @@
 #pragma once
 #include <string>
 
-// A plain modal error box for failures before any window exists. Needs GTK
-// to be initialised.
-void ShowStartupError(const std::string& message);
+// A plain modal error box for failures before any window exists, titled
+// `title`. Needs GTK to be initialised.
+void ShowStartupError(const std::string& title, const std::string& message);

@@ -97,6 +97,8 @@ TEST(FirstRun, MissingDataFolderWithDisplayShowsTheErrorDialog) {
   // Only the dialog: no main window exists on this path.
   const std::string id = FirstLine(windows);
   EXPECT_EQ(windows, id + "\n");
+  // Titled as the program's boxes are.
+  EXPECT_EQ(::Run({"xdotool", "getwindowname", id}, {}, 10s).out, "Tamsu游戏盒\n");
   EXPECT_EQ(FirstLine(ReadFile(err)), "Unable to write to " + copy.config.string());
   // Close it with a key, as a user would.
   ::Run({"xdotool", "windowfocus", "--sync", id}, {}, 10s);
