@@ -2,22 +2,18 @@
 
 #include <gio/gio.h>
 
-#include <vector>
-
 #include "platform/GObjectPtr.h"
 
 bool OpenInDefaultBrowser(const std::string& address) {
   auto app = GObjectPtr<GAppInfo>::Adopt(g_app_info_get_default_for_uri_scheme("http"));
   if (!app) return false;
-  const char* exe = g_app_info_get_executable(app.get());
-  if (!exe || !*exe) return false;
-  std::vector<char*> argv{const_cast<char*>(exe)};
-  if (!address.empty()) argv.push_back(const_cast<char*>(address.c_str()));
-  argv.push_back(nullptr);
+  // Through the desktop entry, so that its whole command line applies (a
+  // wrapper such as `env VAR=1 browser %u` or `flatpak run …`); GIO quotes
+  // the address into one argument and starts the command without a shell.
+  GList* uris = address.empty() ? nullptr : g_list_append(nullptr, const_cast<char*>(address.c_str()));
   GError* error = nullptr;
-  gboolean ok = g_spawn_async(nullptr, argv.data(), nullptr,
-                              GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL), nullptr, nullptr,
-                              nullptr, &error);
+  const gboolean ok = g_app_info_launch_uris(app.get(), uris, nullptr, &error);
+  g_list_free(uris);
   if (error) g_error_free(error);
   return ok;
 }
