@@ -2,6 +2,8 @@
 
 #include <libsoup/soup.h>
 
+#include <optional>
+
 #include "platform/GObjectPtr.h"
 
 namespace {
@@ -28,14 +30,56 @@ gboolean CancelWithCaller(GCancellable*, gpointer stop) {
   return G_SOURCE_REMOVE;
 }
 
-struct Exchange {
-  GBytes* body = nullptr;
-  bool done = false;
+// One asynchronous step, run to its end on the exchange's own context: the
+// callback always comes, also after cancellation.
+struct Step {
+  GAsyncResult* result = nullptr;
+  static void Done(GObject*, GAsyncResult* res, gpointer data) {
+    static_cast<Step*>(data)->result = G_ASYNC_RESULT(g_object_ref(res));
+  }
+  void Wait(GMainContext* context) {
+    while (!result) g_main_context_iteration(context, TRUE);
+  }
+  ~Step() {
+    if (result) g_object_unref(result);
+  }
 };
+
+// The body, read while it stays within `maxBody`; nothing when the stream
+// fails, is cancelled or goes on past the limit.
+std::optional<std::string> ReadBody(GInputStream* stream, std::size_t maxBody, GCancellable* stop,
+                                    GMainContext* context) {
+  std::string body;
+  char buffer[16384];
+  for (;;) {
+    Step step;
+    g_input_stream_read_async(stream, buffer, sizeof buffer, G_PRIORITY_DEFAULT, stop, &Step::Done, &step);
+    step.Wait(context);
+    GError* error = nullptr;
+    const gssize n = g_input_stream_read_finish(stream, step.result, &error);
+    if (error) g_error_free(error);
+    if (n < 0) return std::nullopt;
+    if (n == 0) return body;
+    if (body.size() + std::size_t(n) > maxBody) return std::nullopt;
+    body.append(buffer, std::size_t(n));
+  }
+}
+
+std::string CharsetOf(SoupMessage* message) {
+  GHashTable* params = nullptr;
+  soup_message_headers_get_content_type(soup_message_get_response_headers(message), &params);
+  std::string charset;
+  if (params) {
+    if (auto* value = static_cast<const char*>(g_hash_table_lookup(params, "charset"))) charset = value;
+    g_hash_table_destroy(params);
+  }
+  return charset;
+}
 
 }  // namespace
 
-HttpGetResult HttpGet(const std::string& address, GCancellable* cancellable, HttpGetTimeouts timeouts) {
+HttpGetResult HttpGet(const std::string& address, GCancellable* cancellable, HttpGetTimeouts timeouts,
+                      std::size_t maxBody) {
   HttpGetResult result;
   if (!IsHttpAddress(address)) return result;
   if (cancellable && g_cancellable_is_cancelled(cancellable)) return result;
@@ -48,6 +92,9 @@ HttpGetResult HttpGet(const std::string& address, GCancellable* cancellable, Htt
     auto session = GObjectPtr<SoupSession>::Adopt(
         soup_session_new_with_options("timeout", guint(timeouts.connect.count()), "proxy-resolver",
                                       g_proxy_resolver_get_default(), nullptr));
+    // The body is taken as it comes: no compressed answer is asked for or
+    // unpacked, so what is read is what the limit counts.
+    soup_session_remove_feature_by_type(session.get(), SOUP_TYPE_CONTENT_DECODER);
     auto message = GObjectPtr<SoupMessage>::Adopt(soup_message_new("GET", address.c_str()));
     if (message) {
       // Our own cancellable ends the exchange on the total time-out or when
@@ -63,33 +110,30 @@ HttpGetResult HttpGet(const std::string& address, GCancellable* cancellable, Htt
         g_source_attach(watch, context);
       }
 
-      Exchange exchange;
-      soup_session_send_and_read_async(
-          session.get(), message.get(), G_PRIORITY_DEFAULT, stop.get(),
-          [](GObject* source, GAsyncResult* res, gpointer data) {
-            auto* ex = static_cast<Exchange*>(data);
-            GError* error = nullptr;
-            ex->body = soup_session_send_and_read_finish(SOUP_SESSION(source), res, &error);
-            if (error) g_error_free(error);
-            ex->done = true;
-          },
-          &exchange);
-      // The callback always comes, also after cancellation.
-      while (!exchange.done) g_main_context_iteration(context, TRUE);
+      Step sent;
+      soup_session_send_async(session.get(), message.get(), G_PRIORITY_DEFAULT, stop.get(), &Step::Done, &sent);
+      sent.Wait(context);
+      auto stream = GObjectPtr<GInputStream>::Adopt(
+          soup_session_send_finish(session.get(), sent.result, nullptr));
+      if (stream) {
+        std::optional<std::string> body = ReadBody(stream.get(), maxBody, stop.get(), context);
+        if (body) {
+          result.complete = true;
+          result.status = soup_message_get_status(message.get());
+          result.charset = CharsetOf(message.get());
+          result.body = std::move(*body);
+        }
+        // Closing an unfinished body would read the rest of it first: stop
+        // beforehand, so the connection is simply dropped.
+        g_cancellable_cancel(stop.get());
+        g_input_stream_close(stream.get(), stop.get(), nullptr);
+      }
 
       g_source_destroy(timer);
       g_source_unref(timer);
       if (watch) {
         g_source_destroy(watch);
         g_source_unref(watch);
-      }
-      if (exchange.body) {
-        result.complete = true;
-        result.status = soup_message_get_status(message.get());
-        gsize size = 0;
-        const char* data = static_cast<const char*>(g_bytes_get_data(exchange.body, &size));
-        result.body.assign(data ? data : "", size);
-        g_bytes_unref(exchange.body);
       }
     }
     soup_session_abort(session.get());

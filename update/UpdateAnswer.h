@@ -9,6 +9,13 @@
 std::string UpdateRequestURL(const std::string& checkURL, const std::string& version,
                              const std::string& machineID);
 
+// The answer's body as UTF-8 text, read as a browser reads it: a byte order
+// mark (UTF-8, UTF-16LE, UTF-16BE) decides, else the charset of the answer's
+// Content-Type; without either, or with a charset this system cannot read,
+// the bytes are taken as they are. Sequences that do not decode become
+// U+FFFD.
+std::string AnswerText(const std::string& body, const std::string& charset);
+
 // The text after the first "CurrentVersion=" up to the next ";" (it may be
 // empty); nothing when the prefix or the ";" is missing. Case-sensitive.
 std::optional<std::string> CurrentVersionOf(const std::string& body);

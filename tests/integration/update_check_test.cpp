@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -68,6 +69,18 @@ std::string Decoded(const std::string& s) {
   std::string r = d ? d : "<invalid>";
   g_free(d);
   return r;
+}
+
+// `text` as a gzip stream.
+std::string Gzip(const std::string& text) {
+  GZlibCompressor* zip = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, 9);
+  std::string out(text.size() + 128, '\0');
+  gsize read = 0, written = 0;
+  g_converter_convert(G_CONVERTER(zip), text.data(), text.size(), out.data(), out.size(),
+                      G_CONVERTER_INPUT_AT_END, &read, &written, nullptr);
+  g_object_unref(zip);
+  out.resize(written);
+  return out;
 }
 
 // A pointer move with the real pointer, to screen coordinates.
@@ -273,6 +286,48 @@ TEST_F(UpdateCheck, TimeOutAndCancellationEndTheRequest) {
   EXPECT_TRUE(r.complete);
   EXPECT_EQ(r.status, 404u);
   EXPECT_EQ(r.body, "CurrentVersion=1;");
+}
+
+TEST_F(UpdateCheck, OverLongAnswersFailAndNothingIsUnpacked) {
+  const std::string announce = "CurrentVersion=9.9.9.9;";
+  const std::string zipped = Gzip(announce);
+  const std::size_t cap = kHttpGetMaxBody;
+  struct Case {
+    std::string name, body;
+    std::map<std::string, std::string> headers;
+    bool endless, complete;
+    std::size_t hints;
+  } cases[] = {
+      {"at the limit", std::string(cap - announce.size(), ' ') + announce, {}, false, true, 1},
+      {"one byte over", std::string(cap + 1 - announce.size(), ' ') + announce, {}, false, false, 0},
+      // Read as it came: a compressed answer holds no version.
+      {"gzip", zipped, {{"Content-Encoding", "gzip"}}, false, true, 0},
+      {"endless", announce + std::string(65536, ' '), {}, true, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.endless)
+      server.Endless("/check", "text/plain", c.body);
+    else
+      server.Add("/check", "text/plain", c.body, c.headers);
+    const std::size_t sentBefore = server.BytesSent("/check");
+    HttpGetResult r = HttpGet(config->CheckURL, nullptr);
+    EXPECT_EQ(r.complete, c.complete);
+    if (c.complete) {
+      EXPECT_EQ(r.body, c.body);
+    }
+    EXPECT_EQ(RunCheck(), c.hints);
+    CloseHints();
+    if (c.endless) {
+      // The client stopped reading soon after the limit: what the server got
+      // out is the limit and what the sockets buffer, far from endless.
+      const std::size_t sent = server.BytesSent("/check") - sentBefore;
+      EXPECT_GT(sent, 2 * cap);
+      EXPECT_LT(sent, 2 * (cap + 32u * 1024 * 1024));
+    }
+  }
+  // No content coding is asked for.
+  for (const auto& r : server.Requests("/check")) EXPECT_EQ(r.Header("Accept-Encoding"), "") << r.target;
 }
 
 TEST_F(UpdateCheck, ExitAbandonsAnOutstandingRequest) {

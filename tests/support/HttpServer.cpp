@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -35,6 +36,7 @@ struct Connection {
   bool stalled = false;  // read on only to see the client close
   std::string path;      // of the request answered
   std::size_t holdAt = std::string::npos;  // a held answer pauses there
+  std::string repeat;                      // sent again whenever `out` is all sent
 };
 
 // Parses a complete request from `in`; false while more bytes are needed.
@@ -112,6 +114,19 @@ void HttpServer::AddStatus(const std::string& path, const std::string& status, c
   answers_[path] = Answer{contentType, std::move(body), std::move(headers), status};
 }
 
+void HttpServer::Endless(const std::string& path, const std::string& contentType, std::string chunk) {
+  std::lock_guard lock(mutex_);
+  Answer a{contentType, std::move(chunk), {}};
+  a.endless = true;
+  answers_[path] = std::move(a);
+}
+
+std::size_t HttpServer::BytesSent(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  auto it = sent_.find(path);
+  return it == sent_.end() ? 0 : it->second;
+}
+
 void HttpServer::Hold(const std::string& path, std::size_t bytes) {
   std::lock_guard lock(mutex_);
   held_[path] = bytes;
@@ -148,7 +163,7 @@ std::vector<HttpServer::Request> HttpServer::Requests(const std::string& path) c
   return r;
 }
 
-std::optional<std::string> HttpServer::Respond(const Request& r, std::size_t& holdAt) {
+std::optional<std::string> HttpServer::Respond(const Request& r, std::size_t& holdAt, std::string& repeat) {
   std::lock_guard lock(mutex_);
   requests_.push_back(r);
   if (stalled_.count(r.path)) return std::nullopt;
@@ -163,12 +178,20 @@ std::optional<std::string> HttpServer::Respond(const Request& r, std::size_t& ho
     body = it->second.body;
     extra = it->second.headers;
   }
+  const bool endless = it != answers_.end() && it->second.endless && !body.empty();
   std::string head = "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
-                     "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n";
+                     (endless ? "\r\nTransfer-Encoding: chunked" : "\r\nContent-Length: " + std::to_string(body.size())) +
+                     "\r\nConnection: close\r\n";
   for (auto& [name, value] : extra) head += name + ": " + value + "\r\n";
   head += "\r\n";
   if (auto hold = held_.find(r.path); hold != held_.end() && r.method != "HEAD")
     holdAt = head.size() + std::min(hold->second, body.size());
+  if (endless && r.method != "HEAD") {
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", body.size());
+    repeat = size + body + "\r\n";
+    return head;
+  }
   return r.method == "HEAD" ? head : head + body;
 }
 
@@ -202,7 +225,7 @@ void HttpServer::Loop() {
           c.in.append(buf, n);
           Request r;
           if (!c.stalled && ParseRequest(c.in, r)) {
-            if (auto answer = Respond(r, c.holdAt)) {
+            if (auto answer = Respond(r, c.holdAt, c.repeat)) {
               c.out = std::move(*answer);
               c.path = r.path;
               c.answered = true;
@@ -216,7 +239,15 @@ void HttpServer::Loop() {
       } else {
         std::size_t end = std::min(c.out.size(), c.holdAt);
         ssize_t n = send(c.fd, c.out.data() + c.sent, end - c.sent, MSG_NOSIGNAL);
-        if (n > 0) c.sent += n;
+        if (n > 0) {
+          c.sent += n;
+          std::lock_guard lock(mutex_);
+          sent_[c.path] += std::size_t(n);
+        }
+        if (c.sent == c.out.size() && !c.repeat.empty()) {
+          c.out = c.repeat;
+          c.sent = 0;
+        }
         if ((n < 0 && errno != EAGAIN && errno != EINTR) || c.sent == c.out.size()) done = true;
       }
       if (done) {

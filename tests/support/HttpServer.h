@@ -53,6 +53,12 @@ class HttpServer {
   void Hold(const std::string& path, std::size_t bytes);
   void Release(const std::string& path);
 
+  // Answers requests for `path` with status 200 and a chunked body that
+  // repeats `chunk` for as long as the client reads.
+  void Endless(const std::string& path, const std::string& contentType, std::string chunk);
+  // Bytes sent so far in answers to `path`, heads included.
+  std::size_t BytesSent(const std::string& path) const;
+
   int port() const { return port_; }
   // "http://127.0.0.1:<port>" + path.
   std::string Url(const std::string& path) const;
@@ -66,11 +72,13 @@ class HttpServer {
     std::string contentType, body;
     std::map<std::string, std::string> headers;
     std::string status = "200 OK";
+    bool endless = false;  // `body` is the chunk repeated for ever
   };
   void Loop();
   // The answer to send; nothing for a stalled path. `holdAt` is where a
-  // held answer pauses (npos: nowhere).
-  std::optional<std::string> Respond(const Request& r, std::size_t& holdAt);
+  // held answer pauses (npos: nowhere); `repeat` is what follows the answer
+  // again and again (empty: nothing).
+  std::optional<std::string> Respond(const Request& r, std::size_t& holdAt, std::string& repeat);
   bool Held(const std::string& path) const;
 
   int listenFd_ = -1;
@@ -80,6 +88,7 @@ class HttpServer {
   std::map<std::string, Answer> answers_;
   std::set<std::string> stalled_;
   std::map<std::string, std::size_t> held_;
+  std::map<std::string, std::size_t> sent_;
   std::vector<Request> requests_;
   std::thread thread_;
 };

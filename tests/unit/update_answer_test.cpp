@@ -60,3 +60,48 @@ TEST(UpdateAnswer, VersionBetweenPrefixAndSemicolon) {
   EXPECT_FALSE(AnnouncesUpdate("CurrentVersion=;", ""));
   EXPECT_TRUE(AnnouncesUpdate("CurrentVersion=1;", ""));
 }
+
+namespace {
+// `text` in UTF-16 of the given byte order.
+std::string Utf16(const std::u16string& text, bool littleEndian) {
+  std::string bytes;
+  for (char16_t u : text) {
+    const char hi = char(u >> 8), lo = char(u & 0xFF);
+    bytes += littleEndian ? std::string{lo, hi} : std::string{hi, lo};
+  }
+  return bytes;
+}
+}  // namespace
+
+TEST(UpdateAnswer, TextFollowsTheByteOrderMarkThenTheCharset) {
+  const std::u16string answer = u"CurrentVersion=版本2;";
+  const std::string utf8 = "CurrentVersion=版本2;";
+  struct Case {
+    std::string body, charset, text;
+  } cases[] = {
+      {utf8, "", utf8},
+      {utf8, "UTF-8", utf8},
+      {"\xFF\xFE" + Utf16(answer, true), "", utf8},
+      {"\xFE\xFF" + Utf16(answer, false), "", utf8},
+      {"\xEF\xBB\xBF" + utf8, "", utf8},
+      // The mark decides over the charset.
+      {"\xFF\xFE" + Utf16(answer, true), "iso-8859-1", utf8},
+      {"\xEF\xBB\xBF" + utf8, "windows-1252", utf8},
+      {Utf16(answer, true), "UTF-16LE", utf8},
+      {Utf16(answer, false), "utf-16be", utf8},
+      {Utf16(answer, true), "utf-16", utf8},  // without a mark: little-endian
+      {"CurrentVersion=\xB0\xE6\xB1\xBE" "2;", "GBK", utf8},
+      {"CurrentVersion=\xE9;", "ISO-8859-1", "CurrentVersion=é;"},
+      // Unknown charsets and undeclared bytes are taken as they are.
+      {"CurrentVersion=\xE9;", "x-no-such-charset", "CurrentVersion=\xE9;"},
+      {"CurrentVersion=\xE9;", "", "CurrentVersion=\xE9;"},
+      // What does not decode is replaced, the rest still read.
+      {"CurrentVersion=\xFF" "1;", "UTF-8", "CurrentVersion=\xEF\xBF\xBD" "1;"},
+      {"\xFF\xFE" + Utf16(u"CurrentVersion=1;", true) + "x", "", "CurrentVersion=1;\xEF\xBF\xBD"},
+      {"", "UTF-16LE", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AnswerText(c.body, c.charset), c.text) << c.charset << " " << c.body;
+  // A UTF-16 answer names the version as the same text in UTF-8 would.
+  EXPECT_EQ(CurrentVersionOf(AnswerText("\xFF\xFE" + Utf16(answer, true), "")), "版本2");
+  EXPECT_FALSE(AnnouncesUpdate(AnswerText(Utf16(u"CurrentVersion=1.0.0.1;", false), "UTF-16BE"), "1.0.0.1"));
+}
