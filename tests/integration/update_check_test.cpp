@@ -214,9 +214,16 @@ TEST_F(UpdateCheck, RequestCarriesVersionThenFingerprintEncoded) {
 
 TEST_F(UpdateCheck, AnswersDecideTheHint) {
   const std::string own = config->Version;
+  // ASCII text in UTF-16, little- or big-endian.
+  auto utf16 = [](const std::string& ascii, bool le) {
+    std::string r;
+    for (char c : ascii) r += le ? std::string{c, '\0'} : std::string{'\0', c};
+    return r;
+  };
   struct Case {
     std::string status, body;
     std::size_t hints;
+    std::string type = "text/plain";
   } cases[] = {
       {"200 OK", "CurrentVersion=" + own + ";", 0},
       {"200 OK", "CurrentVersion=" + own + ".1;", 1},
@@ -228,9 +235,13 @@ TEST_F(UpdateCheck, AnswersDecideTheHint) {
       {"404 Not Found", "CurrentVersion=9.9.9.9;", 0},
       {"500 Internal Server Error", "CurrentVersion=9.9.9.9;", 0},
       {"204 No Content", "", 0},
+      // Read in the answer's own encoding.
+      {"200 OK", utf16("CurrentVersion=9.9.9.9;", true), 1, "text/plain; charset=UTF-16LE"},
+      {"200 OK", "\xFE\xFF" + utf16("CurrentVersion=9.9.9.9;", false), 1},
+      {"200 OK", "\xFF\xFE" + utf16("CurrentVersion=" + own + ";", true), 0, "text/plain; charset=\"utf-16\""},
   };
   for (const auto& c : cases) {
-    server.AddStatus("/check", c.status, "text/plain", c.body);
+    server.AddStatus("/check", c.status, c.type, c.body);
     EXPECT_EQ(RunCheck(), c.hints) << c.status << " " << c.body;
     CloseHints();
   }
