@@ -22,11 +22,11 @@ constexpr char kOwnFolder[] = "ORVIX_TEST_PROGRAM_FOLDER";
 
 void CopyProgramFolder(const fs::path& program, const fs::path& folder) {
   fs::copy_file(program, folder / program.filename());
-  const fs::path built = fs::path(ORVIX_BINARY_DIR) / "Data";
-  if (fs::exists(built)) fs::copy(built, folder / "Data", fs::copy_options::recursive);
-  fs::create_directories(folder / "Data");
-  fs::remove(folder / "Data" / "Config.dat");
-  fs::remove(folder / "Data" / "Log.dat");
+  // What the build lays out: the shipped files and Ruffle, none of the
+  // settings, lists, movies or log of whoever ran the build's own program.
+  fs::copy(fs::path(ORVIX_SOURCE_DIR) / "Data", folder / "Data", fs::copy_options::recursive);
+  const fs::path ruffle = fs::path(ORVIX_BINARY_DIR) / "Data" / "ruffle";
+  if (fs::exists(ruffle)) fs::copy(ruffle, folder / "Data" / "ruffle", fs::copy_options::recursive);
 }
 
 std::optional<int> RunFromOwnProgramFolder(int argc, char** argv) {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <optional>
 
-// Copies `program` into `folder` with the build's Data/ beside it, without
-// the settings and the log that earlier runs left there.
+// Copies `program` into `folder` with Data/ beside it as the build lays it
+// out: the shipped pages and empty lists, and Ruffle.
 void CopyProgramFolder(const std::filesystem::path& program, const std::filesystem::path& folder);
 
 // For the test mains, before anything else: runs this test program again
