@@ -37,6 +37,9 @@ std::optional<int> RunFromOwnProgramFolder(int argc, char** argv) {
   int status = 0;
   {
     TempDir folder;
+    // Tests that drop to an ordinary user still reach the program's files.
+    fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
     const fs::path program = ProgramFile();
     CopyProgramFolder(program, folder.path());
     const std::string copy = (folder.path() / program.filename()).string();
