@@ -79,7 +79,8 @@ void TUpdateInfoThread::Execute() {
   if (FCheckURL.empty()) return;
   HttpGetResult answer = HttpGet(UpdateRequestURL(FCheckURL, FVersion, FMachineID), FAbandon.get());
   if (!answer.complete || answer.status != 200) return;
-  if (AnnouncesUpdate(AnswerText(answer.body, answer.charset), FVersion)) CallOnUiThreadAndWait([self] { self->ShowUpdateHint(); });
+  if (AnnouncesUpdate(AnswerText(answer.body, answer.charset), FVersion))
+    CallOnUiThreadAndWait([self] { self->ShowUpdateHint(); });
 }
 
 void TUpdateInfoThread::CopyConfig() {

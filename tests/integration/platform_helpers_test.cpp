@@ -109,7 +109,9 @@ TEST(ExceptionHandler, WhatEscapesAHandlerIsLoggedByItsMessage) {
   } cases[] = {
       {"std", [] { throw std::runtime_error("std failure"); }, "std failure"},
       {"Glib::Error", [] { throw Glib::Error(G_FILE_ERROR, G_FILE_ERROR_NOENT, "no such list"); }, "no such list"},
-      {"Glib::FileError", [] { throw Glib::FileError(Glib::FileError::ACCESS_DENIED, "列表不能读"); }, "列表不能读"},
+      {"Glib::FileError",
+       [] { throw Glib::FileError(Glib::FileError::ACCESS_DENIED, "列表不能读"); },
+       "列表不能读"},
       {"SilentAbort", [] { throw SilentAbort(); }, std::nullopt},
       {"int", [] { throw 42; }, "Unknown exception"},
   };

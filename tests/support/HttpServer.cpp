@@ -180,7 +180,8 @@ std::optional<std::string> HttpServer::Respond(const Request& r, std::size_t& ho
   }
   const bool endless = it != answers_.end() && it->second.endless && !body.empty();
   std::string head = "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
-                     (endless ? "\r\nTransfer-Encoding: chunked" : "\r\nContent-Length: " + std::to_string(body.size())) +
+                     (endless ? "\r\nTransfer-Encoding: chunked"
+                              : "\r\nContent-Length: " + std::to_string(body.size())) +
                      "\r\nConnection: close\r\n";
   for (auto& [name, value] : extra) head += name + ": " + value + "\r\n";
   head += "\r\n";
