@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-TEST(ExternalBrowser, StartsTheHttpHandlerThroughItsDesktopEntryWithTheAddressAlone) {
+TEST(ExternalBrowser, StartsTheHttpHandlerWithTheAddressAlone) {
   // A browser of the test's own, registered as the handler of http; it
   // writes one line per start: FOO's value, then its arguments.
   TempDir dir;
