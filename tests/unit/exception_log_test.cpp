@@ -53,7 +53,7 @@ TEST(ExceptionLog, CreatesThenAppendsInOrder) {
   EXPECT_EQ(messages, (std::vector<std::string>{"first", "", "third"}));
 }
 
-TEST(ExceptionLog, UnwritableLogKeepsTheEntryOnStandardErrorAndLeavesTheFileAlone) {
+TEST(ExceptionLog, UnwritableLogRaisesNothingAndLeavesFileAlone) {
   TempDir dir;
   chmod(dir.path().c_str(), 0777);
   WriteFile(dir / "read-only.dat", "old\r\n");
