@@ -104,6 +104,14 @@ std::string LineEnding(std::string_view text) {
   return nl != std::string_view::npos && nl > 0 && text[nl - 1] == '\r' ? "\r\n" : "\n";
 }
 
+// What completes the line ending of the text's last line: nothing when it
+// has one, the LF of a lone CR (which ends no line for the reader), or the
+// file's line ending.
+std::string_view LastLineEnd(std::string_view text, std::string_view eol) {
+  if (text.empty() || text.back() == '\n') return "";
+  return text.back() == '\r' ? "\n" : eol;
+}
+
 void Validate(std::string_view section, std::string_view key, std::string_view value) {
   auto hasBreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
   if (section.empty() || key.empty()) throw std::invalid_argument("INI: empty section or key name");
@@ -144,12 +152,10 @@ std::string SetValue(std::string_view text, std::string_view section, std::strin
   } else if (f.header) {
     const Line& l = lines[f.lastKey.value_or(*f.header)];
     std::string entry = std::string(key) + "=" + std::string(value) + eol;
-    if (l.next == l.end)  // the file's last line, without a line ending
-      out.insert(l.end, eol + entry);
-    else
-      out.insert(l.next, entry);
+    if (l.next == text.size()) entry.insert(0, LastLineEnd(text, eol));
+    out.insert(l.next, entry);
   } else {
-    if (!out.empty() && out.back() != '\n') out += eol;
+    out += LastLineEnd(text, eol);
     out += "[" + std::string(section) + "]" + eol + std::string(key) + "=" + std::string(value) + eol;
   }
   return out;

@@ -111,6 +111,12 @@ TEST(IniWrite, FollowsTheProfileRules) {
       {"names written trimmed", "", " S ", " k ", " v ", "[S]\nk= v \n"},
       {"byte-order mark kept", "\xEF\xBB\xBF[S]\na=1\n", "S", "a", "2", "\xEF\xBB\xBF[S]\na=2\n"},
       {"other bytes kept", "; head\n[S]\r\n a = 1 \n\n", "S", "b", "2", "; head\n[S]\r\n a = 1 \nb=2\n\n"},
+      // A lone CR ends no line for the reader: the key must not be glued onto it.
+      {"new key after a last line ending in a lone CR", "[System]\r\nHomePage=http://a/\r", "System", "ReportURL",
+       "x", "[System]\r\nHomePage=http://a/\r\nReportURL=x\r\n"},
+      {"new section after a last line ending in a lone CR", "[T]\r\nx=1\r", "S", "k", "v",
+       "[T]\r\nx=1\r\n[S]\r\nk=v\r\n"},
+      {"replace on a last line ending in a lone CR", "[S]\nk=1\r", "S", "k", "2", "[S]\nk=2\r"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ini::SetValue(c.before, c.section, c.key, c.value), c.after) << c.name;
