@@ -48,16 +48,19 @@ void TConfig::LoadConfig() {
     ini.WriteString(kSection, "CheckURL", "");
   }
 
-  // 3. to 6. Read with the defaults for an absent key.
-  {
-    TIniFile ini(path);
-    SoftName = ini.ReadString(kSection, "SoftName", kDefaultSoftName);
-    Version = GetFileVersionText(FProgramFile);
-    UpdatePath = ini.ReadString(kSection, "UpdatePath", "");
-    HomePage = ini.ReadString(kSection, "HomePage", kAboutBlank);
-    ReportURL = ini.ReadString(kSection, "ReportURL", kAboutBlank);
-    CheckURL = ini.ReadString(kSection, "CheckURL", kAboutBlank);
-  }
+  // 3. to 6. Read with the defaults for an absent key: one read and one
+  // pass over the file for all five, however large it is.
+  const auto values = TIniFile(path).ReadStrings(kSection, {{"SoftName", kDefaultSoftName},
+                                                            {"UpdatePath", ""},
+                                                            {"HomePage", kAboutBlank},
+                                                            {"ReportURL", kAboutBlank},
+                                                            {"CheckURL", kAboutBlank}});
+  SoftName = values[0];
+  Version = GetFileVersionText(FProgramFile);
+  UpdatePath = values[1];
+  HomePage = values[2];
+  ReportURL = values[3];
+  CheckURL = values[4];
 
   // 7. The machine fingerprint: MAC text, disk serial, BIOS text.
   MachineID = GetMacAddress() + THDS().Serial + TRomCtrl().GetBiosText();

@@ -70,6 +70,15 @@ TEST(IniRead, FollowsTheProfileRules) {
   for (const auto& c : cases) EXPECT_EQ(ini::FindValue(c.text, c.section, c.key), c.expected) << c.name;
 }
 
+TEST(IniRead, SeveralKeysInOnePassReadAsEachAlone) {
+  const std::string text = "[T]\nb=other\n[S]\na=1\nB=\"two\"\na=dup\n;c=no\n c = 3 \n[S]\nd=4\n[T]\ne=5\n";
+  const std::vector<std::string_view> keys = {"a", "b", "A", " c ", "", "d", "e", "missing"};
+  const std::vector<std::optional<std::string>> expected = {"1", "two", "1", "3", std::nullopt, std::nullopt,
+                                                            std::nullopt, std::nullopt};
+  EXPECT_EQ(ini::FindValues(text, " s ", keys), expected);
+  for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(ini::FindValue(text, "S", keys[i]), expected[i]) << i;
+}
+
 namespace {
 
 struct WriteCase {
