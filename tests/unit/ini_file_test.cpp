@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -255,12 +256,15 @@ TEST(IniFileOnDisk, WriteOverAFolderRaises) {
 }
 
 TEST(IniFileOnDisk, WriteToAReadOnlyFileRaisesAndLeavesIt) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
   TempDir dir;
   const auto path = dir / "ro.ini";
   WriteFile(path, "[S]\nk=1\n");
+  chmod(dir.str().c_str(), 0755);
   chmod(path.c_str(), 0444);
-  TIniFile ini(path.string());
-  EXPECT_THROW(ini.WriteString("S", "k", "2"), EIniFileException);
+  // Root writes through the mode: the write is an ordinary user's.
+  EXPECT_TRUE(AsOrdinaryUser([&] {
+    TIniFile ini(path.string());
+    EXPECT_THROW(ini.WriteString("S", "k", "2"), EIniFileException);
+  }));
   EXPECT_EQ(ReadFile(path), "[S]\nk=1\n");
 }
