@@ -261,11 +261,14 @@ TEST_F(VolumeControlsTest, StartUpWritesBackANonZeroVolumeOnce) {
     Volumes before;
     std::uint16_t slider;
     int writes;
-    Volumes after;  // every channel alike once written
+    Volumes after;  // the write back changes nothing: balance and amplification stay
   } cases[] = {
       {Both(0), 0, 0, Both(0)},
-      {{40000, 30000}, FromServerVolume(40000), 1, Both(40000)},
+      {{40000, 30000}, FromServerVolume(40000), 1, {40000, 30000}},
+      {{30000, 40000}, FromServerVolume(40000), 1, {30000, 40000}},
       {Both(65536), 65535, 1, Both(65536)},
+      {Both(98304), 65535, 1, Both(98304)},  // 150 %
+      {{98304, 65536}, 65535, 1, {98304, 65536}},
       {Both(1), 0, 0, Both(1)},
   };
   for (auto& c : cases) {
@@ -297,6 +300,33 @@ TEST_F(VolumeControlsTest, EverySliderMoveWritesItsPosition) {
     Pump();
     EXPECT_EQ(server.LogCount(kVolumeWrite) - writes, 1) << m.position;
     EXPECT_EQ(server.Volumes("sink"), Both(m.sink)) << m.position;
+  }
+}
+
+TEST_F(VolumeControlsTest, SliderMovesKeepTheChannelsBalance) {
+  PulseServer server;
+  server.Pactl({"set-sink-volume", "@DEFAULT_SINK@", "40000", "20000"});
+  auto& controls = Open();
+  controls.StartUp();
+  struct Move {
+    Volumes outside;  // left and right set on the server first, unless empty
+    double position;
+    Volumes sink;
+  } moves[] = {
+      {{}, 20000, {20001, 10000}},
+      {{}, 65535, {65536, 32766}},
+      {{98304, 49152}, 32768, {32769, 16384}},  // down from 150 %
+      {{}, 0, Both(0)},
+      {{}, 30000, Both(30001)},  // silence has no balance left to keep
+  };
+  for (auto& m : moves) {
+    SCOPED_TRACE(m.position);
+    if (!m.outside.empty())
+      server.Pactl({"set-sink-volume", "@DEFAULT_SINK@", std::to_string(m.outside[0]), std::to_string(m.outside[1])});
+    controls.tb_wave.set_value(m.position);
+    Pump();
+    EXPECT_EQ(server.Volumes("sink"), m.sink);
+    EXPECT_EQ(GetVolume(MixerLine::mlSpeakers), static_cast<std::uint16_t>(m.position));
   }
 }
 
