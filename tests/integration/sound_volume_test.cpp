@@ -5,6 +5,7 @@
 #include <glibmm/exceptionhandler.h>
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "sound/U_VolumeCtrl.h"
 #include "sound/VolumeControls.h"
 #include "sound/VolumeScale.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/PulseServer.h"
 
 namespace {
@@ -124,9 +126,14 @@ TEST(VolumeCtrl, WithoutAnAnsweringServerNothingHappens) {
     std::optional<SilentSocket> silent;
     std::optional<ScopedEnv> server;
     if (setting == kSilent) {
-      silent.emplace((dir / "silent").string());
-      server.emplace("PULSE_SERVER", "unix:" + (dir / "silent").string());
+      const auto socket = dir / "silent";
+      silent.emplace(socket.string());
+      chmod(dir.str().c_str(), 0755);
+      chmod(socket.c_str(), 0777);
+      server.emplace("PULSE_SERVER", "unix:" + socket.string());
     }
+    // As an ordinary user: for root libpulse would never autospawn anyway.
+    ScopedOrdinaryUser user;
     EXPECT_EQ(GetVolume(MixerLine::mlSpeakers), 0);
     EXPECT_FALSE(GetMute(MixerLine::mlSpeakers));
     EXPECT_EQ(GetVolume(MixerLine::mlMicrophone), 0);
@@ -374,18 +381,22 @@ TEST_F(VolumeControlsTest, WithoutServerNothingIsStartedOrRaised) {
     if (where == NoPulseServer::Where::NoAddress && NoPulseServer::SystemServerPresent()) continue;
     NoPulseServer none(where);
     auto& controls = Open();
-    controls.StartUp();
-    EXPECT_EQ(controls.tb_wave.get_value(), 0);
-    EXPECT_EQ(Shown(), Picture::SoundOn);
-    controls.tb_wave.set_value(30000);
-    Pump();
-    EXPECT_EQ(controls.tb_wave.get_value(), 30000);
-    // The click reads "not muted" and asks for mute, which goes nowhere; the
-    // picture follows the request as it does with a server.
-    Click();
-    EXPECT_EQ(Shown(), Picture::Muted);
-    Click();
-    EXPECT_EQ(Shown(), Picture::Muted);
+    {
+      // As an ordinary user: for root libpulse would never autospawn anyway.
+      ScopedOrdinaryUser user;
+      controls.StartUp();
+      EXPECT_EQ(controls.tb_wave.get_value(), 0);
+      EXPECT_EQ(Shown(), Picture::SoundOn);
+      controls.tb_wave.set_value(30000);
+      Pump();
+      EXPECT_EQ(controls.tb_wave.get_value(), 30000);
+      // The click reads "not muted" and asks for mute, which goes nowhere; the
+      // picture follows the request as it does with a server.
+      Click();
+      EXPECT_EQ(Shown(), Picture::Muted);
+      Click();
+      EXPECT_EQ(Shown(), Picture::Muted);
+    }
     EXPECT_FALSE(none.ServerStarted());
     TearDownWindow();
   }

@@ -1,45 +1,37 @@
 #include "tests/support/OrdinaryUser.h"
 
 #include <grp.h>
-#include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <exception>
+#include <stdexcept>
+#include <string>
 
-bool AsOrdinaryUser(const std::function<void()>& body) {
-  std::fflush(nullptr);  // nothing buffered is printed twice
-  const pid_t pid = fork();
-  if (pid < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    return false;
+ScopedOrdinaryUser::ScopedOrdinaryUser() {
+  if (geteuid() != 0) return;
+  int n = getgroups(0, nullptr);
+  groups_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  if (n > 0 && getgroups(n, groups_.data()) != n) throw std::runtime_error("getgroups failed");
+  // glibc applies each of these to every thread of the process.
+  if (setgroups(0, nullptr) != 0 || setresgid(kNobodyGid, kNobodyGid, 0) != 0 ||
+      setresuid(kNobodyUid, kNobodyUid, 0) != 0)
+    throw std::runtime_error(std::string("cannot become user nobody: ") + std::strerror(errno));
+  switched_ = true;
+  // A change of user makes the process undumpable, which gives /proc/self
+  // to root: the user keeps its own process readable.
+  prctl(PR_SET_DUMPABLE, 1);
+}
+
+ScopedOrdinaryUser::~ScopedOrdinaryUser() {
+  if (!switched_) return;
+  if (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0 || setgroups(groups_.size(), groups_.data()) != 0) {
+    // The rest of the test process would run with the wrong rights.
+    std::fprintf(stderr, "cannot return to root: %s\n", std::strerror(errno));
+    std::abort();
   }
-  if (pid == 0) {
-    int code = 0;
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobodyGid) != 0 || setuid(kNobodyUid) != 0)) {
-      std::fprintf(stderr, "cannot become user %u: %s\n", static_cast<unsigned>(kNobodyUid), std::strerror(errno));
-      code = 3;
-    } else {
-      try {
-        body();
-        code = testing::Test::HasFailure() ? 1 : 0;
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "exception as an ordinary user: %s\n", e.what());
-        code = 2;
-      } catch (...) {
-        std::fprintf(stderr, "exception as an ordinary user\n");
-        code = 2;
-      }
-    }
-    std::fflush(nullptr);
-    _exit(code);
-  }
-  int status = 0;
-  pid_t r;
-  do r = waitpid(pid, &status, 0);
-  while (r < 0 && errno == EINTR);
-  return r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  prctl(PR_SET_DUMPABLE, 1);
 }

@@ -1,20 +1,30 @@
 #pragma once
 // Part of a test run as an ordinary user. The suite runs as root in CI, and
 // root reads and writes through file permissions and never gets a sound
-// server autospawned by libpulse: checks of those run in a child process
-// that, under root, is user and group nobody without supplementary groups.
+// server autospawned by libpulse. For one scope the whole test process is
+// user and group nobody, without supplementary groups; the saved user id
+// stays root, so the scope can end. In-process rather than in a forked
+// child: libpulse refuses to work in a child of a process that used it, and
+// a child would share the parent's display connection.
 #include <sys/types.h>
 
-#include <functional>
+#include <vector>
 
-// The user and group the child takes under root.
+// The user and group the scope takes under root.
 inline constexpr uid_t kNobodyUid = 65534;
 inline constexpr gid_t kNobodyGid = 65534;
 
-// Runs `body` in a forked child as that user (as the test's own user when
-// that is not root) and waits for it. Checks in `body` report as anywhere
-// in the test (the child prints them); true when `body` ran to its end with
-// no failed check and no exception. Whatever `body` needs to reach must be
-// open to that user (a TempDir is not: chmod it). The child must not drive
-// the display: it shares the parent's connection.
-bool AsOrdinaryUser(const std::function<void()>& body);
+class ScopedOrdinaryUser {
+ public:
+  // Under root, becomes nobody (throws when it cannot); otherwise the test
+  // already runs as an ordinary user and nothing changes. Whatever the scope
+  // needs to reach must be open to that user (a TempDir is not: chmod it).
+  ScopedOrdinaryUser();
+  ~ScopedOrdinaryUser();  // root again, with root's groups
+  ScopedOrdinaryUser(const ScopedOrdinaryUser&) = delete;
+  ScopedOrdinaryUser& operator=(const ScopedOrdinaryUser&) = delete;
+
+ private:
+  bool switched_ = false;
+  std::vector<gid_t> groups_;
+};

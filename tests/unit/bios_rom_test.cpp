@@ -205,11 +205,12 @@ TEST_F(DosDump, DeniedMemoryDeviceTakesTheDosProgram) {
   WriteFile(device, std::string(0xF0000 + RomImageSize, '\x11'));
   chmod(device.c_str(), 0);
   for (const auto& p : {root.path(), temp, argsLog.parent_path() / "bin dir"}) chmod(p.c_str(), 0777);
-  EXPECT_TRUE(AsOrdinaryUser([&] {
+  {
+    ScopedOrdinaryUser user;
     image->fill(0x11);
     ASSERT_TRUE(DumpViaMemoryDevice(*image, 10000, device.string()));
     EXPECT_TRUE(AllBytes(*image, 'R'));
-  }));
+  }
   EXPECT_EQ(LoggedArgs().size(), 4u);
   EXPECT_TRUE(Leftovers().empty());
 }

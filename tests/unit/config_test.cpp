@@ -150,14 +150,15 @@ TEST(Config, ReadOnlyDataFolderRaisesWithTheFullPath) {
   ProgramFolder f;
   chmod(f.dir.str().c_str(), 0755);
   chmod(f.data.c_str(), 0555);
-  EXPECT_TRUE(AsOrdinaryUser([&] {
+  {
+    ScopedOrdinaryUser user;
     try {
       f.Load();
       ADD_FAILURE() << "no exception";
     } catch (const EIniFileException& e) {
       EXPECT_EQ(std::string(e.what()), "Unable to write to " + f.config.string());
     }
-  }));
+  }
   EXPECT_FALSE(std::filesystem::exists(f.config));
 }
 
@@ -166,11 +167,12 @@ TEST(Config, UnreadableFileGivesEveryReadDefault) {
   WriteFile(f.config, "[System]\nSoftName=x\nCheckURL=\n");
   chmod(f.dir.str().c_str(), 0755);
   chmod(f.config.c_str(), 0);
-  EXPECT_TRUE(AsOrdinaryUser([&] {
+  {
+    ScopedOrdinaryUser user;
     TConfig c = f.Load();
     EXPECT_EQ(c.SoftName, "游戏盒子");
     EXPECT_EQ(c.CheckURL, "about:blank");
-  }));
+  }
   chmod(f.config.c_str(), 0644);
   EXPECT_EQ(ReadFile(f.config), "[System]\nSoftName=x\nCheckURL=\n");
 }

@@ -262,9 +262,9 @@ TEST(IniFileOnDisk, WriteToAReadOnlyFileRaisesAndLeavesIt) {
   chmod(dir.str().c_str(), 0755);
   chmod(path.c_str(), 0444);
   // Root writes through the mode: the write is an ordinary user's.
-  EXPECT_TRUE(AsOrdinaryUser([&] {
-    TIniFile ini(path.string());
-    EXPECT_THROW(ini.WriteString("S", "k", "2"), EIniFileException);
-  }));
+  {
+    ScopedOrdinaryUser user;
+    EXPECT_THROW(TIniFile(path.string()).WriteString("S", "k", "2"), EIniFileException);
+  }
   EXPECT_EQ(ReadFile(path), "[S]\nk=1\n");
 }
