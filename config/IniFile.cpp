@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "config/AnsiText.h"
 
@@ -39,8 +40,10 @@ struct Line {
   std::string_view value;  // key value, trimmed, quotes still on
 };
 
-std::vector<Line> Parse(std::string_view text) {
-  std::vector<Line> lines;
+// Calls `visit` with each line of the text in turn until it returns false.
+// Nothing is kept: a large file costs one pass and no memory beyond itself.
+template <class Visit>
+void EachLine(std::string_view text, Visit visit) {
   std::size_t pos = 0;
   // A UTF-8 byte-order mark is not part of the first line.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
@@ -66,31 +69,48 @@ std::vector<Line> Parse(std::string_view text) {
         l.value = Trim(content.substr(eq + 1));
       }
     }
-    lines.push_back(l);
+    if (!visit(l)) return;
     pos = l.next;
   }
-  return lines;
+}
+
+// Calls `visit` with each key line of the first section named `section`;
+// the pass ends with that section. Returns its header line, if any.
+template <class Visit>
+std::optional<Line> EachKeyOf(std::string_view text, std::string_view section, Visit visit) {
+  std::optional<Line> header;
+  EachLine(text, [&](const Line& l) {
+    if (l.kind == Kind::Section) {
+      if (header) return false;  // the first section of the name has ended
+      if (SameName(l.name, section)) header = l;
+    } else if (l.kind == Kind::Key && header) {
+      visit(l);
+    }
+    return true;
+  });
+  return header;
 }
 
 struct Found {
-  std::optional<std::size_t> header;   // line of the first section of the name
-  std::optional<std::size_t> key;      // line of the first key of the name in it
-  std::optional<std::size_t> lastKey;  // last key line of that section
+  std::optional<Line> header;   // the first section of the name
+  std::optional<Line> key;      // the first key of the name in it
+  std::optional<Line> lastKey;  // the last key line of that section
 };
 
-Found Find(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+Found Find(std::string_view text, std::string_view section, std::string_view key) {
   Found f;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const Line& l = lines[i];
-    if (l.kind == Kind::Section) {
-      if (f.header) break;  // the first section of the name has ended
-      if (SameName(l.name, section)) f.header = i;
-    } else if (l.kind == Kind::Key && f.header) {
-      f.lastKey = i;
-      if (!f.key && !key.empty() && SameName(l.name, key)) f.key = i;
-    }
-  }
+  f.header = EachKeyOf(text, section, [&](const Line& l) {
+    f.lastKey = l;
+    if (!f.key && SameName(l.name, key)) f.key = l;
+  });
   return f;
+}
+
+// Adds `name` to `names` unless a spelling of it is there already.
+void AddName(std::vector<std::string>& names, std::unordered_set<std::string>& seen, std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = Lower(c);
+  if (seen.insert(std::move(folded)).second) names.emplace_back(name);
 }
 
 std::string Unquote(std::string_view v) {
@@ -102,6 +122,14 @@ std::string Unquote(std::string_view v) {
 std::string LineEnding(std::string_view text) {
   std::size_t nl = text.find('\n');
   return nl != std::string_view::npos && nl > 0 && text[nl - 1] == '\r' ? "\r\n" : "\n";
+}
+
+// What completes the line ending of the text's last line: nothing when it
+// has one, the LF of a lone CR (which ends no line for the reader), or the
+// file's line ending.
+std::string_view LastLineEnd(std::string_view text, std::string_view eol) {
+  if (text.empty() || text.back() == '\n') return "";
+  return text.back() == '\r' ? "\n" : eol;
 }
 
 void Validate(std::string_view section, std::string_view key, std::string_view value) {
@@ -118,14 +146,20 @@ void Validate(std::string_view section, std::string_view key, std::string_view v
 
 namespace ini {
 
+std::vector<std::optional<std::string>> FindValues(std::string_view text, std::string_view section,
+                                                   const std::vector<std::string_view>& keys) {
+  std::vector<std::optional<std::string>> values(keys.size());
+  std::vector<std::string_view> wanted;
+  for (auto k : keys) wanted.push_back(Trim(k));
+  EachKeyOf(text, Trim(section), [&](const Line& l) {
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+      if (!values[i] && !wanted[i].empty() && SameName(l.name, wanted[i])) values[i] = Unquote(l.value);
+  });
+  return values;
+}
+
 std::optional<std::string> FindValue(std::string_view text, std::string_view section, std::string_view key) {
-  section = Trim(section);
-  key = Trim(key);
-  if (key.empty()) return std::nullopt;
-  auto lines = Parse(text);
-  Found f = Find(lines, section, key);
-  if (!f.key) return std::nullopt;
-  return Unquote(lines[*f.key].value);
+  return FindValues(text, section, {key})[0];
 }
 
 std::string SetValue(std::string_view text, std::string_view section, std::string_view key,
@@ -133,23 +167,20 @@ std::string SetValue(std::string_view text, std::string_view section, std::strin
   section = Trim(section);
   key = Trim(key);
   Validate(section, key, value);
-  auto lines = Parse(text);
-  Found f = Find(lines, section, key);
+  Found f = Find(text, section, key);
   const std::string eol = LineEnding(text);
   std::string out(text);
   if (f.key) {
-    const Line& l = lines[*f.key];
+    const Line& l = *f.key;
     std::string repl = std::string(l.name) + "=" + std::string(value);
     out.replace(l.begin, l.end - l.begin, repl);
   } else if (f.header) {
-    const Line& l = lines[f.lastKey.value_or(*f.header)];
+    const Line& l = f.lastKey ? *f.lastKey : *f.header;
     std::string entry = std::string(key) + "=" + std::string(value) + eol;
-    if (l.next == l.end)  // the file's last line, without a line ending
-      out.insert(l.end, eol + entry);
-    else
-      out.insert(l.next, entry);
+    if (l.next == text.size()) entry.insert(0, LastLineEnd(text, eol));
+    out.insert(l.next, entry);
   } else {
-    if (!out.empty() && out.back() != '\n') out += eol;
+    out += LastLineEnd(text, eol);
     out += "[" + std::string(section) + "]" + eol + std::string(key) + "=" + std::string(value) + eol;
   }
   return out;
@@ -157,29 +188,18 @@ std::string SetValue(std::string_view text, std::string_view section, std::strin
 
 std::vector<std::string> SectionNames(std::string_view text) {
   std::vector<std::string> names;
-  for (const Line& l : Parse(text)) {
-    if (l.kind != Kind::Section) continue;
-    bool seen = false;
-    for (auto& n : names) seen = seen || SameName(n, l.name);
-    if (!seen) names.emplace_back(l.name);
-  }
+  std::unordered_set<std::string> seen;
+  EachLine(text, [&](const Line& l) {
+    if (l.kind == Kind::Section) AddName(names, seen, l.name);
+    return true;
+  });
   return names;
 }
 
 std::vector<std::string> KeyNames(std::string_view text, std::string_view section) {
-  section = Trim(section);
   std::vector<std::string> names;
-  bool in = false;
-  for (const Line& l : Parse(text)) {
-    if (l.kind == Kind::Section) {
-      if (in) break;
-      in = SameName(l.name, section);
-    } else if (l.kind == Kind::Key && in) {
-      bool seen = false;
-      for (auto& n : names) seen = seen || SameName(n, l.name);
-      if (!seen) names.emplace_back(l.name);
-    }
-  }
+  std::unordered_set<std::string> seen;
+  EachKeyOf(text, Trim(section), [&](const Line& l) { AddName(names, seen, l.name); });
   return names;
 }
 
@@ -193,6 +213,7 @@ std::string TIniFile::ReadText() const {
   if (fd < 0) return text;
   struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    text.reserve(static_cast<std::size_t>(st.st_size));
     char buf[8192];
     for (;;) {
       ssize_t n = ::read(fd, buf, sizeof buf);
@@ -210,8 +231,17 @@ std::string TIniFile::ReadText() const {
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view ident, std::string_view def) const {
-  auto v = ini::FindValue(ReadText(), section, ident);
-  return AnsiCut(v ? std::string_view(*v) : def, ini::kMaxValueLength);
+  return ReadStrings(section, {{ident, def}})[0];
+}
+
+std::vector<std::string> TIniFile::ReadStrings(std::string_view section, const std::vector<KeyDefault>& keys) const {
+  std::vector<std::string_view> idents;
+  for (auto& k : keys) idents.push_back(k.ident);
+  const auto found = ini::FindValues(ReadText(), section, idents);
+  std::vector<std::string> values;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    values.push_back(AnsiCut(found[i] ? std::string_view(*found[i]) : keys[i].def, ini::kMaxValueLength));
+  return values;
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {

@@ -49,6 +49,9 @@ inline constexpr std::size_t kMaxValueLength = 2047;
 // The raw value of `key` in `section` of INI text `text` (trimmed, quotes
 // removed, not cut), or nothing when the key is absent.
 std::optional<std::string> FindValue(std::string_view text, std::string_view section, std::string_view key);
+// FindValue of each of `keys`, all from one pass over the text.
+std::vector<std::optional<std::string>> FindValues(std::string_view text, std::string_view section,
+                                                   const std::vector<std::string_view>& keys);
 
 // `text` with `key` of `section` set to `value`, following the writing rules.
 std::string SetValue(std::string_view text, std::string_view section, std::string_view key,
@@ -74,6 +77,12 @@ class TIniFile {
   // measure (never inside a character); `def` (also cut) when the key is
   // absent or the file cannot be read. A present, empty key gives "".
   std::string ReadString(std::string_view section, std::string_view ident, std::string_view def) const;
+
+  struct KeyDefault {
+    std::string_view ident, def;
+  };
+  // ReadString of each key, all from one read and one pass over the file.
+  std::vector<std::string> ReadStrings(std::string_view section, const std::vector<KeyDefault>& keys) const;
 
   // Sets `ident` of `section` to `value` in the file at once (names trimmed,
   // the value written as given). `section` and `ident` must be non-empty

@@ -8,8 +8,16 @@ struct NetAdapter {
   unsigned index = 0;                  // interface index
   unsigned flags = 0;                  // IFF_* flags
   std::vector<unsigned char> address;  // hardware address
+  std::string name{};                  // interface name
+  bool hasDevice = false;              // a device under it (sysfs "device"), not software only
 };
 
-// The first adapter by index that is not loopback and has a 6-byte address,
-// as 12 uppercase hex digits; "" when there is none.
+// Sets hasDevice of each adapter from the sysfs tree at `sysClassNet`
+// (normally /sys/class/net): true when <sysClassNet>/<name>/device exists.
+void FindDevices(std::vector<NetAdapter>& adapters, const std::string& sysClassNet);
+
+// The first adapter by index that is not loopback, has a 6-byte address and
+// a device under it; without such an adapter, the first by index that is not
+// loopback and has a 6-byte address. As 12 uppercase hex digits; "" when
+// there is none.
 std::string SelectMacAddress(std::vector<NetAdapter> adapters);

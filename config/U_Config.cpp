@@ -48,16 +48,19 @@ void TConfig::LoadConfig() {
     ini.WriteString(kSection, "CheckURL", "");
   }
 
-  // 3. to 6. Read with the defaults for an absent key.
-  {
-    TIniFile ini(path);
-    SoftName = ini.ReadString(kSection, "SoftName", kDefaultSoftName);
-    Version = GetFileVersionText(FProgramFile);
-    UpdatePath = ini.ReadString(kSection, "UpdatePath", "");
-    HomePage = ini.ReadString(kSection, "HomePage", kAboutBlank);
-    ReportURL = ini.ReadString(kSection, "ReportURL", kAboutBlank);
-    CheckURL = ini.ReadString(kSection, "CheckURL", kAboutBlank);
-  }
+  // 3. to 6. Read with the defaults for an absent key: one read and one
+  // pass over the file for all five, however large it is.
+  const auto values = TIniFile(path).ReadStrings(kSection, {{"SoftName", kDefaultSoftName},
+                                                            {"UpdatePath", ""},
+                                                            {"HomePage", kAboutBlank},
+                                                            {"ReportURL", kAboutBlank},
+                                                            {"CheckURL", kAboutBlank}});
+  SoftName = values[0];
+  Version = GetFileVersionText(FProgramFile);
+  UpdatePath = values[1];
+  HomePage = values[2];
+  ReportURL = values[3];
+  CheckURL = values[4];
 
   // 7. The machine fingerprint: MAC text, disk serial, BIOS text.
   MachineID = GetMacAddress() + THDS().Serial + TRomCtrl().GetBiosText();
@@ -69,8 +72,8 @@ void TConfig::LoadConfig() {
 // The build writes an ELF note into the program file (app/version_note.c.in):
 // namesz 6, descsz 16, type 1, name "Orvix\0" padded to 8 bytes, desc four
 // uint32 in the file's own byte order. The note is looked for in the SHT_NOTE
-// sections of the section header table; 32- and 64-bit files of either byte
-// order are read.
+// sections of the section header table, then in the PT_NOTE segments of the
+// program header table; 32- and 64-bit files of either byte order are read.
 
 namespace {
 
@@ -79,6 +82,8 @@ struct ReadFailure : std::runtime_error {
 };
 
 constexpr std::uint32_t kShtNote = 7;
+constexpr std::uint32_t kPtNote = 4;
+constexpr std::uint64_t kPnXnum = 0xFFFF;
 constexpr std::uint32_t kVersionNoteType = 1;
 
 class ElfReader {
@@ -124,8 +129,8 @@ class ElfReader {
 
 std::uint64_t AlignUp(std::uint64_t v, std::uint64_t a) { return (v + a - 1) / a * a; }
 
-// The version text from the notes of one SHT_NOTE section's bytes; nothing
-// when the section holds no version note.
+// The version text from the notes of one note section or segment; nothing
+// when it holds no version note.
 std::optional<std::string> VersionFromNotes(const ElfReader& r, const std::vector<unsigned char>& notes,
                                             std::uint64_t align) {
   std::uint64_t pos = 0;
@@ -189,23 +194,44 @@ std::string GetFileVersionText(const std::string& fileName) {
     const std::uint64_t shoff = r.Addr(eh, is64 ? 0x28 : 0x20);
     const std::uint64_t shentsize = r.U(eh, is64 ? 0x3A : 0x2E, 2);
     std::uint64_t shnum = r.U(eh, is64 ? 0x3C : 0x30, 2);
-    if (shoff == 0) return "";  // no section headers, so no note
-    const std::uint64_t minEnt = is64 ? 64 : 40;
-    if (shentsize < minEnt) throw ReadFailure("section header entries too small");
-    if (shnum == 0) {  // more than 0xFF00 sections: the count is in section 0
-      const auto sh0 = r.Bytes(shoff, shentsize);
-      shnum = r.Addr(sh0, is64 ? 0x20 : 0x14);
+    std::optional<std::vector<unsigned char>> sh0;  // holds the counts that do not fit the header
+    if (shoff != 0) {
+      const std::uint64_t minEnt = is64 ? 64 : 40;
+      if (shentsize < minEnt) throw ReadFailure("section header entries too small");
+      sh0 = r.Bytes(shoff, shentsize);
+      if (shnum == 0) shnum = r.Addr(*sh0, is64 ? 0x20 : 0x14);  // more than 0xFF00 sections
+      if (shnum > size / shentsize) throw ReadFailure("section header table past the end of the file");
+      const auto table = r.Bytes(shoff, shnum * shentsize);
+      for (std::uint64_t i = 0; i < shnum; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i * shentsize);
+        if (r.Word(table, at + 4) != kShtNote) continue;
+        const std::uint64_t offset = r.Addr(table, at + (is64 ? 0x18 : 0x10));
+        const std::uint64_t secSize = r.Addr(table, at + (is64 ? 0x20 : 0x14));
+        const std::uint64_t addralign = r.Addr(table, at + (is64 ? 0x30 : 0x20));
+        if (auto text = VersionFromNotes(r, r.Bytes(offset, secSize), addralign == 8 ? 8 : 4)) return *text;
+      }
     }
-    if (shnum > size / shentsize) throw ReadFailure("section header table past the end of the file");
-    const auto table = r.Bytes(shoff, shnum * shentsize);
-    for (std::uint64_t i = 0; i < shnum; ++i) {
-      const std::size_t at = static_cast<std::size_t>(i * shentsize);
-      if (r.Word(table, at + 4) != kShtNote) continue;
-      const std::uint64_t offset = r.Addr(table, at + (is64 ? 0x18 : 0x10));
-      const std::uint64_t secSize = r.Addr(table, at + (is64 ? 0x20 : 0x14));
-      const std::uint64_t addralign = r.Addr(table, at + (is64 ? 0x30 : 0x20));
-      const auto notes = r.Bytes(offset, secSize);
-      if (auto text = VersionFromNotes(r, notes, addralign == 8 ? 8 : 4)) return *text;
+
+    // A program stripped of its section headers still has its PT_NOTE
+    // segments, which the build's note lies in.
+    const std::uint64_t phoff = r.Addr(eh, is64 ? 0x20 : 0x1C);
+    const std::uint64_t phentsize = r.U(eh, is64 ? 0x36 : 0x2A, 2);
+    std::uint64_t phnum = r.U(eh, is64 ? 0x38 : 0x2C, 2);
+    if (phoff == 0 || phnum == 0) return "";
+    if (phnum == kPnXnum) {  // the count is in section 0
+      if (!sh0) throw ReadFailure("program header count without section 0");
+      phnum = r.Word(*sh0, is64 ? 0x2C : 0x1C);
+    }
+    if (phentsize < (is64 ? 56u : 32u)) throw ReadFailure("program header entries too small");
+    if (phnum > size / phentsize) throw ReadFailure("program header table past the end of the file");
+    const auto table = r.Bytes(phoff, phnum * phentsize);
+    for (std::uint64_t i = 0; i < phnum; ++i) {
+      const std::size_t at = static_cast<std::size_t>(i * phentsize);
+      if (r.Word(table, at) != kPtNote) continue;
+      const std::uint64_t offset = r.Addr(table, at + (is64 ? 0x08 : 0x04));
+      const std::uint64_t fileSize = r.Addr(table, at + (is64 ? 0x20 : 0x10));
+      const std::uint64_t align = r.Addr(table, at + (is64 ? 0x30 : 0x1C));
+      if (auto text = VersionFromNotes(r, r.Bytes(offset, fileSize), align == 8 ? 8 : 4)) return *text;
     }
     return "";
   } catch (const std::exception&) {

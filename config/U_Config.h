@@ -39,6 +39,7 @@ extern TConfig* Config;
 // file without the note, "-1" when reading it fails.
 std::string GetFileVersionText(const std::string& fileName);
 
-// The first non-loopback network adapter's 6-byte hardware address as 12
-// uppercase hex digits; "" when there is none.
+// The 6-byte hardware address of the network adapter chosen as
+// SelectMacAddress (config/MacAddress.h) chooses, as 12 uppercase hex
+// digits; "" when there is none.
 std::string GetMacAddress();

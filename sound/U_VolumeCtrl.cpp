@@ -152,11 +152,12 @@ void SetVolume(MixerLine Line, std::uint16_t Value) {
   if (device == Device::None) return;
   Session session;
   if (!session.ready()) return;
-  // The device's channel count is needed to set every channel alike.
+  // The write starts from the device's current volume: scaling it keeps the
+  // channels' balance, so writing back what was read changes nothing.
   auto state = Query(session, device);
   if (!state) return;
-  pa_cvolume volume;
-  pa_cvolume_set(&volume, state->volume.channels, ToServerVolume(Value));
+  pa_cvolume volume = state->volume;
+  pa_cvolume_scale(&volume, LoudestAfterWrite(pa_cvolume_max(&volume), Value));
   // The server's answer is not examined: a refused write goes unnoticed.
   if (device == Device::Sink)
     session.Await(pa_context_set_sink_volume_by_index(session.context(), state->index, &volume, nullptr, nullptr));

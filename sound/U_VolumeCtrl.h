@@ -13,7 +13,10 @@ enum class MixerLine : std::uint8_t {
   mlSynthesizer,  // the sound server has none: no line
 };
 
+// The loudest channel's volume.
 std::uint16_t GetVolume(MixerLine Line);
+// The loudest channel gets Value and the others keep their share of it, so
+// the balance stays and writing back what GetVolume read changes nothing.
 void SetVolume(MixerLine Line, std::uint16_t Value);
 bool GetMute(MixerLine Line);
 void SetMute(MixerLine Line, bool Muted);

@@ -18,3 +18,11 @@ constexpr std::uint16_t FromServerVolume(std::uint32_t volume) {
   if (volume >= kServerVolumeNorm) return 65535U;
   return static_cast<std::uint16_t>(std::uint64_t{volume} * 65535U / kServerVolumeNorm);
 }
+
+// The loudest channel's volume after the slider writes `value` to a device
+// whose loudest channel is at `loudest`; the other channels keep their share
+// of it. 65535 over an amplified volume is what that volume reads as, so its
+// write back leaves it where it is instead of lowering it to full volume.
+constexpr std::uint32_t LoudestAfterWrite(std::uint32_t loudest, std::uint16_t value) {
+  return value == 65535U && loudest > kServerVolumeNorm ? loudest : ToServerVolume(value);
+}

@@ -5,6 +5,7 @@
 #include <glibmm/exceptionhandler.h>
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "sound/U_VolumeCtrl.h"
 #include "sound/VolumeControls.h"
 #include "sound/VolumeScale.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/PulseServer.h"
 
 namespace {
@@ -124,9 +126,14 @@ TEST(VolumeCtrl, WithoutAnAnsweringServerNothingHappens) {
     std::optional<SilentSocket> silent;
     std::optional<ScopedEnv> server;
     if (setting == kSilent) {
-      silent.emplace((dir / "silent").string());
-      server.emplace("PULSE_SERVER", "unix:" + (dir / "silent").string());
+      const auto socket = dir / "silent";
+      silent.emplace(socket.string());
+      chmod(dir.str().c_str(), 0755);
+      chmod(socket.c_str(), 0777);
+      server.emplace("PULSE_SERVER", "unix:" + socket.string());
     }
+    // As an ordinary user: for root libpulse would never autospawn anyway.
+    ScopedOrdinaryUser user;
     EXPECT_EQ(GetVolume(MixerLine::mlSpeakers), 0);
     EXPECT_FALSE(GetMute(MixerLine::mlSpeakers));
     EXPECT_EQ(GetVolume(MixerLine::mlMicrophone), 0);
@@ -261,11 +268,14 @@ TEST_F(VolumeControlsTest, StartUpWritesBackANonZeroVolumeOnce) {
     Volumes before;
     std::uint16_t slider;
     int writes;
-    Volumes after;  // every channel alike once written
+    Volumes after;  // the write back changes nothing: balance and amplification stay
   } cases[] = {
       {Both(0), 0, 0, Both(0)},
-      {{40000, 30000}, FromServerVolume(40000), 1, Both(40000)},
+      {{40000, 30000}, FromServerVolume(40000), 1, {40000, 30000}},
+      {{30000, 40000}, FromServerVolume(40000), 1, {30000, 40000}},
       {Both(65536), 65535, 1, Both(65536)},
+      {Both(98304), 65535, 1, Both(98304)},  // 150 %
+      {{98304, 65536}, 65535, 1, {98304, 65536}},
       {Both(1), 0, 0, Both(1)},
   };
   for (auto& c : cases) {
@@ -297,6 +307,33 @@ TEST_F(VolumeControlsTest, EverySliderMoveWritesItsPosition) {
     Pump();
     EXPECT_EQ(server.LogCount(kVolumeWrite) - writes, 1) << m.position;
     EXPECT_EQ(server.Volumes("sink"), Both(m.sink)) << m.position;
+  }
+}
+
+TEST_F(VolumeControlsTest, SliderMovesKeepTheChannelsBalance) {
+  PulseServer server;
+  server.Pactl({"set-sink-volume", "@DEFAULT_SINK@", "40000", "20000"});
+  auto& controls = Open();
+  controls.StartUp();
+  struct Move {
+    Volumes outside;  // left and right set on the server first, unless empty
+    double position;
+    Volumes sink;
+  } moves[] = {
+      {{}, 20000, {20001, 10000}},
+      {{}, 65535, {65536, 32766}},
+      {{98304, 49152}, 32768, {32769, 16384}},  // down from 150 %
+      {{}, 0, Both(0)},
+      {{}, 30000, Both(30001)},  // silence has no balance left to keep
+  };
+  for (auto& m : moves) {
+    SCOPED_TRACE(m.position);
+    if (!m.outside.empty())
+      server.Pactl({"set-sink-volume", "@DEFAULT_SINK@", std::to_string(m.outside[0]), std::to_string(m.outside[1])});
+    controls.tb_wave.set_value(m.position);
+    Pump();
+    EXPECT_EQ(server.Volumes("sink"), m.sink);
+    EXPECT_EQ(GetVolume(MixerLine::mlSpeakers), static_cast<std::uint16_t>(m.position));
   }
 }
 
@@ -344,18 +381,22 @@ TEST_F(VolumeControlsTest, WithoutServerNothingIsStartedOrRaised) {
     if (where == NoPulseServer::Where::NoAddress && NoPulseServer::SystemServerPresent()) continue;
     NoPulseServer none(where);
     auto& controls = Open();
-    controls.StartUp();
-    EXPECT_EQ(controls.tb_wave.get_value(), 0);
-    EXPECT_EQ(Shown(), Picture::SoundOn);
-    controls.tb_wave.set_value(30000);
-    Pump();
-    EXPECT_EQ(controls.tb_wave.get_value(), 30000);
-    // The click reads "not muted" and asks for mute, which goes nowhere; the
-    // picture follows the request as it does with a server.
-    Click();
-    EXPECT_EQ(Shown(), Picture::Muted);
-    Click();
-    EXPECT_EQ(Shown(), Picture::Muted);
+    {
+      // As an ordinary user: for root libpulse would never autospawn anyway.
+      ScopedOrdinaryUser user;
+      controls.StartUp();
+      EXPECT_EQ(controls.tb_wave.get_value(), 0);
+      EXPECT_EQ(Shown(), Picture::SoundOn);
+      controls.tb_wave.set_value(30000);
+      Pump();
+      EXPECT_EQ(controls.tb_wave.get_value(), 30000);
+      // The click reads "not muted" and asks for mute, which goes nowhere; the
+      // picture follows the request as it does with a server.
+      Click();
+      EXPECT_EQ(Shown(), Picture::Muted);
+      Click();
+      EXPECT_EQ(Shown(), Picture::Muted);
+    }
     EXPECT_FALSE(none.ServerStarted());
     TearDownWindow();
   }

@@ -50,7 +50,14 @@ std::string MakeElf(const std::vector<ElfSection>& sections, const ElfOptions& o
   const std::size_t ehsize = is64 ? 64 : 52, shentsize = is64 ? 64 : 40;
   const int aw = is64 ? 8 : 4;  // address-sized fields
 
-  std::string out(ehsize, '\0');
+  const std::size_t phentsize = is64 ? 56 : 32;
+  std::size_t phnum = 0;
+  if (o.noteSegments) {
+    phnum = 1;
+    for (const auto& s : sections) phnum += s.type == 7 ? 1 : 0;
+  }
+
+  std::string out(ehsize + phnum * phentsize, '\0');
   // Section data, then .shstrtab.
   std::string shstrtab(1, '\0');
   struct Placed {
@@ -87,7 +94,29 @@ std::string MakeElf(const std::vector<ElfSection>& sections, const ElfOptions& o
            s.sizeOverride.value_or(placed[i].size), s.align);
   }
   header(shstrName, 3 /* SHT_STRTAB */, shstrOff, shstrtab.size(), 1);
-  const std::uint16_t shnum = static_cast<std::uint16_t>(sections.size() + 2);
+  std::uint16_t shnum = static_cast<std::uint16_t>(sections.size() + 2);
+  if (!o.sectionHeaders) {  // what no segment holds goes with the table
+    out.resize(shstrOff);
+    shnum = 0;
+  }
+
+  auto segment = [&](std::size_t i, std::uint32_t type, std::uint64_t offset, std::uint64_t size,
+                     std::uint64_t align) {
+    const std::size_t at = ehsize + i * phentsize;
+    Put(out, at, type, 4, big);
+    Put(out, at + (is64 ? 0x08 : 0x04), offset, aw, big);
+    Put(out, at + (is64 ? 0x20 : 0x10), size, aw, big);  // p_filesz
+    Put(out, at + (is64 ? 0x28 : 0x14), size, aw, big);  // p_memsz
+    Put(out, at + (is64 ? 0x30 : 0x1C), align, aw, big);
+  };
+  if (o.noteSegments) {
+    segment(0, 1 /* PT_LOAD */, 0, shstrOff, 0x1000);
+    std::size_t n = 1;
+    for (std::size_t i = 0; i < sections.size(); ++i)
+      if (sections[i].type == 7)
+        segment(n++, 4 /* PT_NOTE */, placed[i].offset, o.segmentSizeOverride.value_or(placed[i].size),
+                sections[i].align);
+  }
 
   // The ELF header.
   out[0] = 0x7F;
@@ -100,11 +129,14 @@ std::string MakeElf(const std::vector<ElfSection>& sections, const ElfOptions& o
   Put(out, 16, 2, 2, big);                          // e_type ET_EXEC
   Put(out, 18, is64 ? 62 : 3, 2, big);              // e_machine
   Put(out, 20, 1, 4, big);                          // e_version
-  Put(out, is64 ? 0x28 : 0x20, o.shoffOverride.value_or(shoff), aw, big);
+  if (phnum) Put(out, is64 ? 0x20 : 0x1C, ehsize, aw, big);  // e_phoff
+  Put(out, is64 ? 0x28 : 0x20, o.shoffOverride.value_or(o.sectionHeaders ? shoff : 0), aw, big);
   Put(out, is64 ? 0x34 : 0x28, ehsize, 2, big);     // e_ehsize
-  Put(out, is64 ? 0x3A : 0x2E, o.shentsizeOverride.value_or(shentsize), 2, big);
+  Put(out, is64 ? 0x36 : 0x2A, phentsize, 2, big);  // e_phentsize
+  Put(out, is64 ? 0x38 : 0x2C, phnum, 2, big);      // e_phnum
+  Put(out, is64 ? 0x3A : 0x2E, o.shentsizeOverride.value_or(o.sectionHeaders ? shentsize : 0), 2, big);
   Put(out, is64 ? 0x3C : 0x30, o.shnumOverride.value_or(shnum), 2, big);
-  Put(out, is64 ? 0x3E : 0x32, shnum - 1, 2, big);  // e_shstrndx
+  Put(out, is64 ? 0x3E : 0x32, shnum ? shnum - 1 : 0, 2, big);  // e_shstrndx
   return out;
 }
 

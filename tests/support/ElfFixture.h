@@ -1,7 +1,7 @@
 #pragma once
 // Small ELF files for tests of the version note: an ELF header, the sections
-// asked for, a .shstrtab and the section header table. 32- or 64-bit, either
-// byte order.
+// asked for, a .shstrtab and the section header table, and if asked a
+// program header table. 32- or 64-bit, either byte order.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -37,6 +37,14 @@ struct ElfOptions {
   std::optional<std::uint16_t> shentsizeOverride;
   std::optional<std::uint16_t> shnumOverride;
   std::optional<std::uint64_t> shoffOverride;
+  // A program header table after the ELF header: a PT_LOAD over the whole
+  // file, then a PT_NOTE for each note section, as a linked program has.
+  bool noteSegments = false;
+  // False: no section header table and no .shstrtab, as
+  // `llvm-objcopy --strip-sections` leaves a program.
+  bool sectionHeaders = true;
+  // For corrupt files: the PT_NOTE entries' size field.
+  std::optional<std::uint64_t> segmentSizeOverride;
 };
 
 std::string MakeElf(const std::vector<ElfSection>& sections, const ElfOptions& options = {});

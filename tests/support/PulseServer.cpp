@@ -118,9 +118,14 @@ int PulseServer::LogCount(const std::string& text) const {
 
 NoPulseServer::NoPulseServer(Where where) {
   fs::create_directories(dir_ / "run");
+  // Open to the ordinary user that a test switches to (root gets no
+  // autospawn at all): it reads the configuration, and the stand-in it would
+  // start leaves its mark here.
+  for (auto& p : {dir_.path(), dir_ / "run"}) fs::permissions(p, fs::perms::all);
   auto stub = dir_ / "stand-in-daemon";
   WriteFile(stub, "#!/bin/sh\ntouch '" + (dir_ / "spawned").string() + "'\n");
-  fs::permissions(stub, fs::perms::owner_all);
+  fs::permissions(stub, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
   WriteFile(dir_ / "client.conf", "autospawn = yes\ndaemon-binary = " + stub.string() + "\n");
   env_.emplace_back("XDG_RUNTIME_DIR", (dir_ / "run").string());
   env_.emplace_back("PULSE_RUNTIME_PATH", (dir_ / "run/pulse").string());

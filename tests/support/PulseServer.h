@@ -47,8 +47,9 @@ class PulseServer {
 //    empty runtime folder of its own: the setting where libpulse would
 //    autospawn a daemon unless told not to.
 // The client configuration asks for autospawn with a stand-in daemon that
-// only leaves a mark, so a client that forgets to refuse autospawn is caught
-// (libpulse never autospawns for root, though).
+// only leaves a mark, so a client that forgets to refuse autospawn is caught.
+// libpulse never autospawns for root, though: run the client as an ordinary
+// user (tests/support/OrdinaryUser.h); the setting is open to that user.
 class NoPulseServer {
  public:
   enum class Where { DeadSocket, NoAddress };

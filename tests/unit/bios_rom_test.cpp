@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 
 #include "config/U_RomCtrl.h"
 #include "config/U_RomSAPI.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/Process.h"
 #include "tests/support/RomDumpFixture.h"
 
@@ -205,18 +205,12 @@ TEST_F(DosDump, DeniedMemoryDeviceTakesTheDosProgram) {
   WriteFile(device, std::string(0xF0000 + RomImageSize, '\x11'));
   chmod(device.c_str(), 0);
   for (const auto& p : {root.path(), temp, argsLog.parent_path() / "bin dir"}) chmod(p.c_str(), 0777);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+  {
+    ScopedOrdinaryUser user;
     image->fill(0x11);
-    if (!DumpViaMemoryDevice(*image, 10000, device.string())) _exit(1);
-    _exit(AllBytes(*image, 'R') ? 0 : 2);
+    ASSERT_TRUE(DumpViaMemoryDevice(*image, 10000, device.string()));
+    EXPECT_TRUE(AllBytes(*image, 'R'));
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(LoggedArgs().size(), 4u);
   EXPECT_TRUE(Leftovers().empty());
 }

@@ -10,6 +10,7 @@
 #include "config/U_HDS.h"
 #include "config/U_RomCtrl.h"
 #include "tests/support/ElfFixture.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -144,27 +145,34 @@ TEST(Config, MissingDataFolderRaisesWithTheFullPath) {
   EXPECT_FALSE(std::filesystem::exists(f.data));
 }
 
+// Root writes and reads through permissions: these run as an ordinary user.
 TEST(Config, ReadOnlyDataFolderRaisesWithTheFullPath) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write into read-only folders";
   ProgramFolder f;
+  chmod(f.dir.str().c_str(), 0755);
   chmod(f.data.c_str(), 0555);
-  try {
-    f.Load();
-    FAIL() << "no exception";
-  } catch (const EIniFileException& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + f.config.string());
+  {
+    ScopedOrdinaryUser user;
+    try {
+      f.Load();
+      ADD_FAILURE() << "no exception";
+    } catch (const EIniFileException& e) {
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + f.config.string());
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(f.config));
 }
 
 TEST(Config, UnreadableFileGivesEveryReadDefault) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads unreadable files";
   ProgramFolder f;
   WriteFile(f.config, "[System]\nSoftName=x\nCheckURL=\n");
+  chmod(f.dir.str().c_str(), 0755);
   chmod(f.config.c_str(), 0);
-  TConfig c = f.Load();
-  EXPECT_EQ(c.SoftName, "游戏盒子");
-  EXPECT_EQ(c.CheckURL, "about:blank");
+  {
+    ScopedOrdinaryUser user;
+    TConfig c = f.Load();
+    EXPECT_EQ(c.SoftName, "游戏盒子");
+    EXPECT_EQ(c.CheckURL, "about:blank");
+  }
   chmod(f.config.c_str(), 0644);
   EXPECT_EQ(ReadFile(f.config), "[System]\nSoftName=x\nCheckURL=\n");
 }

@@ -37,6 +37,32 @@ TEST(FileVersion, EveryClassAndByteOrder) {
     }
 }
 
+TEST(FileVersion, ThroughTheProgramHeadersWhenTheSectionHeadersAreGone) {
+  TempDir dir;
+  ElfOptions stripped;
+  stripped.noteSegments = true;
+  stripped.sectionHeaders = false;
+  for (bool is64 : {false, true})
+    for (bool big : {false, true}) {
+      ElfOptions o = stripped;
+      o.is64 = is64;
+      o.bigEndian = big;
+      EXPECT_EQ(VersionOf(dir, MakeVersionedElf({2, 10, 0, 7}, o)), "2.10.0.7") << is64 << big;
+      o.sectionHeaders = true;
+      EXPECT_EQ(VersionOf(dir, MakeVersionedElf({258, 1, 65280, 3}, o)), "258.1.65280.3") << is64 << big;
+    }
+  // An eight-byte aligned segment, the note after another one.
+  ElfSection aligned8{".note.gnu.property", 7,
+                      NoteBytes({{std::string("GNU", 4), 5, std::string(4, '\x02')}, VersionNote({5, 6, 7, 8})},
+                                false, 8),
+                      8, {}, {}};
+  EXPECT_EQ(VersionOf(dir, MakeElf({aligned8}, stripped)), "5.6.7.8");
+  // Note segments without the version note.
+  ElfSection gnu{".note.gnu.build-id", 7, NoteBytes({{std::string("GNU", 4), 3, std::string(20, '\x11')}}), 4,
+                 {}, {}};
+  EXPECT_EQ(VersionOf(dir, MakeElf({gnu}, stripped)), "");
+}
+
 TEST(FileVersion, TheNoteAmongOthersInOneSection) {
   TempDir dir;
   ElfSection notes{".note", 7,
@@ -117,6 +143,13 @@ TEST(FileVersion, MinusOneWhenReadingFails) {
   ElfOptions tooMany;
   tooMany.shnumOverride = 60000;
   EXPECT_EQ(VersionOf(dir, MakeVersionedElf({1, 2, 3, 4}, tooMany)), "-1");
+  // Program headers past the end of the file, or a note segment that is.
+  ElfOptions stripped;
+  stripped.noteSegments = true;
+  stripped.sectionHeaders = false;
+  EXPECT_EQ(VersionOf(dir, MakeVersionedElf({1, 2, 3, 4}, stripped).substr(0, 64 + 56 + 20)), "-1");
+  stripped.segmentSizeOverride = std::uint64_t{1} << 20;
+  EXPECT_EQ(VersionOf(dir, MakeVersionedElf({1, 2, 3, 4}, stripped)), "-1");
   ElfOptions farTable;
   farTable.shoffOverride = std::uint64_t{1} << 33;
   EXPECT_EQ(VersionOf(dir, MakeVersionedElf({1, 2, 3, 4}, farTable)), "-1");

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -70,6 +71,15 @@ TEST(IniRead, FollowsTheProfileRules) {
   for (const auto& c : cases) EXPECT_EQ(ini::FindValue(c.text, c.section, c.key), c.expected) << c.name;
 }
 
+TEST(IniRead, SeveralKeysInOnePassReadAsEachAlone) {
+  const std::string text = "[T]\nb=other\n[S]\na=1\nB=\"two\"\na=dup\n;c=no\n c = 3 \n[S]\nd=4\n[T]\ne=5\n";
+  const std::vector<std::string_view> keys = {"a", "b", "A", " c ", "", "d", "e", "missing"};
+  const std::vector<std::optional<std::string>> expected = {"1", "two", "1", "3", std::nullopt, std::nullopt,
+                                                            std::nullopt, std::nullopt};
+  EXPECT_EQ(ini::FindValues(text, " s ", keys), expected);
+  for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(ini::FindValue(text, "S", keys[i]), expected[i]) << i;
+}
+
 namespace {
 
 struct WriteCase {
@@ -111,6 +121,12 @@ TEST(IniWrite, FollowsTheProfileRules) {
       {"names written trimmed", "", " S ", " k ", " v ", "[S]\nk= v \n"},
       {"byte-order mark kept", "\xEF\xBB\xBF[S]\na=1\n", "S", "a", "2", "\xEF\xBB\xBF[S]\na=2\n"},
       {"other bytes kept", "; head\n[S]\r\n a = 1 \n\n", "S", "b", "2", "; head\n[S]\r\n a = 1 \nb=2\n\n"},
+      // A lone CR ends no line for the reader: the key must not be glued onto it.
+      {"new key after a last line ending in a lone CR", "[System]\r\nHomePage=http://a/\r", "System", "ReportURL",
+       "x", "[System]\r\nHomePage=http://a/\r\nReportURL=x\r\n"},
+      {"new section after a last line ending in a lone CR", "[T]\r\nx=1\r", "S", "k", "v",
+       "[T]\r\nx=1\r\n[S]\r\nk=v\r\n"},
+      {"replace on a last line ending in a lone CR", "[S]\nk=1\r", "S", "k", "2", "[S]\nk=2\r"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ini::SetValue(c.before, c.section, c.key, c.value), c.after) << c.name;
@@ -240,12 +256,15 @@ TEST(IniFileOnDisk, WriteOverAFolderRaises) {
 }
 
 TEST(IniFileOnDisk, WriteToAReadOnlyFileRaisesAndLeavesIt) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
   TempDir dir;
   const auto path = dir / "ro.ini";
   WriteFile(path, "[S]\nk=1\n");
+  chmod(dir.str().c_str(), 0755);
   chmod(path.c_str(), 0444);
-  TIniFile ini(path.string());
-  EXPECT_THROW(ini.WriteString("S", "k", "2"), EIniFileException);
+  // Root writes through the mode: the write is an ordinary user's.
+  {
+    ScopedOrdinaryUser user;
+    EXPECT_THROW(TIniFile(path.string()).WriteString("S", "k", "2"), EIniFileException);
+  }
   EXPECT_EQ(ReadFile(path), "[S]\nk=1\n");
 }

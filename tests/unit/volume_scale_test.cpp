@@ -42,3 +42,21 @@ TEST(VolumeScale, AmplifiedVolumesReadAsFull) {
   for (std::uint32_t v : {kServerVolumeNorm + 1, 3 * kServerVolumeNorm / 2, 0xFFFFFFFFu})
     EXPECT_EQ(FromServerVolume(v), 65535u) << v;
 }
+
+TEST(VolumeScale, AWriteBackLeavesTheLoudestChannelWhereItIs) {
+  struct Case {
+    std::uint32_t loudest;
+    std::uint16_t value;
+    std::uint32_t after;
+  } cases[] = {
+      {40000, FromServerVolume(40000), 40000},          // read and written back
+      {kServerVolumeNorm, 65535, kServerVolumeNorm},    // full volume
+      {98304, 65535, 98304},                            // 150 %: not lowered
+      {0xFFFFFFFFu, 65535, 0xFFFFFFFFu},
+      {98304, 60000, ToServerVolume(60000)},            // moved down from 150 %
+      {40000, 20000, ToServerVolume(20000)},            // moved
+      {1, 0, 0},                                        // 0 silences
+      {0, 100, ToServerVolume(100)},
+  };
+  for (auto& c : cases) EXPECT_EQ(LoudestAfterWrite(c.loudest, c.value), c.after) << c.loudest << " " << c.value;
+}
