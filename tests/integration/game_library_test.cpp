@@ -36,6 +36,11 @@ class Collect : public LibraryTest {
 
 class Download : public LibraryTest {
  protected:
+  static std::string Hex(std::size_t n) {
+    char s[32];
+    std::snprintf(s, sizeof s, "%zx", n);
+    return s;
+  }
   // Every way a transfer fails ends alike: no message, no entry, nothing in
   // the movies folder.
   void ExpectNothingStored(const std::string& why) {
@@ -177,6 +182,11 @@ TEST_F(Download, NamesFollowTheMovieAddress) {
   Server().Add("/m/bare", "application/x-shockwave-flash", MakeSwf(4, 5, 6));
   Server().Add("/m/real.swf", "application/x-shockwave-flash", MakeSwf(7, 8, 9));
   Server().AddStatus("/m/moved.swf", "302 Found", "text/plain", "", {{"Location", "/m/real.swf"}});
+  const std::string chunked = MakeSwf(3, 2, 1);
+  Server().AddRaw("/m/chunked.spl", "HTTP/1.1 200 OK\r\nContent-Type: application/x-shockwave-flash\r\n"
+                                    "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n10\r\n" +
+                                        chunked.substr(0, 16) + "\r\n" + Hex(chunked.size() - 16) + "\r\n" +
+                                        chunked.substr(16) + "\r\n0\r\n\r\n");
   struct Case {
     const char* title;
     const char* movie;
@@ -187,6 +197,8 @@ TEST_F(Download, NamesFollowTheMovieAddress) {
       {"无扩展名", "/m/bare", "20240131235959", MakeSwf(4, 5, 6)},
       // Redirected on the web: followed; the name comes from the address asked for.
       {"转址", "/m/moved.swf", "20240131235959.swf", MakeSwf(7, 8, 9)},
+      // No length announced: a chunked answer that has ended properly.
+      {"分块", "/m/chunked.spl", "20240131235959.spl", chunked},
   };
   Entries expected;
   int i = 0;
@@ -197,9 +209,9 @@ TEST_F(Download, NamesFollowTheMovieAddress) {
     expected.emplace_back(c.title, c.stored);
   }
   EXPECT_EQ(ReadList("gamelocal"), expected);
-  EXPECT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(FlashFiles(),
-            (std::vector<std::string>{"20240131235959", "20240131235959.swf", "20240131235959.swf?v=2"}));
+  EXPECT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"20240131235959", "20240131235959.spl",
+                                                    "20240131235959.swf", "20240131235959.swf?v=2"}));
 }
 
 TEST_F(Download, FailedTransfersLeaveNothingBehind) {
@@ -213,6 +225,13 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
   std::string big(64 * 1024, 'x');
   Server().Add("/big.swf", "application/x-shockwave-flash", big);
   Server().Hold("/big.swf", 4096);
+  // The connection closes before the announced length has come.
+  Server().AddRaw("/short.swf", "HTTP/1.0 200 OK\r\nContent-Type: application/x-shockwave-flash\r\n"
+                                "Content-Length: 5030\r\n\r\n" + std::string(30, 's'));
+  // Chunks that stop before the last (empty) one.
+  Server().AddRaw("/chunked.swf", "HTTP/1.1 200 OK\r\nContent-Type: application/x-shockwave-flash\r\n"
+                                  "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                                  "800\r\n" + std::string(2048, 'c') + "\r\n800\r\n" + std::string(1000, 'c'));
 
   struct Case {
     const char* why;
@@ -221,24 +240,37 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
   } cases[] = {
       {"error status", "/gone.swf", ""},
       {"redirect off the web", "/inline.swf", ""},
-      // The engine never answers a redirect to a local file: the user gives up.
-      {"redirect to a local file", "/local.swf", "正在连接…"},
+      // The engine never answers a redirect to a local file: the transfer
+      // stops waiting for it.
+      {"redirect to a local file", "/local.swf", ""},
       {"cancelled", "/big.swf", "已接收 4.0 KB / 64.0 KB（6%）"},
+      {"cut off before its length", "/short.swf", ""},
+      {"chunked without its last chunk", "/chunked.swf", ""},
   };
   int i = 0;
   for (const Case& c : cases) {
-    int ticks = 0;
+    int ticks = 0, waited = 0;
+    bool gaveUp = false;
     onProgress = [&](Gtk::Dialog& dialog, const std::vector<std::string>& texts) {
       bool shows = std::find(texts.begin(), texts.end(), c.cancelWhenShown) != texts.end();
       if (!c.cancelWhenShown.empty() && shows && ++ticks == 25) dialog.response(Gtk::RESPONSE_CANCEL);
+      // A transfer that has ended takes its dialog with it; one left open
+      // for ever is given up on as a user would.
+      if (c.cancelWhenShown.empty() && ++waited == 1000) {
+        gaveUp = true;
+        dialog.response(Gtk::RESPONSE_CANCEL);
+      }
     };
     OpenGame(AddGame("/fail" + std::to_string(i++) + ".html", c.why, c.movie));
     form->Download();
     ExpectNothingStored(c.why);
+    EXPECT_FALSE(gaveUp) << c.why << ": the progress dialog stayed open";
     if (!c.cancelWhenShown.empty()) {
       EXPECT_EQ(ticks, 25) << c.why;
     }
   }
+  EXPECT_FALSE(Server().Requests("/short.swf").empty());
+  EXPECT_FALSE(Server().Requests("/chunked.swf").empty());
   EXPECT_FALSE(Server().Requests("/gone.swf").empty());
   EXPECT_FALSE(Server().Requests("/local.swf").empty());
 

@@ -112,6 +112,11 @@ void HttpServer::AddStatus(const std::string& path, const std::string& status, c
   answers_[path] = Answer{contentType, std::move(body), std::move(headers), status};
 }
 
+void HttpServer::AddRaw(const std::string& path, std::string bytes) {
+  std::lock_guard lock(mutex_);
+  answers_[path] = Answer{"", std::move(bytes), {}, "", true};
+}
+
 void HttpServer::Hold(const std::string& path, std::size_t bytes) {
   std::lock_guard lock(mutex_);
   held_[path] = bytes;
@@ -155,6 +160,7 @@ std::optional<std::string> HttpServer::Respond(const Request& r, std::size_t& ho
   auto it = answers_.find(r.path);
   std::string status = "200 OK", type = "text/plain", body = "not found";
   std::map<std::string, std::string> extra;
+  if (it != answers_.end() && it->second.raw) return it->second.body;
   if (it == answers_.end()) {
     status = "404 Not Found";
   } else {
