@@ -313,13 +313,22 @@ std::optional<std::size_t> TGameList::FindAddress(std::string_view key) const {
   return Find(1, "address", key);
 }
 
-void TGameList::Append(std::string_view title, std::string_view address) {
+bool TGameList::Storable(std::string_view title, std::string_view address) const {
   if (!IsXmlText(title)) Unstorable("title");
   if (!IsXmlText(address)) Unstorable("address");
-  xmlDoc* doc = FDoc.get();
-  bool cdata = CdataHolds(address, OutputEncoding(doc));
+  bool cdata = CdataHolds(address, OutputEncoding(FDoc.get()));
   // As text, white space alone would be dropped when the file is next read.
   if (!cdata && !address.empty() && IsBlankText(address)) Unstorable("address");
+  return cdata;
+}
+
+void TGameList::CheckStorable(std::string_view title, std::string_view address) const {
+  Storable(title, address);
+}
+
+void TGameList::Append(std::string_view title, std::string_view address) {
+  bool cdata = Storable(title, address);
+  xmlDoc* doc = FDoc.get();
 
   std::unique_ptr<xmlNode, void (*)(xmlNode*)> item(Made(xmlNewDocNode(doc, nullptr, Xml("item"), nullptr)),
                                                     xmlFreeNode);  // until it is in the tree

@@ -32,7 +32,8 @@
 //    local play let it go on to the exception log.
 //  - EGameListStop (a malformed entry, a value that cannot be stored, a
 //    failed save): a SilentAbort, so every operation stops there without a
-//    message and nothing is logged; what was done before stays.
+//    message and nothing is logged; what was done before stays. Collect and
+//    Download alone tell the user of a failed save.
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -108,6 +109,8 @@ class TGameList {
   // address that neither form can hold exactly, throws EGameListStop
   // (UnstorableValue) and leaves the list unchanged.
   void Append(std::string_view title, std::string_view address);
+  // Throws what Append would throw for these values, and changes nothing.
+  void CheckStorable(std::string_view title, std::string_view address) const;
 
   // Removes the entry at `position` (< Count(), else std::out_of_range).
   void RemoveAt(std::size_t position);
@@ -123,6 +126,8 @@ class TGameList {
     void operator()(_xmlDoc* doc) const;
   };
   TGameList(std::string path, _xmlDoc* doc);
+  // Throws when a value cannot be stored; true when the address fits CDATA.
+  bool Storable(std::string_view title, std::string_view address) const;
   std::string Value(std::size_t position, std::size_t child, const char* what) const;
   std::optional<std::size_t> Find(std::size_t child, const char* what, std::string_view key) const;
   std::string Serialize() const;

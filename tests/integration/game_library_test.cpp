@@ -2,9 +2,34 @@
 // pages from a loopback server, the engine's own downloads, the lists and
 // movies in a folder of the test's own, the program's modal dialogs answered
 // as a user would.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "tests/integration/LibraryFixture.h"
 
 namespace {
+
+// Writes of this process beyond `bytes` fail (EFBIG), as on a full disk;
+// the engine's own processes are not bound by it.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : oldSignal_(signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_;
+  sighandler_t oldSignal_;
+};
 
 const std::string kEmptyLists = [] {
   std::string empty = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<games></games>\n";
@@ -48,6 +73,13 @@ class Download : public LibraryTest {
     EXPECT_TRUE(ReadList("gamelocal").empty()) << why;
     EXPECT_TRUE(FlashFiles().empty()) << why << ": " << (FlashFiles().empty() ? "" : FlashFiles()[0]);
   }
+  // As the program runs it: a list that stops the operation ends it there.
+  void DownloadAsTheProgramDoes() {
+    try {
+      form->Download();
+    } catch (const SilentAbort&) {
+    }
+  }
 };
 
 }  // namespace
@@ -79,10 +111,9 @@ TEST_F(Collect, AddsTheActivePageOnceAndSaysWhichHappened) {
   EXPECT_EQ(added.buttons, std::vector<std::string>{"确定"});
   EXPECT_FALSE(added.icon);
   EXPECT_TRUE(added.centred);
-  // Shown before the file is written.
-  EXPECT_EQ(added.listsWhenShown, kEmptyLists);
-  ASSERT_TRUE(PumpUntil([&] { return ReadList("gamefavorites").size() == 1; }));
+  // Shown once the file is written.
   EXPECT_EQ(ReadList("gamefavorites"), (Entries{{"坦克 & <大战>", tank}}));
+  EXPECT_EQ(added.listsWhenShown, ReadFile(Data("gamefavorites.xml")) + ReadFile(Data("gamelocal.xml")));
   EXPECT_TRUE(SideShows("gamefavorites", "坦克 & <大战>")) << SideEntries("gamefavorites");
 
   // The same address again: said so, and the file is left byte for byte.
@@ -156,7 +187,7 @@ TEST_F(Download, StoresTheMovieUnderTheTimeAndListsItOnce) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "该游戏下载成功！");
   EXPECT_EQ(boxes[0].caption, ApplicationTitle());
-  EXPECT_EQ(boxes[0].listsWhenShown, kEmptyLists);
+  EXPECT_EQ(boxes[0].listsWhenShown, ReadFile(Data("gamefavorites.xml")) + ReadFile(Data("gamelocal.xml")));
   EXPECT_EQ(FlashFiles(), std::vector<std::string>{"20240131235959.swf"});
   EXPECT_EQ(ReadFile(Data("Flash/20240131235959.swf")), movie);
   EXPECT_EQ(ReadList("gamelocal"), (Entries{{"坦克大战", "20240131235959.swf"}}));
@@ -341,4 +372,82 @@ TEST_F(Download, ThePageMovingOnDuringTheTransferChangesNothing) {
   EXPECT_EQ(ReadFile(Data("Flash/20240131235959.swf")), movie);
   EXPECT_TRUE(Server().Requests("/other.swf").empty());
   EXPECT_TRUE(ReadList("gamefavorites").empty());
+}
+
+TEST_F(Collect, AFailedSaveIsToldAndNoSuccess) {
+  Show(Server().Url("/home.html"));
+  const std::string before = ReadFile(Data("gamefavorites.xml"));
+  {
+    FileSizeLimit full(before.size() + 10);
+    form->Collect();
+    ASSERT_TRUE(PumpUntil([&] { return boxes.size() == 1; }, 10s));
+  }
+  EXPECT_EQ(boxes[0].text, "游戏列表无法保存！");
+  EXPECT_EQ(boxes[0].caption, ApplicationTitle());
+  PumpFor(500ms);
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(ReadFile(Data("gamefavorites.xml")), before);
+}
+
+// A title the list cannot hold is refused before the movie is fetched.
+TEST_F(Download, AnUnstorableTitleFetchesNothing) {
+  Server().Add("/bell.swf", "application/x-shockwave-flash", MakeSwf(7, 7, 7));
+  OpenGame(AddGame("/bell.html", "bell\x07game", "/bell.swf"));
+  ASSERT_EQ(Active()->GameTitle, "bell\x07game");
+  for (int click = 0; click < 2; ++click) {
+    EXPECT_THROW(form->Download(), EGameListStop);
+    ExpectNothingStored("click " + std::to_string(click));
+  }
+  EXPECT_TRUE(Server().Requests("/bell.swf").empty());
+}
+
+// Whatever stops the listing once the movie has come takes it away again;
+// only a failed save is told.
+TEST_F(Download, WhatStopsTheListingAfterTheFetchTakesTheMovieAway) {
+  const std::string movie = MakeSwf(5, 5, 5) + std::string(2048, '\0');
+  Server().Add("/late.swf", "application/x-shockwave-flash", movie);
+  const std::string listed = "<games><item><txt>晚到</txt><url>x.swf</url></item></games>";
+  struct Case {
+    const char* why;
+    std::string listDuringTransfer;  // empty: the list stays, but cannot be saved
+    std::vector<std::string> told;
+    std::string listAfter;
+  } cases[] = {
+      {"the disk is full", "", {"游戏列表无法保存！"}, ""},
+      {"the title was listed meanwhile", listed, {"该游戏已经下载！"}, listed},
+      {"the list cannot be walked", "<games><!-- mine --></games>", {}, "<games><!-- mine --></games>"},
+      {"the list cannot be parsed", "<games><item>", {}, "<games><item>"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteList("gamelocal", {});
+    const std::string before = ReadFile(Data("gamelocal.xml"));
+    boxes.clear();
+    OpenGame(AddGame("/late" + std::to_string(i++) + ".html", "晚到", "/late.swf"));
+    Server().Hold("/late.swf", 1024);
+    std::unique_ptr<FileSizeLimit> full;
+    bool changed = false;
+    onProgress = [&](Gtk::Dialog&, const std::vector<std::string>& texts) {
+      bool receiving =
+          std::any_of(texts.begin(), texts.end(), [](auto& t) { return t.rfind("已接收", 0) == 0; });
+      if (!receiving || changed) return;
+      changed = true;
+      if (c.listDuringTransfer.empty())
+        full = std::make_unique<FileSizeLimit>(before.size() + 10);
+      else
+        WriteFile(Data("gamelocal.xml"), c.listDuringTransfer);
+      Server().Release("/late.swf");
+    };
+    DownloadAsTheProgramDoes();
+    full.reset();
+    onProgress = nullptr;
+    std::vector<std::string> told;
+    for (const ShownBox& b : boxes) told.push_back(b.text);
+    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(ReadFile(Data("gamelocal.xml")), c.listAfter.empty() ? before : c.listAfter);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(FlashFiles(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(Server().Requests("/late.swf").size(), 4u);
 }

@@ -205,6 +205,7 @@ TEST(GameListWrite, RefusesValuesXmlCannotCarry) {
   auto list = TGameList::Load(path);
   for (const auto& [title, url] : refused) {
     SCOPED_TRACE(testing::PrintToString(title) + " / " + testing::PrintToString(url));
+    EXPECT_THROW(list.CheckStorable(title, url), EGameListStop);
     try {
       list.Append(title, url);
       ADD_FAILURE() << "appended";
