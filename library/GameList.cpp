@@ -348,9 +348,8 @@ void TGameList::RemoveAt(std::size_t position) {
   xmlFreeNode(entry);
 }
 
-std::string TGameList::Serialize() const {
+std::string TGameList::Serialize(const char* encoding) const {
   xmlDoc* doc = FDoc.get();
-  const char* encoding = OutputEncoding(doc);
   std::string out;
   if (doc->standalone != -1 && !encoding) {
     // A declaration without an encoding: libxml2 would add one, so it is
@@ -364,9 +363,9 @@ std::string TGameList::Serialize() const {
   }
   LibxmlErrors errors;
   std::unique_ptr<xmlBuffer, void (*)(xmlBuffer*)> buffer(Made(xmlBufferCreate()), xmlBufferFree);
-  // With its own encoding libxml2 writes the declaration and converts.
+  // Given an encoding libxml2 writes the declaration and converts.
   xmlSaveCtxt* ctxt =
-      xmlSaveToBuffer(buffer.get(), encoding ? nullptr : "UTF-8", encoding ? 0 : XML_SAVE_NO_DECL);
+      xmlSaveToBuffer(buffer.get(), encoding ? encoding : "UTF-8", encoding ? 0 : XML_SAVE_NO_DECL);
   if (!ctxt) SaveFailed(FPath, "serialize", ENOMEM);
   long saved = xmlSaveDoc(ctxt, doc);
   int closed = xmlSaveClose(ctxt);
@@ -376,4 +375,30 @@ std::string TGameList::Serialize() const {
   return out;
 }
 
-void TGameList::Save() const { ReplaceFile(FPath, Serialize()); }
+bool TGameList::ReadsBackTheSame(const std::string& bytes) const {
+  LibxmlErrors errors;
+  xmlParserCtxt* ctxt = Made(xmlNewParserCtxt());
+  std::unique_ptr<xmlDoc, DocFree> again(
+      xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), FPath.c_str(), nullptr,
+                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  xmlFreeParserCtxt(ctxt);
+  if (!again || !xmlDocGetRootElement(again.get())) return false;
+  DropBlankText(xmlDocGetRootElement(again.get()));
+  auto dump = [](xmlDoc* doc) {
+    std::unique_ptr<xmlBuffer, void (*)(xmlBuffer*)> buffer(Made(xmlBufferCreate()), xmlBufferFree);
+    if (xmlNodeDump(buffer.get(), doc, xmlDocGetRootElement(doc), 0, 0) < 0) return std::string("\0failed", 7);
+    return std::string(Chars(xmlBufferContent(buffer.get())),
+                       static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+  };
+  return dump(again.get()) == dump(FDoc.get());
+}
+
+void TGameList::Save() const {
+  const char* encoding = OutputEncoding(FDoc.get());
+  std::string bytes = Serialize(encoding);
+  // A declared encoding the file cannot come back from (UTF-7 writes even
+  // its markup encoded) gives way to UTF-8, which every reader takes.
+  if (encoding && strcasecmp(encoding, "UTF-8") && strcasecmp(encoding, "UTF8") && !ReadsBackTheSame(bytes))
+    bytes = Serialize("UTF-8");
+  ReplaceFile(FPath, bytes);
+}

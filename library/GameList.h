@@ -25,6 +25,8 @@
 //    a title of white space alone reads back as "";
 //  - Save writes the whole document back to the file it was read from, with
 //    the declaration it was read with (none when it had none), atomically.
+//    Bytes in the declared encoding that would not parse back to the same
+//    entries are written in UTF-8 instead, declared so.
 //
 // Failures, and what the operations do with them:
 //  - EGameListOpen (Missing, Unparsable): Collect and Download test
@@ -130,7 +132,11 @@ class TGameList {
   bool Storable(std::string_view title, std::string_view address) const;
   std::string Value(std::size_t position, std::size_t child, const char* what) const;
   std::optional<std::size_t> Find(std::size_t child, const char* what, std::string_view key) const;
-  std::string Serialize() const;
+  // The document in `encoding` with its declaration; nullptr: UTF-8 and the
+  // declaration as it was read (none when there was none).
+  std::string Serialize(const char* encoding) const;
+  // `bytes` parse back to the entries held now.
+  bool ReadsBackTheSame(const std::string& bytes) const;
 
   std::string FPath;
   std::unique_ptr<_xmlDoc, DocFree> FDoc;

@@ -257,6 +257,9 @@ TEST(GameListWrite, KeepsTheDeclarationAndItsEncoding) {
            "</games>\n"},
       {"<?xml version=\"1.0\" encoding=\"gbk\"?><games/>",
        "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<games>" + Item(zhongGb, zhongGb) + "</games>\n"},
+      // Written in UTF-7 the markup itself is encoded and never parses again.
+      {"<?xml version=\"1.0\" encoding=\"UTF-7\"?><games/>",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<games>" + Item(zhong, zhong) + "</games>\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
