@@ -8,12 +8,15 @@
 #include <memory>
 
 #include "app/ApplicationTitle.h"
+#include "app/DataRootLock.h"
 #include "app/ExceptionLog.h"
 #include "app/F_MainForm.h"
 #include "app/MessageFilter.h"
 #include "update/F_UpdateHint.h"
 #include "update/T_UpdateInfoThread.h"
+#include "config/ProgramPaths.h"
 #include "config/U_Config.h"
+#include "library/Leftovers.h"
 #include "platform/ErrorDialog.h"
 #include "platform/UiThread.h"
 
@@ -33,6 +36,18 @@ int RunProgram() {
   if (haveDisplay) Gtk::Main::init_gtkmm_internals();
   // Exceptions escaping gtkmm slots are logged and the loop goes on.
   Glib::add_exception_handler([] { appEventsException(std::current_exception()); });
+
+  // One program per data root, before anything there is read or written;
+  // what an interrupted run left there can then be nobody else's.
+  const std::string dataRoot = UserDataPath("");
+  TDataRootLock lock(dataRoot);
+  if (lock.GetState() == TDataRootLock::State::Taken) {
+    const std::string message = DataRootTakenMessage(dataRoot);
+    std::fprintf(stderr, "%s\n", message.c_str());
+    if (haveDisplay) ShowStartupError(message);
+    return 1;
+  }
+  if (lock.GetState() == TDataRootLock::State::Held) RemoveLeftovers(dataRoot);
 
   // 2. The configuration, before any window.
   try {

@@ -211,7 +211,7 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
   if (access(target.c_str(), W_OK) != 0 && errno != ENOENT) SaveFailed(path, "not writable", errno);
 
   std::string dir = DirOf(target);
-  std::string temp = dir + "." + target.substr(dir.size()) + ".tmp-XXXXXX";
+  std::string temp = dir + TemporaryFilePrefix(target.substr(dir.size())) + "XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) SaveFailed(path, "temporary file", errno);
   auto fail = [&](const char* step) {
@@ -249,6 +249,8 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
 }  // namespace
 
 std::string ListFileName(std::string_view listName) { return std::string(listName) + ".xml"; }
+
+std::string TemporaryFilePrefix(std::string_view fileName) { return "." + std::string(fileName) + ".tmp-"; }
 
 std::string ListFilePath(std::string_view listName) { return DataPath(ListFileName(listName)); }
 

@@ -56,6 +56,9 @@ inline constexpr std::string_view kLocalList = "gamelocal";
 std::string ListFileName(std::string_view listName);
 // Its file: Data/ + list name + ".xml" beside the program.
 std::string ListFilePath(std::string_view listName);
+// A save writes first to a hidden file beside the list: this prefix of the
+// list's file name, then six characters.
+std::string TemporaryFilePrefix(std::string_view fileName);
 // A regular file (after links) is there.
 bool ListFileExists(const std::string& path);
 

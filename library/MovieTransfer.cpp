@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/ApplicationTitle.h"
+#include "library/Leftovers.h"
 #include "library/LibraryRules.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
@@ -62,7 +63,7 @@ bool IsContentEncoded(WebKitURIResponse* r) {
 TMovieTransfer::TMovieTransfer(const std::string& folder) {
   std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   // Hidden, so that neither the player nor a list ever names it.
-  std::string pattern = dir + ".orvix-download-XXXXXX";
+  std::string pattern = dir + std::string(kDownloadFolderPrefix) + "XXXXXX";
   if (mkdtemp(pattern.data())) temp_ = pattern + "/";
 }
 
