@@ -50,6 +50,14 @@ std::string VisibleWindows(pid_t pid) {
 
 std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 
+// Runs the program to its end with no display at all.
+RunResult RunWithoutDisplay(const ProgramCopy& copy) {
+  ProcessOptions o;
+  o.env["DISPLAY"] = std::nullopt;
+  o.env["WAYLAND_DISPLAY"] = std::nullopt;
+  return ::Run({copy.program.string()}, o, 30s);
+}
+
 // Waits until the program shows a window; false when it ended first.
 bool WaitForAWindow(Process& p, std::string& windows) {
   return WaitUntil([&] { return !p.running() || !(windows = VisibleWindows(p.pid())).empty(); }, 60s) &&
@@ -86,10 +94,7 @@ TEST(FirstRun, WritesExactlyTheSixLinesThenLeavesTheFileAlone) {
 TEST(FirstRun, MissingDataFolderWithoutDisplayExitsOneWithThePath) {
   ProgramCopy copy;
   fs::remove_all(copy.data);
-  ProcessOptions o;
-  o.env["DISPLAY"] = std::nullopt;
-  o.env["WAYLAND_DISPLAY"] = std::nullopt;
-  auto r = ::Run({copy.program.string()}, o, 30s);
+  auto r = RunWithoutDisplay(copy);
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Unable to write to " + copy.config.string()), std::string::npos) << r.err;
@@ -149,10 +154,7 @@ TEST(FirstRun, ASecondProgramOnTheSameDataFolderSaysSoAndEnds) {
   WriteFile(copy.data / ".gamefavorites.xml.tmp-Live00", "<games>");
   const std::string said = DataRootTakenMessage(copy.data.string() + "/");
 
-  ProcessOptions noDisplay;
-  noDisplay.env["DISPLAY"] = std::nullopt;
-  noDisplay.env["WAYLAND_DISPLAY"] = std::nullopt;
-  auto r = ::Run({copy.program.string()}, noDisplay, 30s);
+  auto r = RunWithoutDisplay(copy);
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(FirstLine(r.err), said);
