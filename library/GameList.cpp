@@ -246,6 +246,26 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
   }
 }
 
+// The document element that `bytes` parse to, as a later Load sees it,
+// written out in one form whatever the file's encoding; nothing when they do
+// not parse.
+std::optional<std::string> ReadBack(const std::string& bytes, const std::string& path) {
+  LibxmlErrors errors;
+  xmlParserCtxt* ctxt = Made(xmlNewParserCtxt());
+  std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> doc(
+      xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
+                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+      xmlFreeDoc);
+  xmlFreeParserCtxt(ctxt);
+  xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+  if (!root) return std::nullopt;
+  DropBlankText(root);
+  std::unique_ptr<xmlBuffer, void (*)(xmlBuffer*)> buffer(Made(xmlBufferCreate()), xmlBufferFree);
+  if (xmlNodeDump(buffer.get(), doc.get(), root, 0, 0) < 0) return std::nullopt;
+  return std::string(Chars(xmlBufferContent(buffer.get())),
+                     static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+}
+
 }  // namespace
 
 std::string ListFileName(std::string_view listName) { return std::string(listName) + ".xml"; }
@@ -377,30 +397,15 @@ std::string TGameList::Serialize(const char* encoding) const {
   return out;
 }
 
-bool TGameList::ReadsBackTheSame(const std::string& bytes) const {
-  LibxmlErrors errors;
-  xmlParserCtxt* ctxt = Made(xmlNewParserCtxt());
-  std::unique_ptr<xmlDoc, DocFree> again(
-      xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), FPath.c_str(), nullptr,
-                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-  xmlFreeParserCtxt(ctxt);
-  if (!again || !xmlDocGetRootElement(again.get())) return false;
-  DropBlankText(xmlDocGetRootElement(again.get()));
-  auto dump = [](xmlDoc* doc) {
-    std::unique_ptr<xmlBuffer, void (*)(xmlBuffer*)> buffer(Made(xmlBufferCreate()), xmlBufferFree);
-    if (xmlNodeDump(buffer.get(), doc, xmlDocGetRootElement(doc), 0, 0) < 0) return std::string("\0failed", 7);
-    return std::string(Chars(xmlBufferContent(buffer.get())),
-                       static_cast<std::size_t>(xmlBufferLength(buffer.get())));
-  };
-  return dump(again.get()) == dump(FDoc.get());
-}
-
 void TGameList::Save() const {
   const char* encoding = OutputEncoding(FDoc.get());
   std::string bytes = Serialize(encoding);
   // A declared encoding the file cannot come back from (UTF-7 writes even
   // its markup encoded) gives way to UTF-8, which every reader takes.
-  if (encoding && strcasecmp(encoding, "UTF-8") && strcasecmp(encoding, "UTF8") && !ReadsBackTheSame(bytes))
-    bytes = Serialize("UTF-8");
+  if (encoding && strcasecmp(encoding, "UTF-8") && strcasecmp(encoding, "UTF8")) {
+    std::string utf8 = Serialize("UTF-8");
+    std::optional<std::string> back = ReadBack(bytes, FPath);
+    if (!back || back != ReadBack(utf8, FPath)) bytes = std::move(utf8);
+  }
   ReplaceFile(FPath, bytes);
 }

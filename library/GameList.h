@@ -138,8 +138,6 @@ class TGameList {
   // The document in `encoding` with its declaration; nullptr: UTF-8 and the
   // declaration as it was read (none when there was none).
   std::string Serialize(const char* encoding) const;
-  // `bytes` parse back to the entries held now.
-  bool ReadsBackTheSame(const std::string& bytes) const;
 
   std::string FPath;
   std::unique_ptr<_xmlDoc, DocFree> FDoc;

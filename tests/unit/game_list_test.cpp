@@ -274,6 +274,20 @@ TEST(GameListWrite, KeepsTheDeclarationAndItsEncoding) {
   }
 }
 
+// A title of white space alone reads back as "", in any encoding: the file
+// keeps its own.
+TEST(GameListWrite, ABlankTitleKeepsTheDeclaredEncoding) {
+  TempDir dir;
+  auto path = (dir / "list.xml").string();
+  WriteFile(path, "<?xml version=\"1.0\" encoding=\"gbk\"?><games/>");
+  auto list = TGameList::Load(path);
+  list.Append("   ", "blank.swf");
+  list.Save();
+  EXPECT_EQ(ReadFile(path),
+            "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<games>" + Item("   ", "blank.swf") + "</games>\n");
+  EXPECT_EQ(ReadAll(TGameList::Load(path)), (std::vector<Entry>{{"", "blank.swf"}}));
+}
+
 TEST(GameListWrite, Gb2312FileReadsAndSavesBackInGb2312) {
   // 中文 D6D0 CEC4, 小 D0A1, 游戏 D3CE CFB7; 한 has no GB2312 code.
   const std::string decl = "<?xml version=\"1.0\" encoding=\"GB2312\"?>";
