@@ -389,16 +389,32 @@ TEST_F(Collect, AFailedSaveIsToldAndNoSuccess) {
   EXPECT_EQ(ReadFile(Data("gamefavorites.xml")), before);
 }
 
-// A title the list cannot hold is refused before the movie is fetched.
-TEST_F(Download, AnUnstorableTitleFetchesNothing) {
+// A title or stored name the list cannot hold is refused before the movie
+// is fetched.
+TEST_F(Download, AnUnstorableTitleOrNameFetchesNothing) {
+  struct Case {
+    const char* title;
+    const char* movie;
+  } cases[] = {
+      {"bell\x07game", "/bell.swf"},
+      // The stored name ends in the address's extension; the engine asks
+      // for the address without the control character.
+      {"escape", "/esc.swf\x1b"},
+  };
   Server().Add("/bell.swf", "application/x-shockwave-flash", MakeSwf(7, 7, 7));
-  OpenGame(AddGame("/bell.html", "bell\x07game", "/bell.swf"));
-  ASSERT_EQ(Active()->GameTitle, "bell\x07game");
-  for (int click = 0; click < 2; ++click) {
-    EXPECT_THROW(form->Download(), EGameListStop);
-    ExpectNothingStored("click " + std::to_string(click));
+  Server().Add("/esc.swf", "application/x-shockwave-flash", MakeSwf(7, 7, 7));
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    OpenGame(AddGame("/unstorable" + std::to_string(i++) + ".html", c.title, c.movie));
+    ASSERT_EQ(Active()->GameTitle, c.title);
+    for (int click = 0; click < 2; ++click) {
+      EXPECT_THROW(form->Download(), EGameListStop);
+      ExpectNothingStored("click " + std::to_string(click));
+    }
   }
-  EXPECT_TRUE(Server().Requests("/bell.swf").empty());
+  for (const HttpServer::Request& r : Server().Requests())
+    EXPECT_EQ(r.path.find(".swf"), std::string::npos) << "fetched " << r.target;
 }
 
 // Whatever stops the listing once the movie has come takes it away again;
