@@ -7,11 +7,14 @@
 #include <memory>
 
 #include "app/ApplicationTitle.h"
+#include "app/DataRootLock.h"
 #include "app/F_MainForm.h"
 #include "app/MessageFilter.h"
 #include "update/F_UpdateHint.h"
 #include "update/T_UpdateInfoThread.h"
+#include "config/ProgramPaths.h"
 #include "config/U_Config.h"
+#include "library/Leftovers.h"
 #include "platform/ErrorDialog.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/UiThread.h"
@@ -38,6 +41,18 @@ int RunProgram() {
   if (haveDisplay) Gtk::Main::init_gtkmm_internals();
   // Exceptions escaping gtkmm slots are logged and the loop goes on.
   InstallExceptionHandler();
+
+  // One program per data root, before anything there is read or written;
+  // what an interrupted run left there can then be nobody else's.
+  const std::string dataRoot = UserDataPath("");
+  TDataRootLock lock(dataRoot);
+  if (lock.GetState() == TDataRootLock::State::Taken) {
+    const std::string message = DataRootTakenMessage(dataRoot);
+    std::fprintf(stderr, "%s\n", message.c_str());
+    if (haveDisplay) ShowStartupError(kProgramTitle, message);
+    return 1;
+  }
+  if (lock.GetState() == TDataRootLock::State::Held) RemoveLeftovers(dataRoot);
 
   // 2. The configuration, before any window.
   try {

@@ -102,6 +102,21 @@ class Running {
   bool& flag_;
 };
 
+// A fetched movie that goes again unless it is listed.
+class FetchedMovie {
+ public:
+  explicit FetchedMovie(std::string path) : path_(std::move(path)) {}
+  ~FetchedMovie() {
+    if (!path_.empty()) unlink(path_.c_str());
+  }
+  FetchedMovie(const FetchedMovie&) = delete;
+  FetchedMovie& operator=(const FetchedMovie&) = delete;
+  void Keep() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
 bool IsEntryClass(const std::string& className) {
   return className == kLocalList || className == kFavoritesList;
 }
@@ -188,8 +203,21 @@ void TGameLibrary::Collect() {
   page->Browser->EvaluateInHelperWorld("({address: String(location.href), title: String(document.title)})", read);
 }
 
+bool TGameLibrary::SaveOrSay(const TGameList& list) {
+  try {
+    list.Save();
+    return true;
+  } catch (const EGameListStop& e) {
+    if (e.GetKind() != EGameListStop::Kind::SaveFailed) throw;
+    ShowMessageBox("游戏列表无法保存！", &form_);
+    return false;
+  }
+}
+
 void TGameLibrary::FinishCollect(const std::string& address, const std::string& title) {
   Running running(running_);
+  // Read, changed and saved with nothing in between that waits: a success
+  // is told only once it is on disk.
   std::optional<TGameList> list = OpenQuietly(kFavoritesList);
   if (!list) return;
   if (list->FindAddress(address)) {
@@ -197,9 +225,9 @@ void TGameLibrary::FinishCollect(const std::string& address, const std::string& 
     return;
   }
   list->Append(title, address);
-  ShowMessageBox("该游戏收藏成功！", &form_);
-  list->Save();
+  if (!SaveOrSay(*list)) return;
   ReloadList(std::string(kFavoritesList));
+  ShowMessageBox("该游戏收藏成功！", &form_);
 }
 
 void TGameLibrary::Download() {
@@ -213,14 +241,19 @@ void TGameLibrary::Download() {
   GWeakPtr<WebKitWebView> view(page->Browser->View());
 
   Running running(running_);
-  std::optional<TGameList> list = OpenQuietly(kLocalList);
-  if (!list) return;
-  if (list->FindTitle(title)) {
-    ShowMessageBox("该游戏已经下载！", &form_);
-    return;
-  }
   const std::tm now = clock_();
   const std::string stamp = DownloadStamp(now), extension = DownloadExtension(movieUrl);
+  {
+    std::optional<TGameList> list = OpenQuietly(kLocalList);
+    if (!list) return;
+    if (list->FindTitle(title)) {
+      ShowMessageBox("该游戏已经下载！", &form_);
+      return;
+    }
+    // What the list cannot hold is refused before anything is fetched; a
+    // numbered name holds what the first one does.
+    list->CheckStorable(title, NumberedFileName(stamp, extension, 0));
+  }
 
   std::string name;
   {
@@ -233,10 +266,20 @@ void TGameLibrary::Download() {
       return;  // a name the file system refuses: a failed transfer
     }
   }
+  // The list is read again: the transfer waited for the user. Whatever
+  // stops the listing takes the movie away again.
+  FetchedMovie movie(flash_ + name);
+  std::optional<TGameList> list = OpenQuietly(kLocalList);
+  if (!list) return;
+  if (list->FindTitle(title)) {
+    ShowMessageBox("该游戏已经下载！", &form_);
+    return;
+  }
   list->Append(title, name);
-  ShowMessageBox("该游戏下载成功！", &form_);
-  list->Save();
+  if (!SaveOrSay(*list)) return;
+  movie.Keep();
   ReloadList(std::string(kLocalList));
+  ShowMessageBox("该游戏下载成功！", &form_);
 }
 
 void TGameLibrary::PlayLocalGame() {

@@ -62,6 +62,8 @@ class TGameLibrary {
   // The list for Collect and Download: nothing when it is missing or cannot
   // be parsed, which ends them without a word.
   std::optional<TGameList> OpenQuietly(std::string_view listName) const;
+  // Saves `list`; a failed save is told to the user and gives false.
+  bool SaveOrSay(const TGameList& list);
   void FinishCollect(const std::string& address, const std::string& title);
   void RequestMenu(GdkEvent* event);
   void ShowMenuFor(const std::string& className, const std::string& innerText, GdkEvent* trigger);

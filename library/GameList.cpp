@@ -211,7 +211,7 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
   if (access(target.c_str(), W_OK) != 0 && errno != ENOENT) SaveFailed(path, "not writable", errno);
 
   std::string dir = DirOf(target);
-  std::string temp = dir + "." + target.substr(dir.size()) + ".tmp-XXXXXX";
+  std::string temp = dir + TemporaryFilePrefix(target.substr(dir.size())) + "XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) SaveFailed(path, "temporary file", errno);
   auto fail = [&](const char* step) {
@@ -246,9 +246,31 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
   }
 }
 
+// The document element that `bytes` parse to, as a later Load sees it,
+// written out in one form whatever the file's encoding; nothing when they do
+// not parse.
+std::optional<std::string> ReadBack(const std::string& bytes, const std::string& path) {
+  LibxmlErrors errors;
+  xmlParserCtxt* ctxt = Made(xmlNewParserCtxt());
+  std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> doc(
+      xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
+                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+      xmlFreeDoc);
+  xmlFreeParserCtxt(ctxt);
+  xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+  if (!root) return std::nullopt;
+  DropBlankText(root);
+  std::unique_ptr<xmlBuffer, void (*)(xmlBuffer*)> buffer(Made(xmlBufferCreate()), xmlBufferFree);
+  if (xmlNodeDump(buffer.get(), doc.get(), root, 0, 0) < 0) return std::nullopt;
+  return std::string(Chars(xmlBufferContent(buffer.get())),
+                     static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+}
+
 }  // namespace
 
 std::string ListFileName(std::string_view listName) { return std::string(listName) + ".xml"; }
+
+std::string TemporaryFilePrefix(std::string_view fileName) { return "." + std::string(fileName) + ".tmp-"; }
 
 std::string ListFilePath(std::string_view listName) { return DataPath(ListFileName(listName)); }
 
@@ -313,13 +335,22 @@ std::optional<std::size_t> TGameList::FindAddress(std::string_view key) const {
   return Find(1, "address", key);
 }
 
-void TGameList::Append(std::string_view title, std::string_view address) {
+bool TGameList::Storable(std::string_view title, std::string_view address) const {
   if (!IsXmlText(title)) Unstorable("title");
   if (!IsXmlText(address)) Unstorable("address");
-  xmlDoc* doc = FDoc.get();
-  bool cdata = CdataHolds(address, OutputEncoding(doc));
+  bool cdata = CdataHolds(address, OutputEncoding(FDoc.get()));
   // As text, white space alone would be dropped when the file is next read.
   if (!cdata && !address.empty() && IsBlankText(address)) Unstorable("address");
+  return cdata;
+}
+
+void TGameList::CheckStorable(std::string_view title, std::string_view address) const {
+  Storable(title, address);
+}
+
+void TGameList::Append(std::string_view title, std::string_view address) {
+  bool cdata = Storable(title, address);
+  xmlDoc* doc = FDoc.get();
 
   std::unique_ptr<xmlNode, void (*)(xmlNode*)> item(Made(xmlNewDocNode(doc, nullptr, Xml("item"), nullptr)),
                                                     xmlFreeNode);  // until it is in the tree
@@ -339,9 +370,8 @@ void TGameList::RemoveAt(std::size_t position) {
   xmlFreeNode(entry);
 }
 
-std::string TGameList::Serialize() const {
+std::string TGameList::Serialize(const char* encoding) const {
   xmlDoc* doc = FDoc.get();
-  const char* encoding = OutputEncoding(doc);
   std::string out;
   if (doc->standalone != -1 && !encoding) {
     // A declaration without an encoding: libxml2 would add one, so it is
@@ -355,9 +385,9 @@ std::string TGameList::Serialize() const {
   }
   LibxmlErrors errors;
   std::unique_ptr<xmlBuffer, void (*)(xmlBuffer*)> buffer(Made(xmlBufferCreate()), xmlBufferFree);
-  // With its own encoding libxml2 writes the declaration and converts.
+  // Given an encoding libxml2 writes the declaration and converts.
   xmlSaveCtxt* ctxt =
-      xmlSaveToBuffer(buffer.get(), encoding ? nullptr : "UTF-8", encoding ? 0 : XML_SAVE_NO_DECL);
+      xmlSaveToBuffer(buffer.get(), encoding ? encoding : "UTF-8", encoding ? 0 : XML_SAVE_NO_DECL);
   if (!ctxt) SaveFailed(FPath, "serialize", ENOMEM);
   long saved = xmlSaveDoc(ctxt, doc);
   int closed = xmlSaveClose(ctxt);
@@ -367,4 +397,15 @@ std::string TGameList::Serialize() const {
   return out;
 }
 
-void TGameList::Save() const { ReplaceFile(FPath, Serialize()); }
+void TGameList::Save() const {
+  const char* encoding = OutputEncoding(FDoc.get());
+  std::string bytes = Serialize(encoding);
+  // A declared encoding the file cannot come back from (UTF-7 writes even
+  // its markup encoded) gives way to UTF-8, which every reader takes.
+  if (encoding && strcasecmp(encoding, "UTF-8") && strcasecmp(encoding, "UTF8")) {
+    std::string utf8 = Serialize("UTF-8");
+    std::optional<std::string> back = ReadBack(bytes, FPath);
+    if (!back || back != ReadBack(utf8, FPath)) bytes = std::move(utf8);
+  }
+  ReplaceFile(FPath, bytes);
+}

@@ -25,6 +25,8 @@
 //    a title of white space alone reads back as "";
 //  - Save writes the whole document back to the file it was read from, with
 //    the declaration it was read with (none when it had none), atomically.
+//    Bytes in the declared encoding that would not parse back to the same
+//    entries are written in UTF-8 instead, declared so.
 //
 // Failures, and what the operations do with them:
 //  - EGameListOpen (Missing, Unparsable): Collect and Download test
@@ -32,7 +34,8 @@
 //    local play let it go on to the exception log.
 //  - EGameListStop (a malformed entry, a value that cannot be stored, a
 //    failed save): a SilentAbort, so every operation stops there without a
-//    message and nothing is logged; what was done before stays.
+//    message and nothing is logged; what was done before stays. Collect and
+//    Download alone tell the user of a failed save.
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -53,6 +56,9 @@ inline constexpr std::string_view kLocalList = "gamelocal";
 std::string ListFileName(std::string_view listName);
 // Its file: Data/ + list name + ".xml" beside the program.
 std::string ListFilePath(std::string_view listName);
+// A save writes first to a hidden file beside the list: this prefix of the
+// list's file name, then six characters.
+std::string TemporaryFilePrefix(std::string_view fileName);
 // A regular file (after links) is there.
 bool ListFileExists(const std::string& path);
 
@@ -108,6 +114,8 @@ class TGameList {
   // address that neither form can hold exactly, throws EGameListStop
   // (UnstorableValue) and leaves the list unchanged.
   void Append(std::string_view title, std::string_view address);
+  // Throws what Append would throw for these values, and changes nothing.
+  void CheckStorable(std::string_view title, std::string_view address) const;
 
   // Removes the entry at `position` (< Count(), else std::out_of_range).
   void RemoveAt(std::size_t position);
@@ -123,9 +131,13 @@ class TGameList {
     void operator()(_xmlDoc* doc) const;
   };
   TGameList(std::string path, _xmlDoc* doc);
+  // Throws when a value cannot be stored; true when the address fits CDATA.
+  bool Storable(std::string_view title, std::string_view address) const;
   std::string Value(std::size_t position, std::size_t child, const char* what) const;
   std::optional<std::size_t> Find(std::size_t child, const char* what, std::string_view key) const;
-  std::string Serialize() const;
+  // The document in `encoding` with its declaration; nullptr: UTF-8 and the
+  // declaration as it was read (none when there was none).
+  std::string Serialize(const char* encoding) const;
 
   std::string FPath;
   std::unique_ptr<_xmlDoc, DocFree> FDoc;

@@ -1,5 +1,6 @@
 #include "library/MovieTransfer.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/dialog.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/ApplicationTitle.h"
+#include "library/Leftovers.h"
 #include "library/LibraryRules.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
@@ -22,6 +24,10 @@ namespace {
 
 // The dialog's answer when the transfer has ended by itself.
 constexpr int kEnded = 1;
+
+// The engine never reports a redirect it will not follow (to file:, for
+// one): without an answer by then the transfer has failed.
+constexpr unsigned kAnswerPatienceMs = 15000;
 
 // Only web addresses are fetched, at the start and after every redirect: a
 // movie never comes from a local file or another scheme.
@@ -35,16 +41,29 @@ struct TransferState {
   bool refused = false;    // an error status or a redirect off the web
   bool failed = false;     // the engine reported a failure (cancel included)
   bool cancelled = false;  // the user asked to stop
-  bool ended = false;      // "finished" came: nothing more is written
+  bool ended = false;      // "finished" or "failed" came: nothing more is written
   guint64 total = 0;       // announced size, 0 when unknown
+  bool encoded = false;    // the announced size is of a compressed body
 };
+
+// The engine reports an answer cut off before its announced length as
+// finished; only a chunked answer cut off is reported as failed.
+bool ReceivedWhole(const TransferState& s, guint64 received) {
+  return s.total == 0 || s.encoded || received >= s.total;
+}
+
+bool IsContentEncoded(WebKitURIResponse* r) {
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(r);
+  const char* coding = headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+  return coding && g_ascii_strcasecmp(coding, "identity") != 0;
+}
 
 }  // namespace
 
 TMovieTransfer::TMovieTransfer(const std::string& folder) {
   std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   // Hidden, so that neither the player nor a list ever names it.
-  std::string pattern = dir + ".orvix-download-XXXXXX";
+  std::string pattern = dir + std::string(kDownloadFolderPrefix) + "XXXXXX";
   if (mkdtemp(pattern.data())) temp_ = pattern + "/";
 }
 
@@ -95,6 +114,7 @@ bool TMovieTransfer::Run(WebKitWebView* view, const std::string& url, const std:
       return TRUE;
     }
     s.total = webkit_uri_response_get_content_length(r);
+    s.encoded = IsContentEncoded(r);
     webkit_download_set_allow_overwrite(d, FALSE);
     webkit_download_set_destination(d, destination.c_str());
     s.destined = true;
@@ -110,11 +130,26 @@ bool TMovieTransfer::Run(WebKitWebView* view, const std::string& url, const std:
     else
       bar.pulse();
   }));
-  signals.push_back(ConnectGuarded<void(GError*)>(d, "failed", [&](GError*) { s.failed = true; }));
-  signals.push_back(ConnectGuarded<void()>(d, "finished", [&] {
+  auto end = [&] {
+    if (s.ended) return;
     s.ended = true;
     dialog.response(kEnded);
+  };
+  signals.push_back(ConnectGuarded<void(GError*)>(d, "failed", [&](GError*) {
+    s.failed = true;
+    end();
   }));
+  signals.push_back(ConnectGuarded<void()>(d, "finished", end));
+  sigc::connection patience = Glib::signal_timeout().connect(
+      [&, d] {
+        if (!s.destined && !s.refused && !s.ended) {
+          s.failed = true;
+          webkit_download_cancel(d);
+          end();
+        }
+        return false;
+      },
+      kAnswerPatienceMs);
 
   // Cancel, Escape and the close button all stop the transfer; the dialog
   // stays until the engine has stopped writing.
@@ -129,11 +164,12 @@ bool TMovieTransfer::Run(WebKitWebView* view, const std::string& url, const std:
     }
   }
   dialog.hide();
+  patience.disconnect();
   signals.clear();
 
   struct stat st;
   if (!s.destined || s.refused || s.failed || s.cancelled || stat(destination.c_str(), &st) != 0 ||
-      !S_ISREG(st.st_mode))
+      !S_ISREG(st.st_mode) || !ReceivedWhole(s, webkit_download_get_received_data_length(d)))
     return false;
   file_ = destination;
   return true;

@@ -26,7 +26,10 @@ class TMovieTransfer {
   // Fetches `url` on `view`, showing `title` in the dialog over `owner`, and
   // returns once the transfer has ended. True when the whole movie is stored
   // at File(): an http or https address (redirects too), a success status,
-  // received to its end and written without error, not cancelled.
+  // received to its end (its announced length reached, or a chunked answer
+  // properly ended) and written without error, not cancelled. A failure
+  // ends the dialog at once; so does an engine that has given no answer
+  // after a while (it stays silent on redirects it will not follow).
   bool Run(WebKitWebView* view, const std::string& url, const std::string& title, Gtk::Window* owner);
 
   // The stored movie, once Run has succeeded.

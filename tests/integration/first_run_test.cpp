@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/DataRootLock.h"
 #include "config/U_Config.h"
 #include "tests/support/Process.h"
 #include "tests/support/ProgramFolderCopy.h"
@@ -45,6 +46,20 @@ std::string VisibleWindows(pid_t pid) {
 
 std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 
+// Runs the program to its end with no display at all.
+RunResult RunWithoutDisplay(const ProgramCopy& copy) {
+  ProcessOptions o;
+  o.env["DISPLAY"] = std::nullopt;
+  o.env["WAYLAND_DISPLAY"] = std::nullopt;
+  return ::Run({copy.program.string()}, o, 30s);
+}
+
+// Waits until the program shows a window; false when it ended first.
+bool WaitForAWindow(Process& p, std::string& windows) {
+  return WaitUntil([&] { return !p.running() || !(windows = VisibleWindows(p.pid())).empty(); }, 60s) &&
+         p.running();
+}
+
 // Starts the program, waits for Config.dat and the main window, then stops it.
 void RunUntilWindowShows(const ProgramCopy& copy) {
   Process p({copy.program.string()}, ProcessOptions{{}, copy.root.string(), {}, (copy.root / "err").string()});
@@ -75,10 +90,7 @@ TEST(FirstRun, WritesExactlyTheSixLinesThenLeavesTheFileAlone) {
 TEST(FirstRun, MissingDataFolderWithoutDisplayExitsOneWithThePath) {
   ProgramCopy copy;
   fs::remove_all(copy.data);
-  ProcessOptions o;
-  o.env["DISPLAY"] = std::nullopt;
-  o.env["WAYLAND_DISPLAY"] = std::nullopt;
-  auto r = ::Run({copy.program.string()}, o, 30s);
+  auto r = RunWithoutDisplay(copy);
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Unable to write to " + copy.config.string()), std::string::npos) << r.err;
@@ -114,4 +126,52 @@ TEST(FirstRun, VersionOfTheBuiltProgramIsTheProjectVersion) {
   // A copy carries it too; the program's own Version field reads it.
   ProgramCopy copy;
   EXPECT_EQ(GetFileVersionText(copy.program.string()), ORVIX_VERSION);
+}
+
+// One program per data folder: a second start says so and ends with status
+// 1, with a display (in the error dialog) or without; the leftovers of an
+// interrupted run go when the first starts, the files of its live transfers
+// stay when a second start is refused.
+TEST(FirstRun, ASecondProgramOnTheSameDataFolderSaysSoAndEnds) {
+  ProgramCopy copy;
+  fs::create_directories(copy.data / "Flash" / ".orvix-download-Ab12Cd");
+  WriteFile(copy.data / "Flash" / ".orvix-download-Ab12Cd" / "movie", "cut off");
+  WriteFile(copy.data / ".gamelocal.xml.tmp-Ab12Cd", "<games>");
+  WriteFile(copy.data / "Flash" / ".orvix-download-Ab12C", "another form");
+  const fs::path err = copy.root / "err";
+  Process first({copy.program.string()}, ProcessOptions{{}, copy.root.string(), {}, err.string()});
+  std::string windows;
+  ASSERT_TRUE(WaitForAWindow(first, windows)) << ReadFile(err);
+  EXPECT_FALSE(fs::exists(copy.data / "Flash" / ".orvix-download-Ab12Cd"));
+  EXPECT_FALSE(fs::exists(copy.data / ".gamelocal.xml.tmp-Ab12Cd"));
+  EXPECT_TRUE(fs::exists(copy.data / "Flash" / ".orvix-download-Ab12C"));
+
+  // What the running program is writing now.
+  fs::create_directories(copy.data / "Flash" / ".orvix-download-Live00");
+  WriteFile(copy.data / "Flash" / ".orvix-download-Live00" / "movie", "arriving");
+  WriteFile(copy.data / ".gamefavorites.xml.tmp-Live00", "<games>");
+  const std::string said = DataRootTakenMessage(copy.data.string() + "/");
+
+  auto r = RunWithoutDisplay(copy);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(FirstLine(r.err), said);
+
+  const fs::path err2 = copy.root / "err2";
+  Process second({copy.program.string()}, ProcessOptions{{}, copy.root.string(), {}, err2.string()});
+  ASSERT_TRUE(WaitForAWindow(second, windows)) << "ended without a dialog: " << ReadFile(err2);
+  const std::string id = FirstLine(windows);
+  EXPECT_EQ(windows, id + "\n") << "more than the dialog";
+  EXPECT_EQ(FirstLine(ReadFile(err2)), said);
+  ::Run({"xdotool", "windowfocus", "--sync", id}, {}, 10s);
+  ::Run({"xdotool", "key", "--clearmodifiers", "Return"}, {}, 10s);
+  auto status = second.wait(20s);
+  ASSERT_TRUE(status.has_value()) << "the dialog did not close";
+  EXPECT_EQ(*status, 1);
+
+  EXPECT_EQ(ReadFile(copy.data / "Flash" / ".orvix-download-Live00" / "movie"), "arriving");
+  EXPECT_TRUE(fs::exists(copy.data / ".gamefavorites.xml.tmp-Live00"));
+  EXPECT_TRUE(first.running());
+  first.kill(SIGTERM);
+  EXPECT_TRUE(first.wait(10s).has_value());
 }

@@ -2,9 +2,34 @@
 // pages from a loopback server, the engine's own downloads, the lists and
 // movies in a folder of the test's own, the program's modal dialogs answered
 // as a user would.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "tests/integration/LibraryFixture.h"
 
 namespace {
+
+// Writes of this process beyond `bytes` fail (EFBIG), as on a full disk;
+// the engine's own processes are not bound by it.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : oldSignal_(signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_;
+  sighandler_t oldSignal_;
+};
 
 const std::string kEmptyLists = [] {
   std::string empty = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<games></games>\n";
@@ -36,12 +61,24 @@ class Collect : public LibraryTest {
 
 class Download : public LibraryTest {
  protected:
+  static std::string Hex(std::size_t n) {
+    char s[32];
+    std::snprintf(s, sizeof s, "%zx", n);
+    return s;
+  }
   // Every way a transfer fails ends alike: no message, no entry, nothing in
   // the movies folder.
   void ExpectNothingStored(const std::string& why) {
     EXPECT_TRUE(boxes.empty()) << why << ": " << (boxes.empty() ? "" : boxes[0].text);
     EXPECT_TRUE(ReadList("gamelocal").empty()) << why;
     EXPECT_TRUE(FlashFiles().empty()) << why << ": " << (FlashFiles().empty() ? "" : FlashFiles()[0]);
+  }
+  // As the program runs it: a list that stops the operation ends it there.
+  void DownloadAsTheProgramDoes() {
+    try {
+      form->Download();
+    } catch (const SilentAbort&) {
+    }
   }
 };
 
@@ -74,10 +111,9 @@ TEST_F(Collect, AddsTheActivePageOnceAndSaysWhichHappened) {
   EXPECT_EQ(added.buttons, std::vector<std::string>{"确定"});
   EXPECT_FALSE(added.icon);
   EXPECT_TRUE(added.centred);
-  // Shown before the file is written.
-  EXPECT_EQ(added.listsWhenShown, kEmptyLists);
-  ASSERT_TRUE(PumpUntil([&] { return ReadList("gamefavorites").size() == 1; }));
+  // Shown once the file is written.
   EXPECT_EQ(ReadList("gamefavorites"), (Entries{{"坦克 & <大战>", tank}}));
+  EXPECT_EQ(added.listsWhenShown, ReadFile(Data("gamefavorites.xml")) + ReadFile(Data("gamelocal.xml")));
   EXPECT_TRUE(SideShows("gamefavorites", "坦克 & <大战>")) << SideEntries("gamefavorites");
 
   // The same address again: said so, and the file is left byte for byte.
@@ -151,7 +187,7 @@ TEST_F(Download, StoresTheMovieUnderTheTimeAndListsItOnce) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "该游戏下载成功！");
   EXPECT_EQ(boxes[0].caption, ApplicationTitle());
-  EXPECT_EQ(boxes[0].listsWhenShown, kEmptyLists);
+  EXPECT_EQ(boxes[0].listsWhenShown, ReadFile(Data("gamefavorites.xml")) + ReadFile(Data("gamelocal.xml")));
   EXPECT_EQ(FlashFiles(), std::vector<std::string>{"20240131235959.swf"});
   EXPECT_EQ(ReadFile(Data("Flash/20240131235959.swf")), movie);
   EXPECT_EQ(ReadList("gamelocal"), (Entries{{"坦克大战", "20240131235959.swf"}}));
@@ -177,6 +213,11 @@ TEST_F(Download, NamesFollowTheMovieAddress) {
   Server().Add("/m/bare", "application/x-shockwave-flash", MakeSwf(4, 5, 6));
   Server().Add("/m/real.swf", "application/x-shockwave-flash", MakeSwf(7, 8, 9));
   Server().AddStatus("/m/moved.swf", "302 Found", "text/plain", "", {{"Location", "/m/real.swf"}});
+  const std::string chunked = MakeSwf(3, 2, 1);
+  Server().AddRaw("/m/chunked.spl", "HTTP/1.1 200 OK\r\nContent-Type: application/x-shockwave-flash\r\n"
+                                    "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n10\r\n" +
+                                        chunked.substr(0, 16) + "\r\n" + Hex(chunked.size() - 16) + "\r\n" +
+                                        chunked.substr(16) + "\r\n0\r\n\r\n");
   struct Case {
     const char* title;
     const char* movie;
@@ -187,6 +228,8 @@ TEST_F(Download, NamesFollowTheMovieAddress) {
       {"无扩展名", "/m/bare", "20240131235959", MakeSwf(4, 5, 6)},
       // Redirected on the web: followed; the name comes from the address asked for.
       {"转址", "/m/moved.swf", "20240131235959.swf", MakeSwf(7, 8, 9)},
+      // No length announced: a chunked answer that has ended properly.
+      {"分块", "/m/chunked.spl", "20240131235959.spl", chunked},
   };
   Entries expected;
   int i = 0;
@@ -197,9 +240,9 @@ TEST_F(Download, NamesFollowTheMovieAddress) {
     expected.emplace_back(c.title, c.stored);
   }
   EXPECT_EQ(ReadList("gamelocal"), expected);
-  EXPECT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(FlashFiles(),
-            (std::vector<std::string>{"20240131235959", "20240131235959.swf", "20240131235959.swf?v=2"}));
+  EXPECT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"20240131235959", "20240131235959.spl",
+                                                    "20240131235959.swf", "20240131235959.swf?v=2"}));
 }
 
 TEST_F(Download, FailedTransfersLeaveNothingBehind) {
@@ -213,6 +256,13 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
   std::string big(64 * 1024, 'x');
   Server().Add("/big.swf", "application/x-shockwave-flash", big);
   Server().Hold("/big.swf", 4096);
+  // The connection closes before the announced length has come.
+  Server().AddRaw("/short.swf", "HTTP/1.0 200 OK\r\nContent-Type: application/x-shockwave-flash\r\n"
+                                "Content-Length: 5030\r\n\r\n" + std::string(30, 's'));
+  // Chunks that stop before the last (empty) one.
+  Server().AddRaw("/chunked.swf", "HTTP/1.1 200 OK\r\nContent-Type: application/x-shockwave-flash\r\n"
+                                  "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                                  "800\r\n" + std::string(2048, 'c') + "\r\n800\r\n" + std::string(1000, 'c'));
 
   struct Case {
     const char* why;
@@ -221,24 +271,37 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
   } cases[] = {
       {"error status", "/gone.swf", ""},
       {"redirect off the web", "/inline.swf", ""},
-      // The engine never answers a redirect to a local file: the user gives up.
-      {"redirect to a local file", "/local.swf", "正在连接…"},
+      // The engine never answers a redirect to a local file: the transfer
+      // stops waiting for it.
+      {"redirect to a local file", "/local.swf", ""},
       {"cancelled", "/big.swf", "已接收 4.0 KB / 64.0 KB（6%）"},
+      {"cut off before its length", "/short.swf", ""},
+      {"chunked without its last chunk", "/chunked.swf", ""},
   };
   int i = 0;
   for (const Case& c : cases) {
-    int ticks = 0;
+    int ticks = 0, waited = 0;
+    bool gaveUp = false;
     onProgress = [&](Gtk::Dialog& dialog, const std::vector<std::string>& texts) {
       bool shows = std::find(texts.begin(), texts.end(), c.cancelWhenShown) != texts.end();
       if (!c.cancelWhenShown.empty() && shows && ++ticks == 25) dialog.response(Gtk::RESPONSE_CANCEL);
+      // A transfer that has ended takes its dialog with it; one left open
+      // for ever is given up on as a user would.
+      if (c.cancelWhenShown.empty() && ++waited == 1000) {
+        gaveUp = true;
+        dialog.response(Gtk::RESPONSE_CANCEL);
+      }
     };
     OpenGame(AddGame("/fail" + std::to_string(i++) + ".html", c.why, c.movie));
     form->Download();
     ExpectNothingStored(c.why);
+    EXPECT_FALSE(gaveUp) << c.why << ": the progress dialog stayed open";
     if (!c.cancelWhenShown.empty()) {
       EXPECT_EQ(ticks, 25) << c.why;
     }
   }
+  EXPECT_FALSE(Server().Requests("/short.swf").empty());
+  EXPECT_FALSE(Server().Requests("/chunked.swf").empty());
   EXPECT_FALSE(Server().Requests("/gone.swf").empty());
   EXPECT_FALSE(Server().Requests("/local.swf").empty());
 
@@ -309,4 +372,98 @@ TEST_F(Download, ThePageMovingOnDuringTheTransferChangesNothing) {
   EXPECT_EQ(ReadFile(Data("Flash/20240131235959.swf")), movie);
   EXPECT_TRUE(Server().Requests("/other.swf").empty());
   EXPECT_TRUE(ReadList("gamefavorites").empty());
+}
+
+TEST_F(Collect, AFailedSaveIsToldAndNoSuccess) {
+  Show(Server().Url("/home.html"));
+  const std::string before = ReadFile(Data("gamefavorites.xml"));
+  {
+    FileSizeLimit full(before.size() + 10);
+    form->Collect();
+    ASSERT_TRUE(PumpUntil([&] { return boxes.size() == 1; }, 10s));
+  }
+  EXPECT_EQ(boxes[0].text, "游戏列表无法保存！");
+  EXPECT_EQ(boxes[0].caption, ApplicationTitle());
+  PumpFor(500ms);
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(ReadFile(Data("gamefavorites.xml")), before);
+}
+
+// A title or stored name the list cannot hold is refused before the movie
+// is fetched.
+TEST_F(Download, AnUnstorableTitleOrNameFetchesNothing) {
+  struct Case {
+    const char* title;
+    const char* movie;
+  } cases[] = {
+      {"bell\x07game", "/bell.swf"},
+      // The stored name ends in the address's extension; the engine asks
+      // for the address without the control character.
+      {"escape", "/esc.swf\x1b"},
+  };
+  Server().Add("/bell.swf", "application/x-shockwave-flash", MakeSwf(7, 7, 7));
+  Server().Add("/esc.swf", "application/x-shockwave-flash", MakeSwf(7, 7, 7));
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    OpenGame(AddGame("/unstorable" + std::to_string(i++) + ".html", c.title, c.movie));
+    ASSERT_EQ(Active()->GameTitle, c.title);
+    for (int click = 0; click < 2; ++click) {
+      EXPECT_THROW(form->Download(), EGameListStop);
+      ExpectNothingStored("click " + std::to_string(click));
+    }
+  }
+  for (const HttpServer::Request& r : Server().Requests())
+    EXPECT_EQ(r.path.find(".swf"), std::string::npos) << "fetched " << r.target;
+}
+
+// Whatever stops the listing once the movie has come takes it away again;
+// only a failed save is told.
+TEST_F(Download, WhatStopsTheListingAfterTheFetchTakesTheMovieAway) {
+  const std::string movie = MakeSwf(5, 5, 5) + std::string(2048, '\0');
+  Server().Add("/late.swf", "application/x-shockwave-flash", movie);
+  const std::string listed = "<games><item><txt>晚到</txt><url>x.swf</url></item></games>";
+  struct Case {
+    const char* why;
+    std::string listDuringTransfer;  // empty: the list stays, but cannot be saved
+    std::vector<std::string> told;
+    std::string listAfter;
+  } cases[] = {
+      {"the disk is full", "", {"游戏列表无法保存！"}, ""},
+      {"the title was listed meanwhile", listed, {"该游戏已经下载！"}, listed},
+      {"the list cannot be walked", "<games><!-- mine --></games>", {}, "<games><!-- mine --></games>"},
+      {"the list cannot be parsed", "<games><item>", {}, "<games><item>"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteList("gamelocal", {});
+    const std::string before = ReadFile(Data("gamelocal.xml"));
+    boxes.clear();
+    OpenGame(AddGame("/late" + std::to_string(i++) + ".html", "晚到", "/late.swf"));
+    Server().Hold("/late.swf", 1024);
+    std::unique_ptr<FileSizeLimit> full;
+    bool changed = false;
+    onProgress = [&](Gtk::Dialog&, const std::vector<std::string>& texts) {
+      bool receiving =
+          std::any_of(texts.begin(), texts.end(), [](auto& t) { return t.rfind("已接收", 0) == 0; });
+      if (!receiving || changed) return;
+      changed = true;
+      if (c.listDuringTransfer.empty())
+        full = std::make_unique<FileSizeLimit>(before.size() + 10);
+      else
+        WriteFile(Data("gamelocal.xml"), c.listDuringTransfer);
+      Server().Release("/late.swf");
+    };
+    DownloadAsTheProgramDoes();
+    full.reset();
+    onProgress = nullptr;
+    std::vector<std::string> told;
+    for (const ShownBox& b : boxes) told.push_back(b.text);
+    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(ReadFile(Data("gamelocal.xml")), c.listAfter.empty() ? before : c.listAfter);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(FlashFiles(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(Server().Requests("/late.swf").size(), 4u);
 }

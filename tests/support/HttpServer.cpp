@@ -127,6 +127,13 @@ std::size_t HttpServer::BytesSent(const std::string& path) const {
   return it == sent_.end() ? 0 : it->second;
 }
 
+void HttpServer::AddRaw(const std::string& path, std::string bytes) {
+  std::lock_guard lock(mutex_);
+  Answer a{"", std::move(bytes), {}};
+  a.raw = true;
+  answers_[path] = std::move(a);
+}
+
 void HttpServer::Hold(const std::string& path, std::size_t bytes) {
   std::lock_guard lock(mutex_);
   held_[path] = bytes;
@@ -170,6 +177,7 @@ std::optional<std::string> HttpServer::Respond(const Request& r, std::size_t& ho
   auto it = answers_.find(r.path);
   std::string status = "200 OK", type = "text/plain", body = "not found";
   std::map<std::string, std::string> extra;
+  if (it != answers_.end() && it->second.raw) return it->second.body;
   if (it == answers_.end()) {
     status = "404 Not Found";
   } else {

@@ -44,6 +44,10 @@ class HttpServer {
   void AddStatus(const std::string& path, const std::string& status, const std::string& contentType,
                  std::string body, std::map<std::string, std::string> headers = {});
 
+  // Answers requests for `path` with exactly `bytes` (status line, head and
+  // body as given, e.g. a body shorter than its Content-Length), then closes.
+  void AddRaw(const std::string& path, std::string bytes);
+
   // Records requests for `path` and never answers them: the connection stays
   // open until the client gives up or the server ends.
   void Stall(const std::string& path);
@@ -72,6 +76,7 @@ class HttpServer {
     std::string contentType, body;
     std::map<std::string, std::string> headers;
     std::string status = "200 OK";
+    bool raw = false;      // body is the whole answer
     bool endless = false;  // `body` is the chunk repeated for ever
   };
   void Loop();

@@ -205,6 +205,7 @@ TEST(GameListWrite, RefusesValuesXmlCannotCarry) {
   auto list = TGameList::Load(path);
   for (const auto& [title, url] : refused) {
     SCOPED_TRACE(testing::PrintToString(title) + " / " + testing::PrintToString(url));
+    EXPECT_THROW(list.CheckStorable(title, url), EGameListStop);
     try {
       list.Append(title, url);
       ADD_FAILURE() << "appended";
@@ -256,6 +257,9 @@ TEST(GameListWrite, KeepsTheDeclarationAndItsEncoding) {
            "</games>\n"},
       {"<?xml version=\"1.0\" encoding=\"gbk\"?><games/>",
        "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<games>" + Item(zhongGb, zhongGb) + "</games>\n"},
+      // Written in UTF-7 the markup itself is encoded and never parses again.
+      {"<?xml version=\"1.0\" encoding=\"UTF-7\"?><games/>",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<games>" + Item(zhong, zhong) + "</games>\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -268,6 +272,20 @@ TEST(GameListWrite, KeepsTheDeclarationAndItsEncoding) {
     EXPECT_EQ(ReadFile(path), c.saved);
     EXPECT_EQ(ReadAll(TGameList::Load(path)), (std::vector<Entry>{{zhong, zhong}}));
   }
+}
+
+// A title of white space alone reads back as "", in any encoding: the file
+// keeps its own.
+TEST(GameListWrite, ABlankTitleKeepsTheDeclaredEncoding) {
+  TempDir dir;
+  auto path = (dir / "list.xml").string();
+  WriteFile(path, "<?xml version=\"1.0\" encoding=\"gbk\"?><games/>");
+  auto list = TGameList::Load(path);
+  list.Append("   ", "blank.swf");
+  list.Save();
+  EXPECT_EQ(ReadFile(path),
+            "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<games>" + Item("   ", "blank.swf") + "</games>\n");
+  EXPECT_EQ(ReadAll(TGameList::Load(path)), (std::vector<Entry>{{"", "blank.swf"}}));
 }
 
 TEST(GameListWrite, Gb2312FileReadsAndSavesBackInGb2312) {
