@@ -223,6 +223,9 @@ void TWebBrowser::Connect() {
     }
     return TRUE;
   }));
+  // window.print() would open the print dialog whenever a page likes.
+  connections_.push_back(
+      ConnectGuarded<gboolean(WebKitPrintOperation*)>(v, "print", [](WebKitPrintOperation*) { return TRUE; }));
   connections_.push_back(ConnectGuarded<gboolean(WebKitAuthenticationRequest*)>(
       v, "authenticate", [](WebKitAuthenticationRequest* r) {
         webkit_authentication_request_cancel(r);
