@@ -35,13 +35,17 @@ inline const char* const kRuffleLoader = R"JS(
 )JS";
 
 // Program's world, top frame: tells the program when the player named
-// `movie` has loaded its movie (Ruffle loads it after the document).
+// `movie` has loaded its movie (Ruffle loads it after the document). Once per
+// player: a page can fire the event as often as it likes.
 inline const char* const kMovieHelper = R"JS(
 (function () {
+  var reported = new WeakSet();
   document.addEventListener('loadeddata', function (e) {
     var t = e.target;
-    if (t && t.getAttribute && (t.id === 'movie' || t.getAttribute('name') === 'movie'))
-      orvixPost('orvixMovie', 'loaded');
+    if (!t || !t.getAttribute || reported.has(t)) return;
+    if (t.id !== 'movie' && t.getAttribute('name') !== 'movie') return;
+    reported.add(t);
+    orvixPost('orvixMovie', 'loaded');
   }, true);
 })();
 )JS";
