@@ -127,6 +127,10 @@ TWebBrowser::TWebBrowser(Kind kind, TWebBrowser* relatedTo) : kind_(kind), id_(n
                               content_.get(), nullptr));
   view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(v));
   g_object_set_data(G_OBJECT(view_), kSelfKey, this);
+  // A dropped link would navigate the view, or run as its page when it is a
+  // javascript: link. What a drop means is the program's to decide; for now
+  // no view takes one.
+  gtk_drag_dest_unset(GTK_WIDGET(view_));
   WebKitSettings* s = webkit_web_view_get_settings(view_);
   g_object_set(s, "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
                "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE, nullptr);
