@@ -164,9 +164,13 @@ void TWebBrowser::Connect() {
       v, "decide-policy", [this](WebKitPolicyDecision* d, WebKitPolicyDecisionType type) -> gboolean {
         if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
           auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
+          std::string uri = Str(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+          if (onlyPage_ && uri != *onlyPage_) {
+            webkit_policy_decision_ignore(d);
+            return TRUE;
+          }
           // A server redirect continues the same navigation.
           if (webkit_navigation_action_is_redirect(action)) return FALSE;
-          std::string uri = Str(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
           if (ownNavigation_ && *ownNavigation_ == uri) {
             ownNavigation_.reset();  // already raised by Navigate
             return FALSE;
@@ -266,6 +270,9 @@ void TWebBrowser::UpdateCommands() {
 }
 
 void TWebBrowser::Navigate(const std::string& url) {
+  // Checked here as well: the engine asks nothing before it runs a
+  // javascript: address in the page.
+  if (onlyPage_ && url != *onlyPage_) return;
   // The navigation start is raised before this returns, so what a caller sets
   // right after is not undone by it; the engine's own decision for the same
   // request is then skipped once.
