@@ -98,4 +98,9 @@ TEST_F(DroppedLinks, NoViewTakesADroppedLink) {
     auto ran = server.Requests("/ran");
     EXPECT_TRUE(ran.empty()) << c.what << ": ran as " << (ran.empty() ? "" : ran[0].target);
   }
+  // After all those loads and drags, the engine has not made any of them a
+  // drop target again.
+  for (GtkWidget* view : {form->wb_left->Widget(), form->wb_top->Widget(), home->Browser->Widget(),
+                          links_->Browser->Widget()})
+    EXPECT_EQ(gtk_drag_dest_get_target_list(view), nullptr);
 }
