@@ -117,9 +117,13 @@ TEST_F(SidePages, CommandsActOnTheActiveTab) {
   ASSERT_TRUE(PumpUntil([&] { return WaitLoaded(home) && home->CanBack; }));
 
   // Case and the clicked element itself matter.
-  Eval(form->wb_top.get(), "var b = document.createElement('span'); b.id = 'back'; document.body.appendChild(b);"
-                           "var c = document.createElement('span'); document.getElementById('Back').appendChild(c);"
-                           "b.click(); c.click(); 'ok'");
+  Eval(form->wb_top.get(), "var b = document.createElement('span'); b.id = 'back'; b.textContent = 'back';"
+                           " b.style = 'position:fixed;left:0;top:0;z-index:9;background:#fff';"
+                           " document.body.appendChild(b);"
+                           "var c = document.createElement('span'); c.id = 'inner'; c.textContent = 'c';"
+                           " document.getElementById('Back').appendChild(c); 'ok'");
+  ClickHeader("back");
+  ClickHeader("inner");
   PumpFor(std::chrono::milliseconds(500));
   EXPECT_EQ(home->Browser->LocationURL(), Server().Url("/two.html"));
 
