@@ -127,10 +127,6 @@ TWebBrowser::TWebBrowser(Kind kind, TWebBrowser* relatedTo) : kind_(kind), id_(n
                               content_.get(), nullptr));
   view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(v));
   g_object_set_data(G_OBJECT(view_), kSelfKey, this);
-  // A dropped link would navigate the view, or run as its page when it is a
-  // javascript: link. What a drop means is the program's to decide; for now
-  // no view takes one.
-  gtk_drag_dest_unset(GTK_WIDGET(view_));
   WebKitSettings* s = webkit_web_view_get_settings(view_);
   g_object_set(s, "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
                "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE, nullptr);
@@ -186,6 +182,23 @@ void TWebBrowser::Connect() {
           }
         }
         return FALSE;
+      }));
+  // A drop from anywhere but the view itself (another tab, another program)
+  // would navigate it, or run as its page when it is a javascript: link.
+  // What such a drop means is the program's to decide; for now it means
+  // nothing. A page's own drag and drop goes on: the engine handles drops
+  // after these handlers.
+  connections_.push_back(ConnectGuarded<gboolean(GdkDragContext*, gint, gint, guint)>(
+      v, "drag-motion", [v](GdkDragContext* c, gint, gint, guint time) -> gboolean {
+        if (gtk_drag_get_source_widget(c) == GTK_WIDGET(v)) return FALSE;
+        gdk_drag_status(c, static_cast<GdkDragAction>(0), time);
+        return TRUE;
+      }));
+  connections_.push_back(ConnectGuarded<gboolean(GdkDragContext*, gint, gint, guint)>(
+      v, "drag-drop", [v](GdkDragContext* c, gint, gint, guint time) -> gboolean {
+        if (gtk_drag_get_source_widget(c) == GTK_WIDGET(v)) return FALSE;
+        gtk_drag_finish(c, FALSE, FALSE, time);
+        return TRUE;
       }));
   connections_.push_back(ConnectGuarded<void(WebKitLoadEvent)>(v, "load-changed", [this](WebKitLoadEvent e) {
     if (e == WEBKIT_LOAD_STARTED) {

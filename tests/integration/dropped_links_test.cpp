@@ -1,7 +1,7 @@
 // Links dragged out of a game page with the real pointer (xdotool) and
-// dropped on the main window's views: the header, the side list, another
-// tab and the page itself. No view takes a drop, so nothing navigates and no
-// dropped script runs anywhere.
+// dropped on the main window's other views: the header, the side list and
+// another tab. None takes the drop, so nothing navigates and no dropped
+// script runs anywhere; a page's own drag and drop still works.
 #include "tests/integration/ShellFixture.h"
 
 namespace {
@@ -84,7 +84,6 @@ TEST_F(DroppedLinks, NoViewTakesADroppedLink) {
       // Held over the other tab's label, the strip shows that tab.
       {"web link on another tab", "web", {ScreenPoint(homeLabel), ScreenPoint(links_->Browser->Widget())}},
       {"script link on another tab", "script", {ScreenPoint(homeLabel), ScreenPoint(links_->Browser->Widget())}},
-      {"web link on its own page", "web", {ScreenPoint(links_->Browser->Widget(), 300, 300)}},
   };
   for (const auto& c : cases) {
     form->pager_games->set_current_page(form->pager_games->page_num(*links_));
@@ -98,9 +97,18 @@ TEST_F(DroppedLinks, NoViewTakesADroppedLink) {
     auto ran = server.Requests("/ran");
     EXPECT_TRUE(ran.empty()) << c.what << ": ran as " << (ran.empty() ? "" : ran[0].target);
   }
-  // After all those loads and drags, the engine has not made any of them a
-  // drop target again.
-  for (GtkWidget* view : {form->wb_left->Widget(), form->wb_top->Widget(), home->Browser->Widget(),
-                          links_->Browser->Widget()})
-    EXPECT_EQ(gtk_drag_dest_get_target_list(view), nullptr);
+}
+
+TEST_F(DroppedLinks, APageKeepsItsOwnDragAndDrop) {
+  server.Add("/dnd.html", "text/html",
+             "<html><body style='margin:0'><div id='from' draggable='true' style='height:100px;background:#f00'"
+             " ondragstart=\"event.dataTransfer.setData('text/plain', 'piece')\">piece</div>"
+             "<div style='height:200px;margin-top:50px;background:#00f' ondragover='event.preventDefault()'"
+             " ondrop=\"event.preventDefault(); document.title = 'got ' + event.dataTransfer.getData('text/plain')\">"
+             "board</div></body></html>");
+  links_->Browser->Navigate(server.Url("/dnd.html"));
+  ASSERT_TRUE(PumpUntil([&] { return links_->Browser->ReadyStateComplete(); }));
+  PumpFor(300ms);
+  Drag(ScreenPoint(links_->Browser->Widget(), 100, 50), {ScreenPoint(links_->Browser->Widget(), 100, 250)});
+  EXPECT_EQ(links_->Browser->Title(), "got piece");
 }
