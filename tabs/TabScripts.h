@@ -36,16 +36,22 @@ inline const char* const kRuffleLoader = R"JS(
 
 // Program's world, top frame: tells the program when the player named
 // `movie` has loaded its movie (Ruffle loads it after the document). Once per
-// player: a page can fire the event as often as it likes.
+// player, and once for all the players that load within one task: a page can
+// fire the event as often as it likes.
 inline const char* const kMovieHelper = R"JS(
 (function () {
-  var reported = new WeakSet();
+  var reported = new WeakSet(), pending = false;
   document.addEventListener('loadeddata', function (e) {
     var t = e.target;
     if (!t || !t.getAttribute || reported.has(t)) return;
     if (t.id !== 'movie' && t.getAttribute('name') !== 'movie') return;
     reported.add(t);
-    orvixPost('orvixMovie', 'loaded');
+    if (pending) return;
+    pending = true;
+    setTimeout(function () {
+      pending = false;
+      orvixPost('orvixMovie', 'loaded');
+    }, 0);
   }, true);
 })();
 )JS";

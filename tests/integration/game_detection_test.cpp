@@ -170,6 +170,8 @@ TEST_F(GameDetection, AMovieLoadIsActedOnOncePerDocumentAndPlayer) {
                          " flood(m, 100)", 1},
       {"an element of another name", "var o = document.createElement('div'); o.id = 'other';"
                                      " document.body.append(o); flood(o, 100)", 0},
+      {"a new player at a time, many in a row", "for (var i = 0; i < 2000; ++i) { var m = player();"
+                                                " document.getElementById('movie').replaceWith(m); flood(m, 1); }", 1},
   };
   int expected = 0;
   for (const auto& c : cases) {
