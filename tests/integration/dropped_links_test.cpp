@@ -68,7 +68,7 @@ class DroppedLinks : public ShellTest {
 
 }  // namespace
 
-TEST_F(DroppedLinks, NoViewTakesADroppedLink) {
+TEST_F(DroppedLinks, NoOtherViewTakesADroppedLink) {
   TWebPageEx* home = form->pager_games->Page(0);
   const std::string homeUrl = home->Browser->LocationURL();
   GtkWidget* homeLabel = form->pager_games->get_tab_label(*home)->gobj();
