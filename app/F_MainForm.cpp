@@ -148,9 +148,12 @@ void TMainForm::FormCreate() {
   pnl_main->pack_start(*pnl_top, Gtk::PACK_SHRINK);
   content_.pack_start(*pnl_main, Gtk::PACK_EXPAND_WIDGET);
 
-  // 9. The two side browsers, related to each other only.
+  // 9. The two side browsers, related to each other only, each kept to its
+  // shipped page.
   wb_top = std::make_unique<TWebBrowser>(TWebBrowser::Kind::SidePage);
   wb_left = std::make_unique<TWebBrowser>(TWebBrowser::Kind::SidePage, wb_top.get());
+  wb_top->KeepToPage(TopPagePath);
+  wb_left->KeepToPage(LeftPagePath);
   gtk_fixed_put(GTK_FIXED(pnl_left->gobj()), wb_left->Widget(), -2, -2);
   gtk_fixed_put(GTK_FIXED(pnl_top->gobj()), wb_top->Widget(), -2, -2);
   ConnectSidePages();

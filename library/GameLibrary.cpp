@@ -19,7 +19,8 @@ namespace {
 // menu request before the view sees them; should one reach the page all the
 // same, it goes no further. A left release over a downloaded game is taken
 // here, together with the click events it would cause, and reported; the
-// press before it reaches the page as usual.
+// press before it reaches the page as usual. Events that a script makes are
+// not the user's and are left alone.
 const char* const kSideHelper = R"JS(
 (function () {
   if (window.__orvixSideHelper) return;
@@ -30,10 +31,12 @@ const char* const kSideHelper = R"JS(
   }
   var afterTaken = false;  // the click events of a taken release follow it
   window.addEventListener('mousedown', function (e) {
+    if (!e.isTrusted) return;
     if (e.button === 2) take(e);
     else if (e.button === 0) afterTaken = false;
   }, true);
   window.addEventListener('mouseup', function (e) {
+    if (!e.isTrusted) return;
     if (e.button === 2) return take(e);
     if (e.button !== 0) return;
     var el = document.elementFromPoint(e.clientX, e.clientY);
@@ -48,10 +51,10 @@ const char* const kSideHelper = R"JS(
     });
   }, true);
   ['click', 'dblclick'].forEach(function (type) {
-    window.addEventListener(type, function (e) { if (afterTaken && e.button === 0) take(e); }, true);
+    window.addEventListener(type, function (e) { if (e.isTrusted && afterTaken && e.button === 0) take(e); }, true);
   });
-  window.addEventListener('auxclick', function (e) { if (e.button === 2) take(e); }, true);
-  window.addEventListener('contextmenu', take, true);
+  window.addEventListener('auxclick', function (e) { if (e.isTrusted && e.button === 2) take(e); }, true);
+  window.addEventListener('contextmenu', function (e) { if (e.isTrusted) take(e); }, true);
 })();
 )JS";
 

@@ -68,11 +68,14 @@ void Serve(WebKitURISchemeRequest* request, const SchemeState& state) {
     return Refuse(request, lookup.refusal == OrvixRefusal::Denied ? G_IO_ERROR_PERMISSION_DENIED
                                                                   : G_IO_ERROR_NOT_FOUND);
   const OrvixResource& res = *lookup.resource;
-  if (res.host == OrvixHost::Data) {
-    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    if (!view || !state.isSideView || !state.isSideView(view))
-      return Refuse(request, G_IO_ERROR_PERMISSION_DENIED);
-  }
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  if (res.host == OrvixHost::Data && (!view || !state.isSideView || !state.isSideView(view)))
+    return Refuse(request, G_IO_ERROR_PERMISSION_DENIED);
+  SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
+  const char* origin = asked ? soup_message_headers_get_one(asked, "Origin") : nullptr;
+  const char* top = view ? webkit_web_view_get_uri(view) : nullptr;
+  if (!OrvixMayRead(res, {origin ? origin : "", top ? top : ""}))
+    return Refuse(request, G_IO_ERROR_PERMISSION_DENIED);
   gint64 size = -1;
   auto stream = OpenRegularFile(PathOf(state.folders, res), size);
   if (!stream) return Refuse(request, G_IO_ERROR_NOT_FOUND);

@@ -4,7 +4,8 @@
 //   orvix://data/<file>    side pages and the two lists, only to the side views
 //   orvix://ruffle/<file>  Ruffle, to anyone
 //   orvix://player/swf.htm the local player page, to anyone
-//   orvix://flash/<name>   downloaded movies, never as a page
+//   orvix://flash/<name>   downloaded movies, never as a page, only to the
+//                          player page (its origin, its view)
 #include <webkit2/webkit2.h>
 
 #include <functional>

@@ -104,6 +104,8 @@ OrvixLookup ResolvePlayer(const std::string& path) {
 
 OrvixLookup ResolveFlash(const std::string& path) {
   if (!IsBareName(path)) return Refused(OrvixRefusal::Denied);
+  // The player page may lie in the movies folder; it is served by its own host.
+  if (path == "swf.htm") return Refused(OrvixRefusal::NotFound);
   // Whatever a downloaded file holds, it is a movie: never sniffed, never a
   // document with a script or an origin of its own.
   return Found(OrvixHost::Flash, OrvixFolder::Flash, path, kMovieType,
@@ -149,6 +151,13 @@ OrvixLookup ResolveOrvixUri(std::string_view uri) {
   if (host == "player") return ResolvePlayer(*path);
   if (host == "flash") return ResolveFlash(*path);
   return Refused(OrvixRefusal::NotFound);
+}
+
+bool OrvixMayRead(const OrvixResource& r, const OrvixRequester& who) {
+  if (r.host != OrvixHost::Flash) return true;
+  if (who.origin != kOrvixPlayerOrigin) return false;
+  OrvixLookup top = ResolveOrvixUri(who.viewUri);
+  return top.ok() && top.resource->host == OrvixHost::Player;
 }
 
 std::string PercentEncode(std::string_view s) {

@@ -38,6 +38,18 @@ struct OrvixLookup {
 // The origin of the local player page as WebKit writes it in Origin headers.
 inline constexpr std::string_view kOrvixPlayerOrigin = "orvix://player";
 
+// Who asks for a resource: the request's Origin header (empty without one)
+// and the address of the top document of the view that asks.
+struct OrvixRequester {
+  std::string_view origin;
+  std::string_view viewUri;
+};
+
+// Whether `who` may read `r`. Movies go only to the player page, asking from
+// its own origin in a view whose top document it is: to any other page an
+// answer would tell which movies the user has.
+bool OrvixMayRead(const OrvixResource& r, const OrvixRequester& who);
+
 // Decodes %XX escapes once; nothing for a malformed escape.
 std::optional<std::string> PercentDecodeOnce(std::string_view s);
 

@@ -160,9 +160,13 @@ void TWebBrowser::Connect() {
       v, "decide-policy", [this](WebKitPolicyDecision* d, WebKitPolicyDecisionType type) -> gboolean {
         if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
           auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
+          std::string uri = Str(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+          if (onlyPage_ && uri != *onlyPage_) {
+            webkit_policy_decision_ignore(d);
+            return TRUE;
+          }
           // A server redirect continues the same navigation.
           if (webkit_navigation_action_is_redirect(action)) return FALSE;
-          std::string uri = Str(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
           if (ownNavigation_ && *ownNavigation_ == uri) {
             ownNavigation_.reset();  // already raised by Navigate
             return FALSE;
@@ -178,6 +182,23 @@ void TWebBrowser::Connect() {
           }
         }
         return FALSE;
+      }));
+  // A drop from anywhere but the view itself (another tab, another program)
+  // would navigate it, or run as its page when it is a javascript: link.
+  // What such a drop means is the program's to decide; for now it means
+  // nothing. A page's own drag and drop goes on: the engine handles drops
+  // after these handlers.
+  connections_.push_back(ConnectGuarded<gboolean(GdkDragContext*, gint, gint, guint)>(
+      v, "drag-motion", [v](GdkDragContext* c, gint, gint, guint time) -> gboolean {
+        if (gtk_drag_get_source_widget(c) == GTK_WIDGET(v)) return FALSE;
+        gdk_drag_status(c, static_cast<GdkDragAction>(0), time);
+        return TRUE;
+      }));
+  connections_.push_back(ConnectGuarded<gboolean(GdkDragContext*, gint, gint, guint)>(
+      v, "drag-drop", [v](GdkDragContext* c, gint, gint, guint time) -> gboolean {
+        if (gtk_drag_get_source_widget(c) == GTK_WIDGET(v)) return FALSE;
+        gtk_drag_finish(c, FALSE, FALSE, time);
+        return TRUE;
       }));
   connections_.push_back(ConnectGuarded<void(WebKitLoadEvent)>(v, "load-changed", [this](WebKitLoadEvent e) {
     if (e == WEBKIT_LOAD_STARTED) {
@@ -223,6 +244,9 @@ void TWebBrowser::Connect() {
     }
     return TRUE;
   }));
+  // window.print() would open the print dialog whenever a page likes.
+  connections_.push_back(
+      ConnectGuarded<gboolean(WebKitPrintOperation*)>(v, "print", [](WebKitPrintOperation*) { return TRUE; }));
   connections_.push_back(ConnectGuarded<gboolean(WebKitAuthenticationRequest*)>(
       v, "authenticate", [](WebKitAuthenticationRequest* r) {
         webkit_authentication_request_cancel(r);
@@ -259,6 +283,9 @@ void TWebBrowser::UpdateCommands() {
 }
 
 void TWebBrowser::Navigate(const std::string& url) {
+  // Checked here as well: the engine asks nothing before it runs a
+  // javascript: address in the page.
+  if (onlyPage_ && url != *onlyPage_) return;
   // The navigation start is raised before this returns, so what a caller sets
   // right after is not undone by it; the engine's own decision for the same
   // request is then skipped once.

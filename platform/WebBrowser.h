@@ -55,6 +55,10 @@ class TWebBrowser {
   WebKitWebView* View() const { return view_; }
   Kind kind() const { return kind_; }
 
+  // The view shows `page` only: every other navigation, of its frames and
+  // the program's own included, is refused; a reload of it is not.
+  void KeepToPage(const std::string& page) { onlyPage_ = page; }
+
   void Navigate(const std::string& url);
   void GoBack();
   void GoForward();
@@ -123,6 +127,7 @@ class TWebBrowser {
   std::vector<SignalConnection> connections_;
   std::map<std::string, std::function<void(const std::string&)>> handlers_;
   std::optional<std::string> ownNavigation_;  // one-shot token of Navigate
+  std::optional<std::string> onlyPage_;
   unsigned navigations_ = 0;
   bool lastLoadFinished_ = false;
   std::optional<bool> reportedBack_, reportedForward_;

@@ -35,13 +35,23 @@ inline const char* const kRuffleLoader = R"JS(
 )JS";
 
 // Program's world, top frame: tells the program when the player named
-// `movie` has loaded its movie (Ruffle loads it after the document).
+// `movie` has loaded its movie (Ruffle loads it after the document). Once per
+// player, and once for all the players that load within one task: a page can
+// fire the event as often as it likes.
 inline const char* const kMovieHelper = R"JS(
 (function () {
+  var reported = new WeakSet(), pending = false;
   document.addEventListener('loadeddata', function (e) {
     var t = e.target;
-    if (t && t.getAttribute && (t.id === 'movie' || t.getAttribute('name') === 'movie'))
+    if (!t || !t.getAttribute || reported.has(t)) return;
+    if (t.id !== 'movie' && t.getAttribute('name') !== 'movie') return;
+    reported.add(t);
+    if (pending) return;
+    pending = true;
+    setTimeout(function () {
+      pending = false;
       orvixPost('orvixMovie', 'loaded');
+    }, 0);
   }, true);
 })();
 )JS";

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/GObjectPtr.h"
+#include "pages/SideContract.h"
 #include "platform/GuardedCallback.h"
 #include "tests/integration/GtkPump.h"
 
@@ -86,4 +87,17 @@ inline JsOutcome RunJs(WebKitWebView* view, const std::string& body,
     return JsOutcome{false, false, "", "timed out"};
   }
   return *out;
+}
+
+// Clicks the middle of the first element matching `selector` in the view's
+// page with the real pointer, as the user clicks it; false when the element
+// is not on the screen.
+inline bool ClickElement(WebKitWebView* view, const std::string& selector) {
+  JsOutcome at = RunJs(view, "const e = document.querySelector(" + JsString(selector) +
+                                 "); const r = e ? e.getBoundingClientRect() : {width: 0};"
+                                 " return r.width > 0 && r.height > 0 ? Math.round(r.left + r.width / 2) + ','"
+                                 " + Math.round(r.top + r.height / 2) : '';");
+  auto comma = at.value.find(',');
+  if (!at.ok || comma == std::string::npos) return false;
+  return ClickWidget(GTK_WIDGET(view), std::stoi(at.value.substr(0, comma)), std::stoi(at.value.substr(comma + 1)));
 }

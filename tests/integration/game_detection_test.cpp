@@ -136,3 +136,49 @@ TEST_F(GameDetection, ANewWindowOfAnotherTabFindsItsOwnMovie) {
   EXPECT_FALSE(portal->HasMovie);
   EXPECT_EQ(portal->GameTitle, "");
 }
+
+TEST_F(GameDetection, AMovieLoadIsActedOnOncePerDocumentAndPlayer) {
+  // Each look at the movie asks its percentage once; the page counts them.
+  TWebPageEx* p = Open("var n = 'G'; var f = '/g.swf'; window.asked = 0;"
+                       "function player() { var m = document.createElement('div'); m.id = 'movie';"
+                       " m.PercentLoaded = function () { ++window.asked; return 100; }; return m; }"
+                       "function flood(m, times) { for (var i = 0; i < times; ++i)"
+                       " m.dispatchEvent(new Event('loadeddata')); }",
+                       "<p>game</p>");
+  ASSERT_TRUE(Completed(p));
+  auto asked = [&] {
+    std::optional<int> out;
+    p->Browser->EvaluateScript("window.asked", [&](const ScriptResult& r) { out = static_cast<int>(r.number); });
+    PumpUntil([&] { return out.has_value(); });
+    return out.value_or(-1);
+  };
+  auto run = [&](const std::string& script) {
+    std::optional<bool> done;
+    p->Browser->EvaluateScript(script + "; 'ok'", [&](const ScriptResult& r) { done = r.ok(); });
+    EXPECT_TRUE(PumpUntil([&] { return done.has_value(); }));
+    PumpFor(std::chrono::milliseconds(1500));
+  };
+  const int before = asked(), notified = notifications[p];
+  struct Case {
+    const char* what;
+    std::string script;
+    int more;  // looks at the movie it causes
+  } cases[] = {
+      {"a player fires its load again and again", "var m = player(); document.body.append(m); flood(m, 5000)", 1},
+      {"the same player once more", "flood(document.getElementById('movie'), 100)", 0},
+      {"another player", "var old = document.getElementById('movie'); var m = player(); old.replaceWith(m);"
+                         " flood(m, 100)", 1},
+      {"an element of another name", "var o = document.createElement('div'); o.id = 'other';"
+                                     " document.body.append(o); flood(o, 100)", 0},
+      {"a new player at a time, many in a row", "for (var i = 0; i < 2000; ++i) { var m = player();"
+                                                " document.getElementById('movie').replaceWith(m); flood(m, 1); }", 1},
+  };
+  int expected = 0;
+  for (const auto& c : cases) {
+    run(c.script);
+    expected += c.more;
+    EXPECT_EQ(asked() - before, expected) << c.what;
+    EXPECT_EQ(notifications[p] - notified, expected) << c.what;
+  }
+  EXPECT_TRUE(p->HasMovie);
+}

@@ -102,7 +102,7 @@ TEST_F(Collect, AddsTheActivePageOnceAndSaysWhichHappened) {
       5s));
 
   // Through the header's button, as the user collects.
-  RunJs(form->wb_top->View(), "document.getElementById('Collect').click(); return 'ok';");
+  ASSERT_TRUE(ClickElement(form->wb_top->View(), "#Collect"));
   ASSERT_TRUE(PumpUntil([&] { return boxes.size() == 1; }, 10s));
   const ShownBox& added = boxes[0];
   EXPECT_EQ(added.text, "该游戏收藏成功！");

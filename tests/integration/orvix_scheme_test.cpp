@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/SideContract.h"
 #include "platform/OrvixScheme.h"
 #include "tests/integration/WebKitWait.h"
 #include "tests/support/HttpServer.h"
@@ -46,14 +47,20 @@ struct Folders {
     Put(data / "Config.dat", "[System]\n");
     Put(data / ".hidden.css", "body {}");
     Put(data / "ruffle/ruffle.js", "// not the Ruffle folder");
+    // Framed by another page, it tells that page whether it could read its movie.
     Put(player, R"(<!doctype html><meta charset="utf-8"><title>player</title>
-<script src="orvix://ruffle/ruffle.js"></script><body></body>)");
+<script src="orvix://ruffle/ruffle.js"></script><body></body><script>
+if (window !== window.top)
+  fetch("orvix://flash/" + location.search.slice(1)).then(r => parent.postMessage("ok " + r.status, "*"),
+                                                          () => parent.postMessage("refused", "*"));
+</script>)");
     Put(flash / "m.swf", swf);
     Put(flash / ".m.swf.part", swf);
     Put(flash / "sub/m.swf", swf);
     Put(root / "secret.swf", swf);
     Put(flash / "page.html", "<html><script>document.title = 'ran as a page'</script></html>");
     Put(flash / "code.js", "window.movieCode = 'ran';");
+    Put(flash / "swf.htm", "<html><title>a player page among the movies</title></html>");
     fs::create_directories(flash / "folder");
     mkfifo((flash / "fifo").c_str(), 0600);
     for (auto& e : fs::directory_iterator(ruffle))
@@ -232,6 +239,29 @@ TEST_F(OrvixSchemeTest, OnlyThePlayerPageReadsMoviesAndPlaysThem) {
 
   EXPECT_EQ(Fetch(WebPage(), "orvix://flash/m.swf"), "refused");
   EXPECT_EQ(Fetch(ViewAt(true, "orvix://data/top.html"), "orvix://flash/m.swf"), "refused");
+
+  // No other page learns which movies exist: an opaque answer would tell as
+  // much as a readable one, and the player page framed by another page is
+  // not the player.
+  WebKitWebView* web = WebPage();
+  WebKitWebView* side = ViewAt(true, "orvix://data/top.html");
+  const std::string noCors =
+      "try { await fetch(uri, {mode: 'no-cors'}); return 'ok'; } catch (e) { return 'refused'; }";
+  const std::string framed =
+      "return await new Promise(done => { addEventListener('message', e => done(e.data));"
+      " const f = document.createElement('iframe'); f.src = 'orvix://player/swf.htm?' + uri;"
+      " document.body.append(f); });";
+  struct Case {
+    WebKitWebView* from;
+    std::string body;
+    const char* uri;
+  } cases[] = {
+      {web, noCors, "orvix://flash/m.swf"},  {web, noCors, "orvix://flash/missing.swf"},
+      {side, noCors, "orvix://flash/m.swf"}, {side, noCors, "orvix://flash/missing.swf"},
+      {web, framed, "m.swf"},                {web, framed, "missing.swf"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Js(c.from, "const uri = " + JsString(c.uri) + ";" + c.body), "refused") << c.uri << "\n" << c.body;
 }
 
 TEST_F(OrvixSchemeTest, ResponsesCarryTheirTypeAndHeaders) {
@@ -270,18 +300,11 @@ TEST_F(OrvixSchemeTest, ResponsesCarryTheirTypeAndHeaders) {
 }
 
 TEST_F(OrvixSchemeTest, AMovieIsNeverAPageNorAScript) {
+  // A navigation is no request of the player page: it gets no answer at all,
+  // even one the view would be told to show.
   WebKitWebView* view = NewView(false);
-  Response r = ResponseOf(view, "orvix://flash/page.html");
-  ASSERT_TRUE(r.seen);
-  EXPECT_EQ(r.mime, "application/x-shockwave-flash");
-  EXPECT_FALSE(r.displayable);
-
-  // Shown against the engine's will, it is a sandbox where nothing runs.
-  r = ResponseOf(view, "orvix://flash/page.html", true);
-  ASSERT_TRUE(r.seen);
-  EXPECT_EQ(webkit_web_view_get_uri(view), std::string("orvix://flash/page.html"));
-  JsOutcome js = RunJs(view, "return document.title");
-  EXPECT_FALSE(js.ok) << js.value;
+  Response r = ResponseOf(view, "orvix://flash/page.html", true);
+  EXPECT_FALSE(r.seen) << r.mime;
   EXPECT_STRNE(webkit_web_view_get_title(view), "ran as a page");
 
   // Not sniffed into a script either, wherever the page comes from.
@@ -312,6 +335,7 @@ TEST_F(OrvixSchemeTest, NamesOffTheAllowlistAreRefusedEvenWhenTheFileExists) {
       {side, "orvix://data/pages/%2e%2e%2FConfig.dat", "refused"},
       {player, "orvix://flash/m.swf", "ok 200"},
       {player, "orvix://flash/.m.swf.part", "refused"},
+      {player, "orvix://flash/swf.htm", "refused"},
       {player, "orvix://flash/..%2Fsecret.swf", "refused"},
       {player, "orvix://flash/%2e%2e%2Fsecret.swf", "refused"},
       {player, "orvix://flash/sub%2Fm.swf", "refused"},

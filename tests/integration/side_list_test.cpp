@@ -250,6 +250,29 @@ TEST_F(SideList, LeftClickOnAFavouriteOpensItsPageInANewTab) {
   EXPECT_EQ(form->ClickedList, "");
 }
 
+TEST_F(SideList, EventsThatAScriptMakesOnAnEntryPlayNothing) {
+  WriteFile(Data("Flash/m1.swf"), MakeSwf(1, 1, 1));
+  Seed("gamelocal", {{"游戏", "m1.swf"}});
+  CountSideEvents();
+  const int tabs = form->pager_games->PageCount();
+  ASSERT_EQ(RunJs(Side(), R"(const e = document.querySelector('.gamelocal'), r = e.getBoundingClientRect();
+      const at = {bubbles: true, cancelable: true, view: window, button: 0, detail: 1,
+                  clientX: r.left + r.width / 2, clientY: r.top + r.height / 2};
+      ['mousedown', 'mouseup', 'click'].forEach(type => e.dispatchEvent(new MouseEvent(type, at)));
+      e.click();
+      return 'ok';)")
+                .value,
+            "ok");
+  PumpFor(1500ms);
+  EXPECT_EQ(form->pager_games->PageCount(), tabs);
+  EXPECT_EQ(form->ClickedGame, "");
+  // They went on to the page as any script's events do.
+  EXPECT_EQ(SideSeen(), R"({"down0":1,"up0":1,"click0":2,"down2":0,"up2":0,"menu":0})");
+  // The user's own click plays it.
+  TWebPageEx* player = Play(0);
+  EXPECT_EQ(player->GameTitle, "游戏");
+}
+
 TEST_F(SideList, TitlesOfSpacesOrNothingArePlayedAndRemoved) {
   WriteFile(Data("Flash/m1.swf"), MakeSwf(1, 1, 1));
   WriteFile(Data("Flash/m2.swf"), MakeSwf(2, 2, 2));

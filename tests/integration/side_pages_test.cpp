@@ -12,6 +12,7 @@
 #include "config/U_Config.h"
 #include "pages/SideContract.h"
 #include "tests/integration/GtkPump.h"
+#include "tests/integration/WebKitWait.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Swf.h"
 #include "tests/support/TempDir.h"
@@ -93,11 +94,10 @@ class SidePages : public ::testing::Test {
   bool StatesAre(const std::string& expected) {
     return PumpUntil([&] { return States() == expected; }, std::chrono::seconds(10));
   }
-  // A click on a header element as the page sees one (listeners and default
-  // action included).
+  // A click on a header element with the real pointer, as the user clicks.
   void ClickHeader(const std::string& id) {
-    Eval(form->wb_top.get(), "document.getElementById(" + JsString(id) + ").click(); 'ok'");
-    PumpFor(std::chrono::milliseconds(150));
+    EXPECT_TRUE(ClickElement(form->wb_top->View(), "#" + id)) << id;
+    PumpFor(std::chrono::milliseconds(300));
   }
   bool WaitLoaded(TWebPageEx* p) {
     return PumpUntil([&] { return p->Browser->ReadyStateComplete(); });
@@ -117,9 +117,13 @@ TEST_F(SidePages, CommandsActOnTheActiveTab) {
   ASSERT_TRUE(PumpUntil([&] { return WaitLoaded(home) && home->CanBack; }));
 
   // Case and the clicked element itself matter.
-  Eval(form->wb_top.get(), "var b = document.createElement('span'); b.id = 'back'; document.body.appendChild(b);"
-                           "var c = document.createElement('span'); document.getElementById('Back').appendChild(c);"
-                           "b.click(); c.click(); 'ok'");
+  Eval(form->wb_top.get(), "var b = document.createElement('span'); b.id = 'back'; b.textContent = 'back';"
+                           " b.style = 'position:fixed;left:0;top:0;z-index:9;background:#fff';"
+                           " document.body.appendChild(b);"
+                           "var c = document.createElement('span'); c.id = 'inner'; c.textContent = 'c';"
+                           " document.getElementById('Back').appendChild(c); 'ok'");
+  ClickHeader("back");
+  ClickHeader("inner");
   PumpFor(std::chrono::milliseconds(500));
   EXPECT_EQ(home->Browser->LocationURL(), Server().Url("/two.html"));
 
@@ -144,6 +148,7 @@ TEST_F(SidePages, CommandsActOnTheActiveTab) {
 
   // The list files are there in the program folder: the operations run.
   ClickHeader("Collect");
+  Eval(form->wb_top.get(), "document.getElementById('Down_active').style.display = ''; 'ok'");
   ClickHeader("Down_active_click");
   ClickHeader("BossKey");
   EXPECT_EQ(collects, 1);
@@ -157,6 +162,82 @@ TEST_F(SidePages, HeaderLinksDoNotNavigate) {
                                "; a.textContent = 'x'; document.body.appendChild(a); a.click(); 'ok'");
   PumpFor(std::chrono::milliseconds(800));
   EXPECT_EQ(form->wb_top->LocationURL(), "orvix://data/top.html");
+}
+
+TEST_F(SidePages, ClicksThatAScriptMakesOnTheHeaderDoNothing) {
+  TWebPageEx* home = Home();
+  TWebPageEx* other = form->pager_games->AddPage(Server().Url("/one.html"), true);
+  ASSERT_TRUE(WaitLoaded(other));
+  Eval(form->wb_top.get(), "document.getElementById('Down_active').style.display = ''; 'ok'");
+  const auto homeLoads = Server().Requests("/home.html").size(), otherLoads = Server().Requests("/one.html").size();
+  const char* ways[] = {
+      "e.click()",
+      "e.dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true, view: window, detail: 1}))",
+  };
+  for (const char* way : ways)
+    for (const char* id : {"Collect", "Down_active_click", "BossKey", "ShowLeftView", "HomePage", "Refresh"})
+      Eval(form->wb_top.get(), "(function (e) { " + std::string(way) + "; })(document.getElementById(" +
+                                   JsString(id) + ")); 'ok'");
+  PumpFor(std::chrono::milliseconds(800));
+  EXPECT_EQ(collects, 0);
+  EXPECT_EQ(downloads, 0);
+  EXPECT_EQ(hides, 0);
+  EXPECT_TRUE(form->pnl_left->get_visible());
+  EXPECT_EQ(form->pager_games->ActivePage(), other);
+  EXPECT_EQ(Server().Requests("/home.html").size(), homeLoads);
+  EXPECT_EQ(Server().Requests("/one.html").size(), otherLoads);
+  EXPECT_EQ(home->Browser->LocationURL(), Server().Url("/home.html"));
+  // The user's own click still counts.
+  ClickHeader("Collect");
+  EXPECT_EQ(collects, 1);
+}
+
+TEST_F(SidePages, SideViewsStayOnTheirShippedPage) {
+  Server().Add("/elsewhere.html", "text/html", "<html><body>elsewhere</body></html>");
+  Server().Add("/framed.html", "text/html", "<html><body>framed</body></html>");
+  const std::string elsewhere = JsString(Server().Url("/elsewhere.html"));
+  struct Side {
+    TWebBrowser* view;
+    std::string page, otherPage;
+  } sides[] = {
+      {form->wb_top.get(), "orvix://data/top.html", "orvix://data/left.html"},
+      {form->wb_left.get(), "orvix://data/left.html", "orvix://data/top.html"},
+  };
+  for (const auto& side : sides) {
+    const std::string ways[] = {
+        "location.href = " + elsewhere,
+        "location.replace(" + JsString(side.otherPage) + ")",
+        "location.hash = 'x'",
+        "var a = document.createElement('a'); a.href = " + elsewhere + "; document.body.append(a); a.click()",
+        "var f = document.createElement('form'); f.action = " + elsewhere +
+            "; document.body.append(f); f.submit()",
+        "var i = document.createElement('iframe'); i.src = " + JsString(Server().Url("/framed.html")) +
+            "; document.body.append(i)",
+    };
+    for (const std::string& way : ways) {
+      Eval(side.view, "window.stayed = 'yes'; " + way + "; 'ok'");
+      PumpFor(std::chrono::milliseconds(600));
+      EXPECT_EQ(side.view->LocationURL(), side.page) << way;
+      EXPECT_EQ(Eval(side.view, "String(window.stayed)"), "yes") << way;
+    }
+    // The program's own navigations elsewhere are refused too, a javascript:
+    // address included; a reload of the page is not.
+    for (const std::string& url : {Server().Url("/elsewhere.html"), side.otherPage,
+                                   std::string("javascript:window.stayed = 'no'; void 0")}) {
+      side.view->Navigate(url);
+      PumpFor(std::chrono::milliseconds(600));
+      EXPECT_EQ(side.view->LocationURL(), side.page) << url;
+      EXPECT_EQ(Eval(side.view, "String(window.stayed)"), "yes") << url;
+    }
+    side.view->Refresh();
+    ASSERT_TRUE(PumpUntil([&] {
+      return side.view->ReadyStateComplete() && Eval(side.view, "String(window.stayed)") == "undefined";
+    }));
+    EXPECT_EQ(side.view->LocationURL(), side.page);
+  }
+  EXPECT_TRUE(Server().Requests("/elsewhere.html").empty());
+  EXPECT_TRUE(Server().Requests("/framed.html").empty());
+  ASSERT_TRUE(PumpUntil([&] { return form->HeaderConnected(); }));
 }
 
 TEST_F(SidePages, ToolbarFollowsTabsAndFolding) {

@@ -126,8 +126,29 @@ TEST_F(TabControl, HomeTabStaysAndClosedTabTakesItsViewAlong) {
 
 TEST_F(TabControl, PageDialogsNeverShow) {
   server.Add("/alert.html", "text/html",
-             "<html><body><script>alert('hi'); var c = confirm('sure?');"
+             "<html><body><script>alert('hi'); var c = confirm('sure?'); print();"
              " document.title = 'after ' + c;</script></body></html>");
+  // A window that shows meanwhile is counted and closed, so that a modal
+  // one (the print dialog runs its own loop) cannot hold the test.
+  struct Watch {
+    Gtk::Window* main;
+    int others = 0;
+  } watch{&window};
+  guint watching = g_timeout_add(
+      20,
+      [](gpointer data) -> gboolean {
+        auto* w = static_cast<Watch*>(data);
+        for (Gtk::Window* t : Gtk::Window::list_toplevels()) {
+          if (t == w->main || !t->get_mapped()) continue;
+          ++w->others;
+          if (GTK_IS_DIALOG(t->gobj()))
+            gtk_dialog_response(GTK_DIALOG(t->gobj()), GTK_RESPONSE_CANCEL);
+          else
+            t->hide();
+        }
+        return G_SOURCE_CONTINUE;
+      },
+      &watch);
   auto childrenOf = [](GtkWidget* w) {
     int n = 0;
     gtk_container_forall(GTK_CONTAINER(w), [](GtkWidget*, gpointer c) { ++*static_cast<int*>(c); }, &n);
@@ -145,6 +166,8 @@ TEST_F(TabControl, PageDialogsNeverShow) {
   int visible = 0;
   for (Gtk::Window* w : Gtk::Window::list_toplevels()) visible += w->get_visible() && w->get_mapped();
   EXPECT_EQ(visible, 1);
+  g_source_remove(watching);
+  EXPECT_EQ(watch.others, 0);
 }
 
 TEST_F(TabControl, ScriptResultsOfAnEarlierPageAreDropped) {

@@ -131,6 +131,9 @@ TEST(SchemePaths, EverythingOffTheAllowlistIsRefused) {
       {"orvix://player/", OrvixRefusal::NotFound},
       {"orvix://player/other.htm", OrvixRefusal::NotFound},
       {"orvix://player/m.swf", OrvixRefusal::NotFound},
+      // The player page beside the movies is not one of them.
+      {"orvix://flash/swf.htm", OrvixRefusal::NotFound},
+      {"orvix://flash/swf.htm?m.swf", OrvixRefusal::NotFound},
       // Hosts: exactly one of the four, nothing around it.
       {"orvix://DATA/top.html", OrvixRefusal::NotFound},
       {"orvix://data:80/top.html", OrvixRefusal::NotFound},
@@ -171,5 +174,41 @@ TEST(SchemePaths, HeadersPerHost) {
     OrvixLookup l = ResolveOrvixUri(c.uri);
     ASSERT_TRUE(l.ok()) << c.uri;
     EXPECT_EQ(HeadersOf(*l.resource), c.headers) << c.uri;
+  }
+}
+
+TEST(SchemePaths, MoviesGoOnlyToThePlayerPageAskingFromItsOwnOrigin) {
+  const std::string player = "orvix://player/swf.htm?m.swf";
+  struct Case {
+    const char* uri;
+    std::string origin, viewUri;
+    bool served;
+  } cases[] = {
+      {"orvix://flash/m.swf", "orvix://player", player, true},
+      {"orvix://flash/m.swf", "orvix://player", "orvix://player/swf.htm", true},
+      // No Origin: a no-cors load (element, fetch, navigation) from anywhere.
+      {"orvix://flash/m.swf", "", player, false},
+      {"orvix://flash/m.swf", "", "http://127.0.0.1:8000/game.html", false},
+      {"orvix://flash/m.swf", "null", player, false},
+      {"orvix://flash/m.swf", "http://127.0.0.1:8000", player, false},
+      {"orvix://flash/m.swf", "orvix://data", player, false},
+      {"orvix://flash/m.swf", "orvix://player:80", player, false},
+      {"orvix://flash/m.swf", "orvix://PLAYER", player, false},
+      // The player page framed by another page asks from the right origin
+      // in a view that is not its own.
+      {"orvix://flash/m.swf", "orvix://player", "http://127.0.0.1:8000/game.html", false},
+      {"orvix://flash/m.swf", "orvix://player", "orvix://data/left.html", false},
+      {"orvix://flash/m.swf", "orvix://player", "orvix://flash/m.swf", false},
+      {"orvix://flash/m.swf", "orvix://player", "", false},
+      // Other hosts follow their own rules.
+      {"orvix://ruffle/ruffle.js", "", "http://127.0.0.1:8000/game.html", true},
+      {"orvix://player/swf.htm", "", "http://127.0.0.1:8000/game.html", true},
+      {"orvix://data/left.html", "", "orvix://data/left.html", true},
+  };
+  for (const auto& c : cases) {
+    OrvixLookup l = ResolveOrvixUri(c.uri);
+    ASSERT_TRUE(l.ok()) << c.uri;
+    EXPECT_EQ(OrvixMayRead(*l.resource, {c.origin, c.viewUri}), c.served)
+        << c.uri << " from " << c.origin << " in " << c.viewUri;
   }
 }
