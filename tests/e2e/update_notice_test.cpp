@@ -12,7 +12,7 @@
 #include "tests/e2e/ProgramFolder.h"
 #include "tests/e2e/WindowClose.h"
 #include "tests/support/HttpServer.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/RecordingBrowser.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -23,35 +23,6 @@ namespace {
 // Where the design puts the update icon and link in the window, and the
 // balloon's size.
 constexpr int kIconX = 196, kLinkX = 213, kBarHeight = 20, kHintW = 181, kHintH = 72;
-
-// A default web browser of the test's own (through the XDG settings the
-// program is started with) that records each start as "argc=<n>" and one
-// "arg=<a>" line per argument.
-class RecordingBrowser {
- public:
-  RecordingBrowser()
-      : config_("XDG_CONFIG_HOME", (dir_ / "config").string()),
-        data_("XDG_DATA_HOME", (dir_ / "share").string()) {
-    fs::create_directories(dir_ / "config");
-    fs::create_directories(dir_ / "share" / "applications");
-    const fs::path script = dir_ / "browser.sh";
-    WriteFile(script, "#!/bin/sh\n{ echo \"argc=$#\"; for a in \"$@\"; do echo \"arg=$a\"; done; } >> '" +
-                          log().string() + "'\n");
-    fs::permissions(script, fs::perms::owner_all);
-    WriteFile(dir_ / "share" / "applications" / "orvix-test-browser.desktop",
-              "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + script.string() +
-                  " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
-    WriteFile(dir_ / "config" / "mimeapps.list",
-              "[Default Applications]\nx-scheme-handler/http=orvix-test-browser.desktop\n"
-              "x-scheme-handler/https=orvix-test-browser.desktop\n");
-  }
-  fs::path log() const { return dir_ / "launches.txt"; }
-  std::string Launches() const { return fs::exists(log()) ? ReadFile(log()) : ""; }
-
- private:
-  TempDir dir_;
-  ScopedEnv config_, data_;
-};
 
 void WriteConfig(ProgramFolder& program, const std::string& updatePath, const std::string& checkURL) {
   WriteFile(program.data("Config.dat"), "[System]\nSoftName=OrvixUpdate\nUpdatePath=" + updatePath +
