@@ -8,6 +8,11 @@
 #include "tabs/GameDetection.h"
 #include "tabs/TabScripts.h"
 
+namespace {
+// About the width of the longest caption the caption rules make.
+constexpr int kTabLabelChars = 32;
+}  // namespace
+
 TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), owner_(owner) {
   Browser = std::make_unique<TWebBrowser>(TWebBrowser::Kind::Tab, relatedTo);
@@ -25,7 +30,10 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
   // Ruffle loads the movie after the document: look again once it has.
   Browser->OnHelperMessage("orvixMovie", [this](const std::string&) { RunGameSteps(true, false); });
 
-  label_.set_ellipsize(Pango::ELLIPSIZE_NONE);
+  // The caption stays whole; on screen a long one ends in an ellipsis, so
+  // the tab strip, and with it the window, never grows for a caption.
+  label_.set_ellipsize(Pango::ELLIPSIZE_END);
+  label_.set_max_width_chars(kTabLabelChars);
   close_.set_relief(Gtk::RELIEF_NONE);
   close_.set_focus_on_click(false);
   close_.set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);

@@ -214,3 +214,48 @@ TEST_F(TabControl, DownloadsThatPagesStartAreCancelled) {
   EXPECT_EQ(counts.failed, counts.started);
   EXPECT_EQ(counts.finished, counts.failed);  // "finished" follows every failure too
 }
+
+TEST_F(TabControl, ALongCaptionStaysWholeAndItsLabelIsClipped) {
+  window.resize(900, 600);
+  ASSERT_TRUE(PumpUntil([&] { return window.get_allocated_width() == 900; }));
+  std::string chinese;
+  for (int i = 0; i < 3000; ++i) chinese += "游";
+  server.Add("/long.html", "text/html",
+             "<html><head><title>t</title><script>var n = '" + std::string(2000, 'N') +
+                 "';</script></head><body></body></html>");
+  TWebPageEx* home = tabs.AddPage("", false);
+  struct Case {
+    const char* name;
+    std::string caption;
+    bool gamePage;  // the caption comes from the page's game name
+  } cases[] = {
+      {"2,000 letters", std::string(2000, 'x'), false},
+      {"3,000 Chinese characters", chinese, false},
+      {"a game name of 2,000 letters", std::string(2000, 'N'), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TWebPageEx* p = c.gamePage ? tabs.AddPage(server.Url("/long.html"), true) : tabs.AddPage("", true);
+    if (c.gamePage)
+      ASSERT_TRUE(PumpUntil([&] { return p->GameTitle == c.caption; })) << p->Caption().size();
+    else
+      p->SetCaption(c.caption);
+    EXPECT_EQ(p->Caption(), c.caption);
+    // As GTK laid it out: a label of a tab's width, its text cut with an
+    // ellipsis, and the window as wide as before.
+    Gtk::Widget* tab = tabs.get_tab_label(*p);
+    ASSERT_TRUE(tab);
+    auto* label = dynamic_cast<Gtk::Label*>(static_cast<Gtk::Box*>(tab)->get_children()[0]);
+    ASSERT_TRUE(label);
+    ASSERT_TRUE(PumpUntil([&] { return label->get_mapped() && label->get_allocated_width() > 1; }));
+    PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(label->get_text(), c.caption);
+    EXPECT_LE(label->get_allocated_width(), 400);
+    EXPECT_TRUE(pango_layout_is_ellipsized(label->get_layout()->gobj()));
+    EXPECT_EQ(window.get_allocated_width(), 900);
+    EXPECT_LE(tabs.get_allocated_width(), 900);
+    tabs.ClosePage(p);
+    PumpFor(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(tabs.ActivePage(), home);
+}
