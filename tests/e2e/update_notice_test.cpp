@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/ProgramFolder.h"
 #include "tests/e2e/WindowClose.h"
@@ -144,4 +145,45 @@ TEST(UpdateNotice, ClosingWhileTheCheckWaitsForItsAnswerEndsAtOnce) {
   EXPECT_EQ(*status, 0) << program.Stderr();
   EXPECT_LT(Clock::now() - closed, 10s);
   EXPECT_EQ(program.Stderr().find("CRITICAL"), std::string::npos) << program.Stderr();
+}
+
+TEST(UpdateNotice, TheSideListIsStillPaintedWhenTheBalloonHasGone) {
+  HttpServer server;
+  server.Add("/check", "text/plain", "CurrentVersion=99.0.0.0;");
+  ProgramFolder program;
+  WriteConfig(program, "", server.Url("/check"));
+  program.Start();
+  unsigned long win = WaitForWindow("OrvixUpdate", 30s);
+  ASSERT_NE(win, 0u) << program.Stderr();
+  WindowGeometry g = GeometryOf(win);
+  auto [bx, by] = InBalloon(g);
+  // Points of the side list: its headings, their lists and the space below.
+  std::vector<std::pair<int, int>> points;
+  for (int y = 6; y < g.height - kBarHeight - 10; y += 37)
+    for (int x : {8, 60, 150}) points.emplace_back(g.x + x, g.y + y);
+  auto sideList = [&](const std::string& shot) {
+    std::string out;
+    for (auto [x, y] : points) out += PixelAt(shot, x, y) + " ";
+    return out;
+  };
+  std::string shown;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        shown = Screenshot("side-list-under-the-balloon");
+        return PixelAt(shown, g.x + bx, g.y + by) == "#FFFFE1";
+      },
+      60s))
+      << "the balloon never showed";
+  // It goes by itself; the side list looks as it did while it showed.
+  std::string gone;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        gone = Screenshot("side-list-after-the-balloon");
+        return PixelAt(gone, g.x + bx, g.y + by) != "#FFFFE1";
+      },
+      20s));
+  std::this_thread::sleep_for(1s);
+  gone = Screenshot("side-list-after-the-balloon");
+  EXPECT_EQ(sideList(gone), sideList(shown)) << gone;
+  EXPECT_NE(sideList(gone).find("#"), std::string::npos);
 }
