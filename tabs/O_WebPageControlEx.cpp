@@ -13,6 +13,20 @@ namespace {
 constexpr int kTabLabelChars = 32;
 }  // namespace
 
+// The caption stays whole; on screen a long one ends in an ellipsis, so the
+// tab strip, and with it the window, never grows for a caption.
+TTabLabel::TTabLabel() {
+  set_ellipsize(Pango::ELLIPSIZE_END);
+  set_max_width_chars(kTabLabelChars);
+}
+
+// An ellipsized label asks for no more than its ellipsis, and the tab strip
+// gives tabs what they ask for: a caption that fits is asked for whole.
+void TTabLabel::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  Gtk::Label::get_preferred_width_vfunc(minimum, natural);
+  minimum = natural;
+}
+
 TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), owner_(owner) {
   Browser = std::make_unique<TWebBrowser>(TWebBrowser::Kind::Tab, relatedTo);
@@ -30,10 +44,6 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
   // Ruffle loads the movie after the document: look again once it has.
   Browser->OnHelperMessage("orvixMovie", [this](const std::string&) { RunGameSteps(true, false); });
 
-  // The caption stays whole; on screen a long one ends in an ellipsis, so
-  // the tab strip, and with it the window, never grows for a caption.
-  label_.set_ellipsize(Pango::ELLIPSIZE_END);
-  label_.set_max_width_chars(kTabLabelChars);
   close_.set_relief(Gtk::RELIEF_NONE);
   close_.set_focus_on_click(false);
   close_.set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);

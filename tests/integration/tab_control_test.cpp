@@ -228,10 +228,13 @@ TEST_F(TabControl, ALongCaptionStaysWholeAndItsLabelIsClipped) {
     const char* name;
     std::string caption;
     bool gamePage;  // the caption comes from the page's game name
+    bool cut;       // shown cut with an ellipsis
   } cases[] = {
-      {"2,000 letters", std::string(2000, 'x'), false},
-      {"3,000 Chinese characters", chinese, false},
-      {"a game name of 2,000 letters", std::string(2000, 'N'), true},
+      {"2,000 letters", std::string(2000, 'x'), false, true},
+      {"3,000 Chinese characters", chinese, false, true},
+      {"a game name of 2,000 letters", std::string(2000, 'N'), true, true},
+      {"as long as the caption rules make", std::string(30, 'T') + "..", false, false},
+      {"a short one", "小游戏 Game", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,8 +244,8 @@ TEST_F(TabControl, ALongCaptionStaysWholeAndItsLabelIsClipped) {
     else
       p->SetCaption(c.caption);
     EXPECT_EQ(p->Caption(), c.caption);
-    // As GTK laid it out: a label of a tab's width, its text cut with an
-    // ellipsis, and the window as wide as before.
+    // As GTK laid it out: a label of a tab's width, a long text cut with
+    // an ellipsis, a short one whole, and the window as wide as before.
     Gtk::Widget* tab = tabs.get_tab_label(*p);
     ASSERT_TRUE(tab);
     auto* label = dynamic_cast<Gtk::Label*>(static_cast<Gtk::Box*>(tab)->get_children()[0]);
@@ -251,7 +254,7 @@ TEST_F(TabControl, ALongCaptionStaysWholeAndItsLabelIsClipped) {
     PumpFor(std::chrono::milliseconds(200));
     EXPECT_EQ(label->get_text(), c.caption);
     EXPECT_LE(label->get_allocated_width(), 400);
-    EXPECT_TRUE(pango_layout_is_ellipsized(label->get_layout()->gobj()));
+    EXPECT_EQ(pango_layout_is_ellipsized(label->get_layout()->gobj()), c.cut);
     EXPECT_EQ(window.get_allocated_width(), 900);
     EXPECT_LE(tabs.get_allocated_width(), 900);
     tabs.ClosePage(p);
