@@ -148,7 +148,7 @@ TWebPageControlEx::~TWebPageControlEx() {
   destroying_ = true;
   OnChange = nullptr;
   while (!pages_.empty()) {
-    remove_page(*pages_.back());
+    RemovePage(*pages_.back());
     pages_.pop_back();
   }
 }
@@ -165,6 +165,17 @@ TWebPageEx* TWebPageControlEx::AddPage(const std::string& url, bool showClose, T
   set_current_page(page_num(*p));
   if (!url.empty()) p->Browser->Navigate(url);
   return p;
+}
+
+// The strip's accessible object tells assistive technologies about a page
+// it has lost and is then asked for that page's tab label, which GTK warns
+// about as the page is no longer there; with the tabs hidden it asks
+// nothing.
+void TWebPageControlEx::RemovePage(TWebPageEx& page) {
+  const bool shown = get_show_tabs();
+  set_show_tabs(false);
+  remove_page(page);
+  set_show_tabs(shown);
 }
 
 TWebPageEx* TWebPageControlEx::ActivePage() const {
@@ -188,7 +199,7 @@ void TWebPageControlEx::ClosePage(TWebPageEx* page) {
   if (it == pages_.end()) return;
   std::unique_ptr<TWebPageEx> owned = std::move(*it);
   pages_.erase(it);
-  remove_page(*owned);
+  RemovePage(*owned);
   // Destroy it once the current event has unwound: a close can be asked for
   // from inside one of the page's own handlers.
   Glib::signal_idle().connect_once([p = owned.release()] { delete p; });

@@ -81,6 +81,7 @@ class TWebPageControlEx : public Gtk::Notebook {
   std::function<void(TWebPageControlEx*)> OnChange;
 
  private:
+  void RemovePage(TWebPageEx& page);
   std::vector<std::unique_ptr<TWebPageEx>> pages_;
   bool destroying_ = false;
 };

@@ -262,3 +262,51 @@ TEST_F(TabControl, ALongCaptionStaysWholeAndItsLabelIsClipped) {
   }
   EXPECT_EQ(tabs.ActivePage(), home);
 }
+
+// An assistive technology (a screen reader, the accessibility bus) asks
+// the tab strip's accessible object about each page it loses; closing tabs
+// prints no warning of GTK's.
+TEST_F(TabControl, ClosingTabsWarnsOfNothing) {
+  static int warnings = 0;
+  warnings = 0;
+  const guint handler = g_log_set_handler(
+      "Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+      [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+        ++warnings;
+        ADD_FAILURE() << message;
+      },
+      nullptr);
+  AtkObject* strip = gtk_widget_get_accessible(GTK_WIDGET(tabs.gobj()));
+  const gulong asked = g_signal_connect(strip, "children-changed::remove",
+                                        G_CALLBACK(+[](AtkObject*, guint, gpointer child, gpointer) {
+                                          AtkObject* page = ATK_OBJECT(child);
+                                          atk_object_get_name(page);
+                                          g_object_unref(atk_object_ref_state_set(page));
+                                        }),
+                                        nullptr);
+  TWebPageEx* home = tabs.AddPage("", false);
+  std::vector<TWebPageEx*> pages;
+  for (int i = 0; i < 3; ++i) {
+    pages.push_back(tabs.AddPage("", true));
+    pages.back()->SetCaption("tab " + std::to_string(i));
+  }
+  // The strip's accessible object knows every page, as after a look by a
+  // screen reader.
+  for (int i = 0; i < atk_object_get_n_accessible_children(strip); ++i)
+    g_object_unref(atk_object_ref_accessible_child(strip, i));
+  PumpFor(std::chrono::milliseconds(300));
+  // The active tab, then one behind it, by their close buttons.
+  for (TWebPageEx* p : {pages[2], pages[0], pages[1]}) {
+    auto* tab = static_cast<Gtk::Box*>(tabs.get_tab_label(*p));
+    // Away first: the next button may have moved to where the pointer is.
+    ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", "0", "0"}).status, 0);
+    ASSERT_TRUE(ClickWidget(GTK_WIDGET(tab->get_children()[1]->gobj())));
+    ASSERT_TRUE(PumpUntil([&] { return tabs.page_num(*p) < 0; }));
+    PumpFor(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(tabs.PageCount(), 1);
+  EXPECT_EQ(tabs.ActivePage(), home);
+  EXPECT_EQ(warnings, 0);
+  g_signal_handler_disconnect(strip, asked);
+  g_log_remove_handler("Gtk", handler);
+}
