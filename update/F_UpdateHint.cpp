@@ -126,8 +126,8 @@ void TUpdateHintForm::Close() {
 }
 
 void TUpdateHintForm::FormClose() {
-  // What lay under the balloon is redrawn as a whole: GTK repaints the
-  // overlay's own background there, but not the side view beside it.
+  // The window is drawn again as a whole once the balloon is off the
+  // overlay: left to GTK, the top of the side view stayed unpainted.
   Gtk::Widget* top = get_toplevel();
   if (auto* parent = get_parent()) parent->remove(*this);
   if (top) top->queue_draw();
