@@ -42,6 +42,21 @@ std::pair<int, int> InBalloon(const WindowGeometry& g) {
   return {kIconX + 170, g.height - kBarHeight - kHintH + 30};
 }
 
+// Screenshots, taken until the balloon shows (or, `shown` false, until it
+// does not); the last one, or "" when that did not come within `timeout`.
+std::string ShotWhenBalloon(const WindowGeometry& g, const std::string& name, bool shown,
+                            std::chrono::seconds timeout) {
+  auto [bx, by] = InBalloon(g);
+  std::string shot;
+  bool seen = WaitUntil(
+      [&] {
+        shot = Screenshot(name);
+        return (PixelAt(shot, g.x + bx, g.y + by) == "#FFFFE1") == shown;
+      },
+      timeout);
+  return seen ? shot : "";
+}
+
 }  // namespace
 
 TEST(UpdateNotice, BalloonShowsAboveTheUpdateIconAndItsClickOpensNothing) {
@@ -63,14 +78,8 @@ TEST(UpdateNotice, BalloonShowsAboveTheUpdateIconAndItsClickOpensNothing) {
 
   WindowGeometry g = GeometryOf(win);
   auto [bx, by] = InBalloon(g);
-  std::string shot;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        shot = Screenshot("update-balloon-in-program");
-        return PixelAt(shot, g.x + bx, g.y + by) == "#FFFFE1";
-      },
-      20s))
-      << "no balloon above the update icon: " << shot;
+  const std::string shot = ShotWhenBalloon(g, "update-balloon-in-program", true, 20s);
+  ASSERT_NE(shot, "") << "no balloon above the update icon";
   // Its left edge is the icon's, its tail ends on the status bar's top.
   const int top = g.height - kBarHeight - kHintH;
   EXPECT_NE(PixelAt(shot, g.x + kIconX - 2, g.y + top + 30), "#FFFFE1");
@@ -79,8 +88,7 @@ TEST(UpdateNotice, BalloonShowsAboveTheUpdateIconAndItsClickOpensNothing) {
   EXPECT_NE(PixelAt(shot, g.x + kIconX + kHintW + 2, g.y + top + 30), "#FFFFE1");
 
   ASSERT_TRUE(Click(g, bx, by));
-  ASSERT_TRUE(WaitUntil(
-      [&] { return PixelAt(Screenshot("update-balloon-clicked"), g.x + bx, g.y + by) != "#FFFFE1"; }, 10s));
+  ASSERT_NE(ShotWhenBalloon(g, "update-balloon-clicked", false, 10s), "");
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(browser.Launches(), "") << "the balloon's click started a browser";
   EXPECT_EQ(server.Requests("/update.html").size(), 0u);
@@ -156,7 +164,6 @@ TEST(UpdateNotice, TheSideListIsStillPaintedWhenTheBalloonHasGone) {
   unsigned long win = WaitForWindow("OrvixUpdate", 30s);
   ASSERT_NE(win, 0u) << program.Stderr();
   WindowGeometry g = GeometryOf(win);
-  auto [bx, by] = InBalloon(g);
   // Points of the side list: its headings, their lists and the space below.
   std::vector<std::pair<int, int>> points;
   for (int y = 6; y < g.height - kBarHeight - 10; y += 37)
@@ -166,24 +173,13 @@ TEST(UpdateNotice, TheSideListIsStillPaintedWhenTheBalloonHasGone) {
     for (auto [x, y] : points) out += PixelAt(shot, x, y) + " ";
     return out;
   };
-  std::string shown;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        shown = Screenshot("side-list-under-the-balloon");
-        return PixelAt(shown, g.x + bx, g.y + by) == "#FFFFE1";
-      },
-      60s))
-      << "the balloon never showed";
+  const std::string shown = ShotWhenBalloon(g, "side-list-under-the-balloon", true, 60s);
+  ASSERT_NE(shown, "") << "the balloon never showed";
+  // The favourites' heading is drawn, not the bare window colour.
+  ASSERT_NE(PixelAt(shown, points[0].first, points[0].second), "#D3C6E1") << shown;
   // It goes by itself; the side list looks as it did while it showed.
-  std::string gone;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        gone = Screenshot("side-list-after-the-balloon");
-        return PixelAt(gone, g.x + bx, g.y + by) != "#FFFFE1";
-      },
-      20s));
+  ASSERT_NE(ShotWhenBalloon(g, "side-list-after-the-balloon", false, 20s), "");
   std::this_thread::sleep_for(1s);
-  gone = Screenshot("side-list-after-the-balloon");
+  const std::string gone = Screenshot("side-list-after-the-balloon");
   EXPECT_EQ(sideList(gone), sideList(shown)) << gone;
-  EXPECT_NE(sideList(gone).find("#"), std::string::npos);
 }
