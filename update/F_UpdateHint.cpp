@@ -77,7 +77,6 @@ TUpdateHintForm::TUpdateHintForm() { FormCreate(); }
 
 TUpdateHintForm::~TUpdateHintForm() {
   tmr.disconnect();
-  placement_.disconnect();
   if (UpdateHintForm == this) UpdateHintForm = nullptr;
 }
 
@@ -86,6 +85,8 @@ void TUpdateHintForm::FormCreate() {
   // content shows around it.
   set_visible_window(false);
   set_size_request(Width, Height);
+  set_halign(Gtk::ALIGN_START);
+  set_valign(Gtk::ALIGN_START);
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK |
              Gdk::LEAVE_NOTIFY_MASK);
   img = DrawUpdateHintBitmap();
@@ -134,20 +135,6 @@ void TUpdateHintForm::FormClose() {
   delete this;
 }
 
-void TUpdateHintForm::PlaceOn(Gtk::Overlay& overlay, int x, int y) {
-  // The overlay gives each child a window of the child's allocation; placed
-  // by margins, that window would reach from the overlay's corner and lie
-  // over the side list.
-  placement_ = overlay.signal_get_child_position().connect(
-      [this, x, y](Gtk::Widget* child, Gdk::Rectangle& r) {
-        if (child != this) return false;
-        r = Gdk::Rectangle(x, y, Width, Height);
-        return true;
-      },
-      false);  // before the overlay's own placement, which would answer first
-  overlay.add_overlay(*this);
-}
-
 TUpdateHintForm* ShowNewUpdateHint(TMainForm& form) {
   auto* hint = new TUpdateHintForm();
   UpdateHintForm = hint;
@@ -157,7 +144,9 @@ TUpdateHintForm* ShowNewUpdateHint(TMainForm& form) {
   if (!form.img_update.translate_coordinates(form.pnl_overlay, 0, 0, x, y)) x = 196;
   if (!form.pnl_bottom.translate_coordinates(form.pnl_overlay, 0, 0, barX, barTop))
     barTop = form.pnl_overlay.get_allocated_height() - 20;
-  hint->PlaceOn(form.pnl_overlay, std::max(0, x), std::max(0, barTop - TUpdateHintForm::Height));
+  hint->set_margin_left(std::max(0, x));
+  hint->set_margin_top(std::max(0, barTop - TUpdateHintForm::Height));
+  form.pnl_overlay.add_overlay(*hint);
   hint->show();
   return hint;
 }

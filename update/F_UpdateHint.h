@@ -4,7 +4,6 @@
 // a click, when the pointer leaves it, or 10 s after it was made.
 #include <cairomm/surface.h>
 #include <gtkmm/eventbox.h>
-#include <gtkmm/overlay.h>
 
 class TMainForm;
 
@@ -22,9 +21,6 @@ class TUpdateHintForm : public Gtk::EventBox {
 
   // Hides the window now and destroys it once the current event is handled.
   void Close();
-  // Lays it on `overlay` at (x, y) with the balloon's own size, so that it
-  // covers nothing around the balloon.
-  void PlaceOn(Gtk::Overlay& overlay, int x, int y);
 
  private:
   void FormCreate();
@@ -36,7 +32,6 @@ class TUpdateHintForm : public Gtk::EventBox {
 
   Cairo::RefPtr<Cairo::ImageSurface> img;
   sigc::connection tmr;
-  sigc::connection placement_;
   bool closing_ = false;
 };
 
