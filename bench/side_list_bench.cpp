@@ -96,7 +96,9 @@ int Bench(int runs) {
   header.Navigate("orvix://data/top.html");
   side.Navigate("orvix://data/left.html");
   while (!header.ReadyStateComplete() || !side.ReadyStateComplete()) g_main_context_iteration(nullptr, TRUE);
-  Eval(side, "window.orvixBenchFrame = () => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))); 0;");
+  Eval(side,
+       "window.orvixBenchFrame = () => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));"
+       "0;");
 
   std::printf("side list: get_xml until drawn and painted, %d runs per size\n", runs);
   std::printf("  %8s  %10s  %10s  %10s  %16s\n", "entries", "min ms", "median ms", "max ms", "header waits ms");

@@ -94,7 +94,8 @@ std::pair<int, int> ScreenPoint(GtkWidget* w, int x, int y) {
 // list's light colours (text, not background).
 int DarkPixels(const std::string& png, int x, int y, int w, int h) {
   if (w <= 0 || h <= 0) return 0;
-  std::string geometry = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+  const std::string geometry =
+      std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
   RunResult r = ::Run({"convert", png, "-crop", geometry, "-colorspace", "Gray", "-depth", "8", "txt:-"});
   int dark = 0;
   for (std::size_t at = r.out.find("gray("); at != std::string::npos; at = r.out.find("gray(", at + 5))
