@@ -427,33 +427,40 @@ TEST_F(ShippedPages, AListThatCannotBeReadSaysSoAndStaysAsItWas) {
 
 TEST_F(ShippedPages, ALargeListIsDrawnWhole) {
   constexpr int kCount = 30000;
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<games>";
+  std::string entries;
   for (int i = 0; i < kCount; ++i)
-    xml += "<item><txt>游戏 " + std::to_string(i) + " &amp; &lt;b&gt;</txt><url><![CDATA[http://127.0.0.1:9/" +
-           std::to_string(i) + "]]></url></item>";
-  WriteList("gamefavorites", xml + "</games>\n");
+    entries += "<item><txt>游戏 " + std::to_string(i) + " &amp; &lt;b&gt;</txt><url><![CDATA[http://127.0.0.1:9/" +
+               std::to_string(i) + "]]></url></item>\n";
   Show();
-  EXPECT_EQ(GetXml("gamefavorites.xml", "gamefavorites").json, std::to_string(kCount));
-  // Every entry is there with its title, also those far out of sight; one
-  // far down, scrolled to, is the element under the pointer.
-  EXPECT_EQ(Js(*left_, R"(const all = document.getElementsByClassName("gamefavorites");
-      return all.length + " " + [0, 199, 200, 401, 17777, 29999].map(i => all[i].innerText).join("|");)"),
-            std::to_string(kCount) +
-                " 游戏 0 & <b>|游戏 199 & <b>|游戏 200 & <b>|游戏 401 & <b>|游戏 17777 & <b>|游戏 29999 & <b>");
-  EXPECT_EQ(Js(*left_, R"(const e = document.getElementsByClassName("gamefavorites")[23456];
-      // Scrolled to as a user scrolls: to the part of the list it lies in.
-      const frames = () => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
-      let shown = e;
-      while (!shown.getClientRects().length) shown = shown.parentElement;
-      shown.scrollIntoView({block: "center"});
-      await frames();
-      e.scrollIntoView({block: "center"});
-      await frames();
-      const r = e.getBoundingClientRect();
-      const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-      return (at === e) + " " + at.className + " " + at.innerText;)"),
-            "true gamefavorites 游戏 23456 & <b>");
-  EXPECT_EQ(Js(*left_, "return String(document.querySelectorAll('b').length)"), "0");
+  // As the program writes a list, and with a comment at its end (which
+  // only a full XML parser reads).
+  for (const char* end : {"", "<!-- the end -->"}) {
+    SCOPED_TRACE(*end ? "with a comment" : "as written");
+    WriteList("gamefavorites",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<games>\n" + entries + end + "</games>\n");
+    EXPECT_EQ(GetXml("gamefavorites.xml", "gamefavorites").json, std::to_string(kCount));
+    // Every entry is there with its title, also those far out of sight; one
+    // far down, scrolled to, is the element under the pointer.
+    EXPECT_EQ(Js(*left_, R"(const all = document.getElementsByClassName("gamefavorites");
+        return all.length + " " + [0, 199, 200, 401, 17777, 29999].map(i => all[i].innerText).join("|");)"),
+              std::to_string(kCount) +
+                  " 游戏 0 & <b>|游戏 199 & <b>|游戏 200 & <b>|游戏 401 & <b>|游戏 17777 & <b>|游戏 29999 & <b>");
+    EXPECT_EQ(Js(*left_, R"(const e = document.getElementsByClassName("gamefavorites")[23456];
+        // Scrolled to as a user scrolls: to the part of the list it lies in.
+        const frames = () => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
+        let shown = e;
+        while (!shown.getClientRects().length) shown = shown.parentElement;
+        shown.scrollIntoView({block: "center"});
+        await frames();
+        e.scrollIntoView({block: "center"});
+        await frames();
+        const r = e.getBoundingClientRect();
+        const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return (at === e) + " " + at.className + " " + at.innerText;)"),
+              "true gamefavorites 游戏 23456 & <b>");
+    EXPECT_EQ(Js(*left_, "return String(document.querySelectorAll('b').length)"), "0");
+    Js(*left_, "scrollTo(0, 0);");
+  }
 }
 
 TEST_F(ShippedPages, AFavouriteOpensItsWebAddressInANewWindow) {
