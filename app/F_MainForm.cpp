@@ -27,16 +27,9 @@ notebook.orvix-tabs tab { padding: 2px 6px; }
 notebook.orvix-tabs button.tab-close { padding: 0; min-width: 16px; min-height: 16px; }
 )CSS";
 
-void Clickable(Gtk::EventBox& box, Gtk::Widget& child, std::function<void()> click) {
-  box.set_visible_window(false);
+void Clickable(TClickBox& box, Gtk::Widget& child, std::function<void()> click) {
   box.add(child);
-  box.signal_realize().connect([&box] {
-    box.get_window()->set_cursor(Gdk::Cursor::create(box.get_display(), "pointer"));
-  });
-  box.signal_button_release_event().connect([click](GdkEventButton* e) {
-    if (e->button == 1) click();
-    return e->button == 1;
-  });
+  box.OnClick = std::move(click);
 }
 }  // namespace
 

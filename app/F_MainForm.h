@@ -16,6 +16,7 @@
 #include "app/MainLayout.h"
 #include "app/TrayIcon.h"
 #include "library/GameLibrary.h"
+#include "platform/ClickBox.h"
 #include "platform/WebBrowser.h"
 #include "sound/VolumeControls.h"
 #include "update/U_UpdateCheck.h"
@@ -29,7 +30,7 @@ class TMainForm : public Gtk::Window {
   // Status bar.
   TStatusBar pnl_bottom;
   Gtk::Label lbl_softversion;
-  Gtk::EventBox img_update_box, lbl_update_box, img_home_box, lbl_home_box, img_report_box, lbl_report_box;
+  TClickBox img_update_box, lbl_update_box, img_home_box, lbl_home_box, img_report_box, lbl_report_box;
   Gtk::Image img_bottom, img_update, img_home, img_report;
   Gtk::Label lbl_update, lbl_home, lbl_report;
   // The mute picture img_wave and the slider tb_wave.

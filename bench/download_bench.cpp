@@ -23,6 +23,7 @@
 #include <string>
 
 #include "app/F_MainForm.h"
+#include "bench/GtkDisplay.h"
 #include "bench/Headline.h"
 #include "config/ProgramPaths.h"
 #include "config/U_Config.h"
@@ -30,7 +31,6 @@
 #include "library/GameList.h"
 #include "platform/WebEngine.h"
 #include "tests/integration/GtkPump.h"
-#include "tests/support/Display.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
@@ -172,14 +172,7 @@ int Bench(std::size_t megabytes) {
 int main(int argc, char** argv) {
   std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
   if (megabytes == 0) megabytes = 200;
-  // Settings from memory: the desktop's settings service would autolaunch a
-  // session bus on the private display.
-  setenv("GSETTINGS_BACKEND", "memory", 0);
-  ScopedXvfb display;
-  if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "cannot open display %s\n", display.display().c_str());
-    return 1;
-  }
-  Gtk::Main::init_gtkmm_internals();
+  GtkDisplay display;
+  if (!display.ok()) return 1;
   return Bench(megabytes);
 }

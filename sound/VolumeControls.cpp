@@ -2,7 +2,6 @@
 
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
-#include <gdkmm/cursor.h>
 #include <gdkmm/general.h>
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/cssprovider.h>
@@ -69,21 +68,7 @@ VolumeControls::VolumeControls() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 3) {
   img_wave.add(picture_);
   img_wave.set_size_request(kPictureSize, kPictureSize);
   img_wave.set_valign(Gtk::ALIGN_CENTER);
-  img_wave.signal_realize().connect([this] {
-    img_wave.get_window()->set_cursor(Gdk::Cursor::create(img_wave.get_display(), "pointer"));
-  });
-  // A click is a left press and its release over the picture.
-  img_wave.signal_button_press_event().connect([this](GdkEventButton* event) {
-    if (event->button == 1 && event->type == GDK_BUTTON_PRESS) pressed_ = true;
-    return true;
-  });
-  img_wave.signal_button_release_event().connect([this](GdkEventButton* event) {
-    bool click = pressed_ && event->button == 1 && event->x >= 0 && event->y >= 0 &&
-                 event->x < img_wave.get_allocated_width() && event->y < img_wave.get_allocated_height();
-    pressed_ = false;
-    if (click) img_waveClick();
-    return true;
-  });
+  img_wave.OnClick = [this] { img_waveClick(); };
 
   tb_wave.set_range(0, 65535);
   tb_wave.set_increments(655, 6554);

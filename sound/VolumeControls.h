@@ -4,9 +4,10 @@
 // sound server. Nothing is kept here: the server is read again whenever the
 // current value is needed.
 #include <gtkmm/box.h>
-#include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/scale.h>
+
+#include "platform/ClickBox.h"
 
 class VolumeControls : public Gtk::Box {
  public:
@@ -22,12 +23,11 @@ class VolumeControls : public Gtk::Box {
   // Every position change of the slider: writes the position as the volume.
   void suitemptb_waveChange();
 
-  Gtk::EventBox img_wave;  // holds the picture; hand cursor
+  TClickBox img_wave;  // holds the picture; hand cursor
   Gtk::Scale tb_wave{Gtk::ORIENTATION_HORIZONTAL};
 
  private:
   void ShowPicture(const char* name);
 
   Gtk::Image picture_;
-  bool pressed_ = false;
 };

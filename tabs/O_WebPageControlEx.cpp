@@ -8,6 +8,25 @@
 #include "tabs/GameDetection.h"
 #include "tabs/TabScripts.h"
 
+namespace {
+// About the width of the longest caption the caption rules make.
+constexpr int kTabLabelChars = 32;
+}  // namespace
+
+// The caption stays whole; on screen a long one ends in an ellipsis, so the
+// tab strip, and with it the window, never grows for a caption.
+TTabLabel::TTabLabel() {
+  set_ellipsize(Pango::ELLIPSIZE_END);
+  set_max_width_chars(kTabLabelChars);
+}
+
+// An ellipsized label asks for no more than its ellipsis, and the tab strip
+// gives tabs what they ask for: a caption that fits is asked for whole.
+void TTabLabel::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  Gtk::Label::get_preferred_width_vfunc(minimum, natural);
+  minimum = natural;
+}
+
 TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), owner_(owner) {
   Browser = std::make_unique<TWebBrowser>(TWebBrowser::Kind::Tab, relatedTo);
@@ -25,7 +44,6 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
   // Ruffle loads the movie after the document: look again once it has.
   Browser->OnHelperMessage("orvixMovie", [this](const std::string&) { RunGameSteps(true, false); });
 
-  label_.set_ellipsize(Pango::ELLIPSIZE_NONE);
   close_.set_relief(Gtk::RELIEF_NONE);
   close_.set_focus_on_click(false);
   close_.set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);
@@ -130,7 +148,7 @@ TWebPageControlEx::~TWebPageControlEx() {
   destroying_ = true;
   OnChange = nullptr;
   while (!pages_.empty()) {
-    remove_page(*pages_.back());
+    RemovePage(*pages_.back());
     pages_.pop_back();
   }
 }
@@ -147,6 +165,17 @@ TWebPageEx* TWebPageControlEx::AddPage(const std::string& url, bool showClose, T
   set_current_page(page_num(*p));
   if (!url.empty()) p->Browser->Navigate(url);
   return p;
+}
+
+// The strip's accessible object tells assistive technologies about a page
+// it has lost and is then asked for that page's tab label, which GTK warns
+// about as the page is no longer there; with the tabs hidden it asks
+// nothing.
+void TWebPageControlEx::RemovePage(TWebPageEx& page) {
+  const bool shown = get_show_tabs();
+  set_show_tabs(false);
+  remove_page(page);
+  set_show_tabs(shown);
 }
 
 TWebPageEx* TWebPageControlEx::ActivePage() const {
@@ -170,7 +199,7 @@ void TWebPageControlEx::ClosePage(TWebPageEx* page) {
   if (it == pages_.end()) return;
   std::unique_ptr<TWebPageEx> owned = std::move(*it);
   pages_.erase(it);
-  remove_page(*owned);
+  RemovePage(*owned);
   // Destroy it once the current event has unwound: a close can be asked for
   // from inside one of the page's own handlers.
   Glib::signal_idle().connect_once([p = owned.release()] { delete p; });

@@ -14,6 +14,16 @@
 
 class TWebPageControlEx;
 
+// A tab's caption on screen: as wide as its text up to a limit, beyond
+// which the text ends in an ellipsis.
+class TTabLabel : public Gtk::Label {
+ public:
+  TTabLabel();
+
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+};
+
 class TWebPageEx : public Gtk::Box {
  public:
   TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo);
@@ -48,7 +58,7 @@ class TWebPageEx : public Gtk::Box {
   std::string caption_;
   bool showClose_ = true;
   Gtk::Box tab_{Gtk::ORIENTATION_HORIZONTAL};
-  Gtk::Label label_;
+  TTabLabel label_;
   Gtk::Button close_;
 };
 
@@ -71,6 +81,7 @@ class TWebPageControlEx : public Gtk::Notebook {
   std::function<void(TWebPageControlEx*)> OnChange;
 
  private:
+  void RemovePage(TWebPageEx& page);
   std::vector<std::unique_ptr<TWebPageEx>> pages_;
   bool destroying_ = false;
 };

@@ -127,7 +127,11 @@ void TUpdateHintForm::Close() {
 }
 
 void TUpdateHintForm::FormClose() {
+  // The window is drawn again as a whole once the balloon is off the
+  // overlay: left to GTK, the top of the side view stayed unpainted.
+  Gtk::Widget* top = get_toplevel();
   if (auto* parent = get_parent()) parent->remove(*this);
+  if (top) top->queue_draw();
   delete this;
 }
 

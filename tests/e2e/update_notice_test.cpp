@@ -8,11 +8,12 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/ProgramFolder.h"
 #include "tests/e2e/WindowClose.h"
 #include "tests/support/HttpServer.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/RecordingBrowser.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -23,35 +24,6 @@ namespace {
 // Where the design puts the update icon and link in the window, and the
 // balloon's size.
 constexpr int kIconX = 196, kLinkX = 213, kBarHeight = 20, kHintW = 181, kHintH = 72;
-
-// A default web browser of the test's own (through the XDG settings the
-// program is started with) that records each start as "argc=<n>" and one
-// "arg=<a>" line per argument.
-class RecordingBrowser {
- public:
-  RecordingBrowser()
-      : config_("XDG_CONFIG_HOME", (dir_ / "config").string()),
-        data_("XDG_DATA_HOME", (dir_ / "share").string()) {
-    fs::create_directories(dir_ / "config");
-    fs::create_directories(dir_ / "share" / "applications");
-    const fs::path script = dir_ / "browser.sh";
-    WriteFile(script, "#!/bin/sh\n{ echo \"argc=$#\"; for a in \"$@\"; do echo \"arg=$a\"; done; } >> '" +
-                          log().string() + "'\n");
-    fs::permissions(script, fs::perms::owner_all);
-    WriteFile(dir_ / "share" / "applications" / "orvix-test-browser.desktop",
-              "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + script.string() +
-                  " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
-    WriteFile(dir_ / "config" / "mimeapps.list",
-              "[Default Applications]\nx-scheme-handler/http=orvix-test-browser.desktop\n"
-              "x-scheme-handler/https=orvix-test-browser.desktop\n");
-  }
-  fs::path log() const { return dir_ / "launches.txt"; }
-  std::string Launches() const { return fs::exists(log()) ? ReadFile(log()) : ""; }
-
- private:
-  TempDir dir_;
-  ScopedEnv config_, data_;
-};
 
 void WriteConfig(ProgramFolder& program, const std::string& updatePath, const std::string& checkURL) {
   WriteFile(program.data("Config.dat"), "[System]\nSoftName=OrvixUpdate\nUpdatePath=" + updatePath +
@@ -68,6 +40,21 @@ bool Click(const WindowGeometry& g, int x, int y) {
 // A point well inside the balloon, in window coordinates.
 std::pair<int, int> InBalloon(const WindowGeometry& g) {
   return {kIconX + 170, g.height - kBarHeight - kHintH + 30};
+}
+
+// Screenshots, taken until the balloon shows (or, `shown` false, until it
+// does not); the last one, or "" when that did not come within `timeout`.
+std::string ShotWhenBalloon(const WindowGeometry& g, const std::string& name, bool shown,
+                            std::chrono::seconds timeout) {
+  auto [bx, by] = InBalloon(g);
+  std::string shot;
+  bool seen = WaitUntil(
+      [&] {
+        shot = Screenshot(name);
+        return (PixelAt(shot, g.x + bx, g.y + by) == "#FFFFE1") == shown;
+      },
+      timeout);
+  return seen ? shot : "";
 }
 
 }  // namespace
@@ -91,14 +78,8 @@ TEST(UpdateNotice, BalloonShowsAboveTheUpdateIconAndItsClickOpensNothing) {
 
   WindowGeometry g = GeometryOf(win);
   auto [bx, by] = InBalloon(g);
-  std::string shot;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        shot = Screenshot("update-balloon-in-program");
-        return PixelAt(shot, g.x + bx, g.y + by) == "#FFFFE1";
-      },
-      20s))
-      << "no balloon above the update icon: " << shot;
+  const std::string shot = ShotWhenBalloon(g, "update-balloon-in-program", true, 20s);
+  ASSERT_NE(shot, "") << "no balloon above the update icon";
   // Its left edge is the icon's, its tail ends on the status bar's top.
   const int top = g.height - kBarHeight - kHintH;
   EXPECT_NE(PixelAt(shot, g.x + kIconX - 2, g.y + top + 30), "#FFFFE1");
@@ -107,8 +88,7 @@ TEST(UpdateNotice, BalloonShowsAboveTheUpdateIconAndItsClickOpensNothing) {
   EXPECT_NE(PixelAt(shot, g.x + kIconX + kHintW + 2, g.y + top + 30), "#FFFFE1");
 
   ASSERT_TRUE(Click(g, bx, by));
-  ASSERT_TRUE(WaitUntil(
-      [&] { return PixelAt(Screenshot("update-balloon-clicked"), g.x + bx, g.y + by) != "#FFFFE1"; }, 10s));
+  ASSERT_NE(ShotWhenBalloon(g, "update-balloon-clicked", false, 10s), "");
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(browser.Launches(), "") << "the balloon's click started a browser";
   EXPECT_EQ(server.Requests("/update.html").size(), 0u);
@@ -173,4 +153,33 @@ TEST(UpdateNotice, ClosingWhileTheCheckWaitsForItsAnswerEndsAtOnce) {
   EXPECT_EQ(*status, 0) << program.Stderr();
   EXPECT_LT(Clock::now() - closed, 10s);
   EXPECT_EQ(program.Stderr().find("CRITICAL"), std::string::npos) << program.Stderr();
+}
+
+TEST(UpdateNotice, TheSideListIsStillPaintedWhenTheBalloonHasGone) {
+  HttpServer server;
+  server.Add("/check", "text/plain", "CurrentVersion=99.0.0.0;");
+  ProgramFolder program;
+  WriteConfig(program, "", server.Url("/check"));
+  program.Start();
+  unsigned long win = WaitForWindow("OrvixUpdate", 30s);
+  ASSERT_NE(win, 0u) << program.Stderr();
+  WindowGeometry g = GeometryOf(win);
+  // Points of the side list: its headings, their lists and the space below.
+  std::vector<std::pair<int, int>> points;
+  for (int y = 6; y < g.height - kBarHeight - 10; y += 37)
+    for (int x : {8, 60, 150}) points.emplace_back(g.x + x, g.y + y);
+  auto sideList = [&](const std::string& shot) {
+    std::string out;
+    for (auto [x, y] : points) out += PixelAt(shot, x, y) + " ";
+    return out;
+  };
+  const std::string shown = ShotWhenBalloon(g, "side-list-under-the-balloon", true, 60s);
+  ASSERT_NE(shown, "") << "the balloon never showed";
+  // The favourites' heading is drawn, not the bare window colour.
+  ASSERT_NE(PixelAt(shown, points[0].first, points[0].second), "#D3C6E1") << shown;
+  // It goes by itself; the side list looks as it did while it showed.
+  ASSERT_NE(ShotWhenBalloon(g, "side-list-after-the-balloon", false, 20s), "");
+  std::this_thread::sleep_for(1s);
+  const std::string gone = Screenshot("side-list-after-the-balloon");
+  EXPECT_EQ(sideList(gone), sideList(shown)) << gone;
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "tests/support/Process.h"
 
@@ -23,11 +24,11 @@ inline void PumpFor(std::chrono::milliseconds d) {
   PumpUntil([] { return false; }, d);
 }
 
-// Clicks the centre of a realised widget with the real pointer (xdotool), so
-// the page sees a user gesture.
-inline bool ClickWidget(GtkWidget* w, int dx = -1, int dy = -1) {
+// Where a point of a realised widget lies on the screen; by default its
+// centre. {-1, -1} when it has no window yet.
+inline std::pair<int, int> WidgetScreenPoint(GtkWidget* w, int dx = -1, int dy = -1) {
   GdkWindow* win = gtk_widget_get_window(w);
-  if (!win) return false;
+  if (!win) return {-1, -1};
   int ox = 0, oy = 0;
   gdk_window_get_origin(win, &ox, &oy);
   GtkAllocation a;
@@ -36,7 +37,14 @@ inline bool ClickWidget(GtkWidget* w, int dx = -1, int dy = -1) {
     ox += a.x;
     oy += a.y;
   }
-  int x = ox + (dx < 0 ? a.width / 2 : dx), y = oy + (dy < 0 ? a.height / 2 : dy);
+  return {ox + (dx < 0 ? a.width / 2 : dx), oy + (dy < 0 ? a.height / 2 : dy)};
+}
+
+// Clicks the centre of a realised widget with the real pointer (xdotool), so
+// the page sees a user gesture.
+inline bool ClickWidget(GtkWidget* w, int dx = -1, int dy = -1) {
+  auto [x, y] = WidgetScreenPoint(w, dx, dy);
+  if (x < 0) return false;
   return Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "sleep", "0.2", "click",
               "1"})
              .status == 0;

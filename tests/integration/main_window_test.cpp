@@ -8,6 +8,8 @@
 #include "app/LayoutRules.h"
 #include "config/U_Config.h"
 #include "tests/integration/GtkPump.h"
+#include "tests/support/Process.h"
+#include "tests/support/RecordingBrowser.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -97,4 +99,97 @@ TEST_F(MainWindow, LayoutHoldsAtDesignAndMinimumSize) {
   EXPECT_EQ(Offset(form->lbl_report_box, form->pnl_bottom).first, 800 - (958 - 882));
   EXPECT_EQ(Offset(form->lbl_softversion, form->pnl_bottom).first, 6);
   EXPECT_EQ(Offset(form->lbl_update_box, form->pnl_bottom).first, 213);
+}
+
+namespace {
+// The cursor that shows at a point of the screen: that of the innermost
+// window of the test process under it, or of the nearest window around it
+// that sets one. Null: the default arrow.
+GdkCursor* CursorAt(int x, int y) {
+  if (::Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}).status != 0) return nullptr;
+  PumpFor(std::chrono::milliseconds(150));
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  for (GdkWindow* w = gdk_device_get_window_at_position(pointer, nullptr, nullptr); w; w = gdk_window_get_parent(w))
+    if (GdkCursor* c = gdk_window_get_cursor(w)) return c;
+  return nullptr;
+}
+
+bool Xdotool(std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  return ::Run(args).status == 0;
+}
+
+// The browser is in place before the window exists: the desktop's list of
+// programs is read once, at its first use.
+class StatusBarLinks : public MainWindow {
+ protected:
+  RecordingBrowser browser;
+};
+}  // namespace
+
+TEST_F(MainWindow, TheHandShowsOverTheStatusBarLinksAlone) {
+  ASSERT_TRUE(SizedTo(960, 680));
+  struct Case {
+    const char* name;
+    Gtk::Widget* widget;
+    int dx, dy;  // a point of the widget; -1: its centre
+    bool hand;
+  } cases[] = {
+      {"img_update", &form->img_update_box, -1, -1, true},
+      {"lbl_update", &form->lbl_update_box, -1, -1, true},
+      {"img_wave", &form->volume.img_wave, -1, -1, true},
+      {"img_home", &form->img_home_box, -1, -1, true},
+      {"lbl_home", &form->lbl_home_box, -1, -1, true},
+      {"img_report", &form->img_report_box, -1, -1, true},
+      {"lbl_report", &form->lbl_report_box, -1, -1, true},
+      {"lbl_softversion", &form->lbl_softversion, -1, -1, false},
+      {"tb_wave", &form->volume.tb_wave, -1, -1, false},
+      {"the bar between the links", &form->pnl_bottom, 400, 10, false},
+      {"the bar left of the version", &form->pnl_bottom, 2, 10, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [x, y] = WidgetScreenPoint(GTK_WIDGET(c.widget->gobj()), c.dx, c.dy);
+    ASSERT_GE(x, 0);
+    EXPECT_EQ(CursorAt(x, y) != nullptr, c.hand);
+  }
+}
+
+TEST_F(StatusBarLinks, ActOnAPressAndReleaseOverThemAlone) {
+  const std::string saved[] = {Config->UpdatePath, Config->HomePage, Config->ReportURL};
+  Config->UpdatePath = "http://127.0.0.1:9/update";
+  Config->HomePage = "http://127.0.0.1:9/home";
+  Config->ReportURL = "http://127.0.0.1:9/report";
+  ASSERT_TRUE(SizedTo(960, 680));
+  struct Case {
+    const char* name;
+    Gtk::Widget* widget;
+    const char* address;
+  } cases[] = {
+      {"img_update", &form->img_update_box, "http://127.0.0.1:9/update"},
+      {"lbl_update", &form->lbl_update_box, "http://127.0.0.1:9/update"},
+      {"img_home", &form->img_home_box, "http://127.0.0.1:9/home"},
+      {"lbl_home", &form->lbl_home_box, "http://127.0.0.1:9/home"},
+      {"img_report", &form->img_report_box, "http://127.0.0.1:9/report"},
+      {"lbl_report", &form->lbl_report_box, "http://127.0.0.1:9/report"},
+  };
+  std::string expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [x, y] = WidgetScreenPoint(GTK_WIDGET(c.widget->gobj()));
+    ASSERT_GE(x, 0);
+    // Pressed, dragged 400 px away, released there: no click.
+    ASSERT_TRUE(Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "sleep", "0.2", "mousedown",
+                         "1", "mousemove", "--sync", std::to_string(x), std::to_string(y - 400), "sleep", "0.2",
+                         "mouseup", "1"}));
+    PumpFor(std::chrono::milliseconds(300));
+    // Pressed and released over it: one start with its address.
+    ASSERT_TRUE(ClickWidget(GTK_WIDGET(c.widget->gobj())));
+    expected += "argc=1\narg=" + std::string(c.address) + "\n";
+    EXPECT_TRUE(PumpUntil([&] { return browser.Launches().size() >= expected.size(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(browser.Launches(), expected);
+  }
+  Config->UpdatePath = saved[0];
+  Config->HomePage = saved[1];
+  Config->ReportURL = saved[2];
 }

@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -89,6 +90,19 @@ std::pair<int, int> ScreenPoint(GtkWidget* w, int x, int y) {
   return {ox + tx, oy + ty};
 }
 
+// How many pixels of a rectangle of a screenshot are darker than the side
+// list's light colours (text, not background).
+int DarkPixels(const std::string& png, int x, int y, int w, int h) {
+  if (w <= 0 || h <= 0) return 0;
+  const std::string geometry =
+      std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+  RunResult r = ::Run({"convert", png, "-crop", geometry, "-colorspace", "Gray", "-depth", "8", "txt:-"});
+  int dark = 0;
+  for (std::size_t at = r.out.find("gray("); at != std::string::npos; at = r.out.find("gray(", at + 5))
+    if (std::atoi(r.out.c_str() + at + 5) < 160) ++dark;
+  return dark;
+}
+
 class ShippedPages : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -140,11 +154,12 @@ class ShippedPages : public testing::Test {
       ASSERT_TRUE(r.ok()) << b->LocationURL() << ": " << r.error;
     }
     // The side page reads its lists by itself once loaded: each list ends up
-    // with entries or with its hint.
+    // with entries or with one of its hints.
     ASSERT_TRUE(PumpUntil([&] {
-      return Js(*left_, R"(return [["gamefavorites", "还没有收藏的游戏"], ["gamelocal", "还没有下载的游戏"]].every(
-          ([list, hint]) => document.getElementsByClassName(list).length ||
-                            document.body.innerText.includes(hint)))") == "true";
+      return Js(*left_, R"(return [["gamefavorites", "还没有收藏的游戏", "收藏列表无法读取"],
+                                   ["gamelocal", "还没有下载的游戏", "下载列表无法读取"]].every(
+          ([list, ...hints]) => document.getElementsByClassName(list).length ||
+                                hints.some(h => document.body.innerText.includes(h))))") == "true";
     })) << "the lists were never drawn";
   }
 
@@ -302,6 +317,7 @@ TEST_F(ShippedPages, GetXmlRedrawsTheNamedListFromItsFile) {
     std::optional<std::string> file;  // none: the file is missing
     const char* titles;
     int count;
+    bool readable = true;
   } cases[] = {
       {"indented by hand",
        "<?xml version=\"1.0\"?>\n<games>\n  <item>\n    <txt>甲</txt>\n    <url>a.swf</url>\n  </item>\n"
@@ -329,11 +345,27 @@ TEST_F(ShippedPages, GetXmlRedrawsTheNamedListFromItsFile) {
        "<item/><item><txt>戊</txt></item></games>",
        R"(["戊"])", 1},
       {"no entries", "<list/>", "[]", 0},
-      {"not well-formed", "<games><item><txt>己</txt>", "[]", 0},
-      {"not XML", "PK\x03\x04 binary", "[]", 0},
+      {"references and CDATA as the program writes them",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<games><item><txt>&lt;a&gt; &amp; &quot;&apos; &#x41;&#13;</txt>"
+       "<url><![CDATA[http://x/?a=1&b=<2>]]></url></item><item><txt><![CDATA[&amp; ]]]></txt><url/></item>"
+       "<item><txt/><url>u</url></item></games>\n",
+       R"(["<a> & \"' A\r","&amp; ]",""])", 3},
+      {"line ends of a file edited elsewhere", "<games>\r\n<item><txt>甲\r\n乙\r丙</txt></item>\r\n</games>\r\n",
+       R"(["甲\n乙\n丙"])", 1},
+      {"a root of another name", "<list><entry><t>辛</t><u>a</u></entry></list>", R"(["辛"])", 1},
+      {"not well-formed", "<games><item><txt>己</txt>", "[]", 0, false},
+      {"an end tag of another element", "<games><item><txt>己</url></item></games>", "[]", 0, false},
+      {"an end of CDATA in text", "<games><item><txt>a]]>b</txt></item></games>", "[]", 0, false},
+      {"an entity nobody declared", "<games><item><txt>a&nbsp;b</txt></item></games>", "[]", 0, false},
+      {"a character XML does not allow", "<games><item><txt>a\x01b</txt></item></games>", "[]", 0, false},
+      {"a reference to one", "<games><item><txt>a&#1;b</txt></item></games>", "[]", 0, false},
+      {"cut off in the middle", "<?xml version=\"1.0\"?>\n<games><item><txt>甲</txt><url>a</url></item><item><t", "[]",
+       0, false},
+      {"not XML", "PK\x03\x04 binary", "[]", 0, false},
       {"an encoding nobody knows",
-       "<?xml version=\"1.0\" encoding=\"x-none\"?><games><item><txt>庚</txt><url/></item></games>", "[]", 0},
-      {"missing", std::nullopt, "[]", 0},
+       "<?xml version=\"1.0\" encoding=\"x-none\"?><games><item><txt>庚</txt><url/></item></games>", "[]", 0,
+       false},
+      {"missing", std::nullopt, "[]", 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -348,8 +380,11 @@ TEST_F(ShippedPages, GetXmlRedrawsTheNamedListFromItsFile) {
     // It resolves once the list is drawn, with the number of entries shown.
     EXPECT_EQ(r.json, std::to_string(c.count));
     EXPECT_EQ(Js(*left_, TitlesScript("gamelocal")), c.titles);
+    // An empty list says so; one that cannot be read says that instead.
     EXPECT_EQ(Js(*left_, "return String(document.body.innerText.includes('还没有下载的游戏'))"),
-              c.count ? "false" : "true");
+              !c.count && c.readable ? "true" : "false");
+    EXPECT_EQ(Js(*left_, "return String(document.body.innerText.includes('下载列表无法读取'))"),
+              c.readable ? "false" : "true");
     EXPECT_EQ(Js(*left_, TitlesScript("gamefavorites")), kFavoriteTitles);
   }
   // A name that is no list's changes nothing and throws nothing.
@@ -372,6 +407,60 @@ TEST_F(ShippedPages, EmptyListsShowAHintThatIsNoEntry) {
       return h + (["gamefavorites", "gamelocal"].includes(at.className) ? " an entry" : " no entry");
     }).join("\n") + " " + document.querySelectorAll(".gamefavorites, .gamelocal").length)"),
             "还没有收藏的游戏 no entry\n还没有下载的游戏 no entry 0");
+}
+
+TEST_F(ShippedPages, AListThatCannotBeReadSaysSoAndStaysAsItWas) {
+  const std::string cut = std::string(kFavorites).substr(0, 200);
+  WriteList("gamefavorites", cut);
+  WriteList("gamelocal", "");
+  Show();
+  EXPECT_EQ(Js(*left_, R"(return ["收藏列表无法读取", "还没有收藏的游戏", "下载列表无法读取", "还没有下载的游戏"]
+      .map(h => h + " " + document.body.innerText.includes(h)).join("\n"))"),
+            "收藏列表无法读取 true\n还没有收藏的游戏 false\n下载列表无法读取 true\n还没有下载的游戏 false");
+  EXPECT_EQ(Js(*left_, "return String(document.querySelectorAll('.gamefavorites, .gamelocal').length)"), "0");
+  EXPECT_EQ(ReadFile(data_->path() / "gamefavorites.xml"), cut);
+  // Readable again, the list shows its entries and no longer says so.
+  WriteList("gamefavorites", kFavorites);
+  EXPECT_EQ(GetXml("gamefavorites.xml", "gamefavorites").json, "6");
+  EXPECT_EQ(Js(*left_, "return String(document.body.innerText.includes('收藏列表无法读取'))"), "false");
+}
+
+TEST_F(ShippedPages, ALargeListIsDrawnWhole) {
+  constexpr int kCount = 30000;
+  std::string entries;
+  for (int i = 0; i < kCount; ++i)
+    entries += "<item><txt>游戏 " + std::to_string(i) + " &amp; &lt;b&gt;</txt><url><![CDATA[http://127.0.0.1:9/" +
+               std::to_string(i) + "]]></url></item>\n";
+  Show();
+  // As the program writes a list, and with a comment at its end (which
+  // only a full XML parser reads).
+  for (const char* end : {"", "<!-- the end -->"}) {
+    SCOPED_TRACE(*end ? "with a comment" : "as written");
+    WriteList("gamefavorites",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<games>\n" + entries + end + "</games>\n");
+    EXPECT_EQ(GetXml("gamefavorites.xml", "gamefavorites").json, std::to_string(kCount));
+    // Every entry is there with its title, also those far out of sight; one
+    // far down, scrolled to, is the element under the pointer.
+    EXPECT_EQ(Js(*left_, R"(const all = document.getElementsByClassName("gamefavorites");
+        return all.length + " " + [0, 199, 200, 401, 17777, 29999].map(i => all[i].innerText).join("|");)"),
+              std::to_string(kCount) +
+                  " 游戏 0 & <b>|游戏 199 & <b>|游戏 200 & <b>|游戏 401 & <b>|游戏 17777 & <b>|游戏 29999 & <b>");
+    EXPECT_EQ(Js(*left_, R"(const e = document.getElementsByClassName("gamefavorites")[23456];
+        // Scrolled to as a user scrolls: to the part of the list it lies in.
+        const frames = () => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
+        let shown = e;
+        while (!shown.getClientRects().length) shown = shown.parentElement;
+        shown.scrollIntoView({block: "center"});
+        await frames();
+        e.scrollIntoView({block: "center"});
+        await frames();
+        const r = e.getBoundingClientRect();
+        const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return (at === e) + " " + at.className + " " + at.innerText;)"),
+              "true gamefavorites 游戏 23456 & <b>");
+    EXPECT_EQ(Js(*left_, "return String(document.querySelectorAll('b').length)"), "0");
+    Js(*left_, "scrollTo(0, 0);");
+  }
 }
 
 TEST_F(ShippedPages, AFavouriteOpensItsWebAddressInANewWindow) {
@@ -429,17 +518,41 @@ TEST_F(ShippedPages, Screenshot) {
   fs::path dir = fs::path(ORVIX_BINARY_DIR) / "test-artifacts";
   fs::create_directories(dir);
   std::string png = (dir / "side-pages.png").string();
-  // Taken until it shows the side list's colour at its foot, below the
-  // entries: the pages are painted.
+  // Where each entry's text lies on the screen: from after its icon to its
+  // right edge, the middle rows.
   GtkWidget* view = left_->Widget();
+  std::string at = Js(*left_, R"(return [...document.querySelectorAll(".gamefavorites, .gamelocal")].map(e => {
+      const r = e.getBoundingClientRect();
+      return [r.left + 22, r.top + 6, r.width - 26, r.height - 12].map(Math.round).join(" ");
+    }).join("\n");)");
+  std::vector<std::array<int, 4>> entries;
+  for (std::size_t from = 0; from < at.size();) {
+    std::size_t to = std::min(at.find('\n', from), at.size());
+    std::array<int, 4> e{};
+    ASSERT_EQ(std::sscanf(at.substr(from, to - from).c_str(), "%d %d %d %d", &e[0], &e[1], &e[2], &e[3]), 4) << at;
+    auto [sx, sy] = ScreenPoint(view, e[0], e[1]);
+    entries.push_back({sx, sy, e[2], e[3]});
+    from = to + 1;
+  }
+  // All eight loaded entries are there, each on screen.
+  ASSERT_EQ(entries.size(), 8u) << at;
+  // Taken until it shows the side list's colour at its foot, below the
+  // entries, and every entry's text drawn (pixels darker than the list's
+  // light background): the pages are painted.
   auto [x, y] =
       ScreenPoint(view, gtk_widget_get_allocated_width(view) / 2, gtk_widget_get_allocated_height(view) - 10);
   std::string crop = "1x1+" + std::to_string(x) + "+" + std::to_string(y);
+  std::string unpainted;
   EXPECT_TRUE(PumpUntil([&] {
     if (::Run({"import", "-window", "root", png}).status != 0) return false;
     RunResult pixel = ::Run({"convert", png, "-crop", crop, "-depth", "8", "txt:-"});
-    return pixel.out.find("#D3C6E1") != std::string::npos;
-  })) << "the side list is not painted in " << png;
+    if (pixel.out.find("#D3C6E1") == std::string::npos) return false;
+    unpainted.clear();
+    for (const auto& e : entries)
+      if (DarkPixels(png, e[0], e[1], e[2], e[3]) < 10)
+        unpainted += " " + std::to_string(e[0]) + "," + std::to_string(e[1]);
+    return unpainted.empty();
+  })) << "the side list is not painted in " << png << "; entries without text at" << unpainted;
 }
 
 }  // namespace

@@ -237,3 +237,99 @@ TEST_F(TabControl, DownloadsThatPagesStartAreCancelled) {
   EXPECT_EQ(counts.failed, counts.started);
   EXPECT_EQ(counts.finished, counts.failed);  // "finished" follows every failure too
 }
+
+TEST_F(TabControl, ALongCaptionStaysWholeAndItsLabelIsClipped) {
+  window.resize(900, 600);
+  ASSERT_TRUE(PumpUntil([&] { return window.get_allocated_width() == 900; }));
+  std::string chinese;
+  for (int i = 0; i < 3000; ++i) chinese += "游";
+  server.Add("/long.html", "text/html",
+             "<html><head><title>t</title><script>var n = '" + std::string(2000, 'N') +
+                 "';</script></head><body></body></html>");
+  TWebPageEx* home = tabs.AddPage("", false);
+  struct Case {
+    const char* name;
+    std::string caption;
+    bool gamePage;  // the caption comes from the page's game name
+    bool cut;       // shown cut with an ellipsis
+  } cases[] = {
+      {"2,000 letters", std::string(2000, 'x'), false, true},
+      {"3,000 Chinese characters", chinese, false, true},
+      {"a game name of 2,000 letters", std::string(2000, 'N'), true, true},
+      {"as long as the caption rules make", std::string(30, 'T') + "..", false, false},
+      {"a short one", "小游戏 Game", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TWebPageEx* p = c.gamePage ? tabs.AddPage(server.Url("/long.html"), true) : tabs.AddPage("", true);
+    if (c.gamePage)
+      ASSERT_TRUE(PumpUntil([&] { return p->GameTitle == c.caption; })) << p->Caption().size();
+    else
+      p->SetCaption(c.caption);
+    EXPECT_EQ(p->Caption(), c.caption);
+    // As GTK laid it out: a label of a tab's width, a long text cut with
+    // an ellipsis, a short one whole, and the window as wide as before.
+    Gtk::Widget* tab = tabs.get_tab_label(*p);
+    ASSERT_TRUE(tab);
+    auto* label = dynamic_cast<Gtk::Label*>(static_cast<Gtk::Box*>(tab)->get_children()[0]);
+    ASSERT_TRUE(label);
+    ASSERT_TRUE(PumpUntil([&] { return label->get_mapped() && label->get_allocated_width() > 1; }));
+    PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(label->get_text(), c.caption);
+    EXPECT_LE(label->get_allocated_width(), 400);
+    EXPECT_EQ(pango_layout_is_ellipsized(label->get_layout()->gobj()), c.cut);
+    EXPECT_EQ(window.get_allocated_width(), 900);
+    EXPECT_LE(tabs.get_allocated_width(), 900);
+    tabs.ClosePage(p);
+    PumpFor(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(tabs.ActivePage(), home);
+}
+
+// An assistive technology (a screen reader, the accessibility bus) asks
+// the tab strip's accessible object about each page it loses; closing tabs
+// prints no warning of GTK's.
+TEST_F(TabControl, ClosingTabsWarnsOfNothing) {
+  static int warnings = 0;
+  warnings = 0;
+  const guint handler = g_log_set_handler(
+      "Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+      [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+        ++warnings;
+        ADD_FAILURE() << message;
+      },
+      nullptr);
+  AtkObject* strip = gtk_widget_get_accessible(GTK_WIDGET(tabs.gobj()));
+  const gulong asked = g_signal_connect(strip, "children-changed::remove",
+                                        G_CALLBACK(+[](AtkObject*, guint, gpointer child, gpointer) {
+                                          AtkObject* page = ATK_OBJECT(child);
+                                          atk_object_get_name(page);
+                                          g_object_unref(atk_object_ref_state_set(page));
+                                        }),
+                                        nullptr);
+  TWebPageEx* home = tabs.AddPage("", false);
+  std::vector<TWebPageEx*> pages;
+  for (int i = 0; i < 3; ++i) {
+    pages.push_back(tabs.AddPage("", true));
+    pages.back()->SetCaption("tab " + std::to_string(i));
+  }
+  // The strip's accessible object knows every page, as after a look by a
+  // screen reader.
+  for (int i = 0; i < atk_object_get_n_accessible_children(strip); ++i)
+    g_object_unref(atk_object_ref_accessible_child(strip, i));
+  PumpFor(std::chrono::milliseconds(300));
+  // The active tab, then one behind it, by their close buttons.
+  for (TWebPageEx* p : {pages[2], pages[0], pages[1]}) {
+    auto* tab = static_cast<Gtk::Box*>(tabs.get_tab_label(*p));
+    // Away first: the next button may have moved to where the pointer is.
+    ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", "0", "0"}).status, 0);
+    ASSERT_TRUE(ClickWidget(GTK_WIDGET(tab->get_children()[1]->gobj())));
+    ASSERT_TRUE(PumpUntil([&] { return tabs.page_num(*p) < 0; }));
+    PumpFor(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(tabs.PageCount(), 1);
+  EXPECT_EQ(tabs.ActivePage(), home);
+  EXPECT_EQ(warnings, 0);
+  g_signal_handler_disconnect(strip, asked);
+  g_log_remove_handler("Gtk", handler);
+}
