@@ -242,7 +242,7 @@ void TGameLibrary::Download() {
   // movie is on its way.
   const std::string title = page->GameTitle;
   const std::string movieUrl = page->MovieURL;
-  const std::string pageUrl = page->Browser->LocationURL();
+  const std::string referer = DownloadReferer(page->Browser->LocationURL(), movieUrl);
   GWeakPtr<WebKitWebView> view(page->Browser->View());
 
   Running running(running_);
@@ -264,7 +264,7 @@ void TGameLibrary::Download() {
   DownloadOutcome outcome;
   {
     TMovieTransfer transfer(flash_);
-    outcome = transfer.Run(view.lock().get(), movieUrl, pageUrl, title, &form_);
+    outcome = transfer.Run(view.lock().get(), movieUrl, referer, title, &form_);
     if (outcome.failure == DownloadFailure::None) {
       try {
         name = StoreWithoutReplacing(transfer.File(), flash_, stamp, extension);

@@ -371,6 +371,7 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
 // engine's proxy: the movie is asked for as the game page itself would.
 TEST_F(Download, GoesOutAsTheGamePagesOwnRequest) {
   const std::string movie = MakeSwf(10, 20, 30) + std::string(1024, '\0');
+  // The page's address as a browser names it: without its fragment.
   const std::string refererPage = Server().Url("/own/referer.html");
   Server().Add("/own/referer.swf", "application/x-shockwave-flash", movie);
   Server().Guard("/own/referer.swf",
@@ -405,7 +406,7 @@ TEST_F(Download, GoesOutAsTheGamePagesOwnRequest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     boxes.clear();
-    OpenGame(AddGame(c.page, c.title, c.movie, "", c.headers));
+    OpenGame(AddGame(c.page, c.title, c.movie, "", c.headers) + "#play");
     std::unique_ptr<WebKitNetworkProxySettings, decltype(&webkit_network_proxy_settings_free)> proxy(
         nullptr, webkit_network_proxy_settings_free);
     if (!c.url.empty()) {

@@ -163,3 +163,28 @@ TEST(DownloadFailed, WriteErrorsMeanAFullDiskOrAnUnwritableFolder) {
   for (int e : {EACCES, EPERM, EROFS, ENOENT, ENOTDIR, ENAMETOOLONG})
     EXPECT_EQ(WriteFailure(e), DownloadFailure::FolderUnwritable) << e;
 }
+
+TEST(DownloadReferer, ThePageAsABrowserNamesIt) {
+  struct Case {
+    const char* page;
+    const char* movie;
+    const char* referer;
+  } cases[] = {
+      {"http://g.example/play/tank.html?id=7", "http://g.example/m/tank.swf",
+       "http://g.example/play/tank.html?id=7"},
+      {"http://g.example/tank.html", "https://cdn.example/tank.swf", "http://g.example/tank.html"},
+      {"https://g.example/tank.html", "https://cdn.example/tank.swf", "https://g.example/tank.html"},
+      {"HTTPS://g.example/tank.html", "HTTPS://cdn.example/tank.swf", "HTTPS://g.example/tank.html"},
+      // Never the fragment or the user.
+      {"http://g.example/tank.html#play", "http://g.example/tank.swf", "http://g.example/tank.html"},
+      {"http://me:pw@g.example/tank.html", "http://g.example/tank.swf", "http://g.example/tank.html"},
+      {"http://g.example/a@b.html", "http://g.example/tank.swf", "http://g.example/a@b.html"},
+      {"http://g.example?to=a@b", "http://g.example/tank.swf", "http://g.example?to=a@b"},
+      // Not from a secure page to a plain movie, nor from off the web.
+      {"https://g.example/tank.html", "http://g.example/tank.swf", ""},
+      {"orvix://player/swf.htm?x.swf", "http://g.example/tank.swf", ""},
+      {"file:///home/me/tank.html", "http://g.example/tank.swf", ""},
+      {"", "http://g.example/tank.swf", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DownloadReferer(c.page, c.movie), c.referer) << c.page;
+}
