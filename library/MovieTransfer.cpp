@@ -172,6 +172,15 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::string& url,
         }
         return TRUE;
       }));
+  // Silent, as every view of the program: a site asking for a password
+  // gets none, and its refusal is told.
+  signals.push_back(ConnectGuarded<gboolean(WebKitAuthenticationRequest*)>(
+      fetcher.get(), "authenticate", [&](WebKitAuthenticationRequest* request) -> gboolean {
+        fail({DownloadFailure::ErrorStatus,
+              webkit_authentication_request_is_for_proxy(request) ? 407u : 401u});
+        webkit_authentication_request_cancel(request);
+        return TRUE;
+      }));
   signals.push_back(ConnectGuarded<gboolean(WebKitLoadEvent, gchar*, GError*)>(
       fetcher.get(), "load-failed", [&](WebKitLoadEvent, gchar* uri, GError*) -> gboolean {
         // A load that became the download ends as interrupted; the download
@@ -260,12 +269,14 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::string& url,
       s.cancelled = true;
       cancel->set_sensitive(false);
       bytes.set_text("正在取消…");
-      if (download)
+      if (download) {
         webkit_download_cancel(download.get());
-      else if (s.converted)
-        end();  // the download that was on its way is cancelled when it starts
-      else
+      } else {
+        // Nothing is written yet; a download still on its way is cancelled
+        // when it starts.
         webkit_web_view_stop_loading(fetcher.get());
+        end();
+      }
     }
   }
   dialog.hide();

@@ -293,6 +293,8 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
   Server().Add("/forbidden.swf", "application/x-shockwave-flash", MakeSwf(9, 9, 9));
   Server().Guard("/forbidden.swf", [](const HttpServer::Request&) { return false; });
   Server().AddStatus("/broken.swf", "500 Internal Server Error", "text/html", "<p>oops</p>");
+  Server().AddStatus("/password.swf", "401 Unauthorized", "text/html", "<p>who?</p>",
+                     {{"WWW-Authenticate", "Basic realm=\"games\""}});
   Server().AddStatus("/local.swf", "302 Found", "text/plain", "",
                      {{"Location", "file://" + (outside / "secret.swf").string()}});
   Server().AddStatus("/inline.swf", "302 Found", "text/plain", "",
@@ -300,6 +302,7 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
   std::string big(64 * 1024, 'x');
   Server().Add("/big.swf", "application/x-shockwave-flash", big);
   Server().Hold("/big.swf", 4096);
+  Server().Stall("/stalled.swf");
   // The connection closes before the announced length has come.
   Server().AddRaw("/short.swf", "HTTP/1.0 200 OK\r\nContent-Type: application/x-shockwave-flash\r\n"
                                 "Content-Length: 5030\r\n\r\n" + std::string(30, 's'));
@@ -318,6 +321,8 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
       {"error status", "/gone.swf", "", "游戏“error status”下载失败：服务器上没有这个影片（HTTP 404）。"},
       {"forbidden", "/forbidden.swf", "", "游戏“forbidden”下载失败：服务器拒绝提供影片（HTTP 403）。"},
       {"server error", "/broken.swf", "", "游戏“server error”下载失败：服务器出错（HTTP 500）。"},
+      // Asked for a password, which the program never gives.
+      {"password", "/password.swf", "", "游戏“password”下载失败：服务器拒绝提供影片（HTTP 401）。"},
       {"refused connection", "/m.swf", "", "游戏“refused connection”下载失败：无法连接到服务器。",
        "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/m.swf"},
       {"redirect off the web", "/inline.swf", "",
@@ -327,6 +332,7 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
       {"redirect to a local file", "/local.swf", "",
        "游戏“redirect to a local file”下载失败：服务器没有应答。"},
       {"cancelled", "/big.swf", "已接收 4.0 KB / 64.0 KB（6%）", ""},
+      {"cancelled before an answer", "/stalled.swf", "正在连接…", ""},
       {"cut off before its length", "/short.swf", "",
        "游戏“cut off before its length”下载失败：传输中断，影片没有完整收到。"},
       {"chunked without its last chunk", "/chunked.swf", "",
@@ -359,6 +365,7 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
   EXPECT_FALSE(Server().Requests("/chunked.swf").empty());
   EXPECT_FALSE(Server().Requests("/gone.swf").empty());
   EXPECT_FALSE(Server().Requests("/local.swf").empty());
+  EXPECT_FALSE(Server().Requests("/stalled.swf").empty());
 
   // A page that names no movie.
   OpenGame(AddGame("/nomovie.html", "没有影片", "/big.swf"));
