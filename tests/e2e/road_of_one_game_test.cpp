@@ -44,6 +44,19 @@ bool AnswerMessage(const ScopedAccessibilityBus& bus, unsigned long mainWindow, 
   return Run({"xdotool", "windowfocus", "--sync", std::to_string(box), "key", "Return"}).status == 0;
 }
 
+// Waits until the tab area of the window at `g` shows `colour`, keeping the
+// last screenshot as `name`; gives the colour last seen there.
+std::string WaitForTabColour(const WindowGeometry& g, const std::string& colour, const std::string& name) {
+  std::string seen;
+  WaitUntil(
+      [&] {
+        seen = PixelAt(Screenshot(name), g.x + 500, g.y + 250);
+        return seen == colour;
+      },
+      60s);
+  return seen;
+}
+
 std::vector<std::string> MoviesIn(const fs::path& flash) {
   std::vector<std::string> names;
   for (auto& e : fs::directory_iterator(flash))
@@ -182,14 +195,8 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
       30s));
   ASSERT_TRUE(ClickAt(*entry));
   std::this_thread::sleep_for(1s);
-  std::string shot;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        shot = Screenshot("road-4-offline-play");
-        return PixelAt(shot, g.x + 500, g.y + 250) == "#3366CC";
-      },
-      60s))
-      << "the player tab does not show the movie's colour (" << PixelAt(shot, g.x + 500, g.y + 250) << ")";
+  ASSERT_EQ(WaitForTabColour(g, "#3366CC", "road-4-offline-play"), "#3366CC")
+      << "the player tab does not show the movie's colour";
 
   // 5. Right click, "删除": the entry and the movie are gone.
   ASSERT_TRUE(WaitUntil(
@@ -258,10 +265,7 @@ TEST(RoadOfOneGame, AMovieTheSiteKeepsToItsOwnPages) {
   ProgramFolder program;
   program.WriteConfig(server.Url("/portal.html"), kTitle);
   ScopedAccessibilityBus bus;
-  ProcessOptions o = bus.Options();
-  o.workingDir = program.dir().string();
-  o.stderrFile = (program.dir() / "stderr.txt").string();
-  Process orvix({(program.dir() / "orvix").string()}, o);
+  program.Start(bus.Options());
   const unsigned long win = WaitForWindow(kTitle, 60s);
   ASSERT_NE(win, 0u) << program.Stderr();
   auto link = FindElement(bus, kTitle, ElementBy::Text, "开始游戏", 60s);
@@ -272,14 +276,8 @@ TEST(RoadOfOneGame, AMovieTheSiteKeepsToItsOwnPages) {
   auto download = FindElement(bus, kTitle, ElementBy::Id, "Down_active_click", 90s);
   ASSERT_TRUE(download) << "the download button never came alive";
   const WindowGeometry g = GeometryOf(win);
-  std::string shot;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        shot = Screenshot("kept-1-online");
-        return PixelAt(shot, g.x + 500, g.y + 250) == "#CC3366";
-      },
-      60s))
-      << "the game page does not show the movie (" << PixelAt(shot, g.x + 500, g.y + 250) << ")";
+  ASSERT_EQ(WaitForTabColour(g, "#CC3366", "kept-1-online"), "#CC3366")
+      << "the game page does not show the movie";
   const std::string lists = ReadFile(program.data("gamelocal.xml"));
 
   // The site refuses now: the user is told which game and why.
@@ -313,14 +311,10 @@ TEST(RoadOfOneGame, AMovieTheSiteKeepsToItsOwnPages) {
       30s))
       << "the side list does not show the kept game";
   ASSERT_TRUE(ClickAt(*entry));
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        shot = Screenshot("kept-3-offline");
-        return PixelAt(shot, g.x + 500, g.y + 250) == "#CC3366" &&
-               server.Requests("/kept/movie.swf").size() == asked + 1;
-      },
-      60s))
-      << "the player tab does not show the kept movie (" << PixelAt(shot, g.x + 500, g.y + 250) << ")";
+  ASSERT_EQ(WaitForTabColour(g, "#CC3366", "kept-3-offline"), "#CC3366")
+      << "the player tab does not show the kept movie";
+  // Played from the movies folder: the site was not asked again.
+  EXPECT_EQ(server.Requests("/kept/movie.swf").size(), asked + 1);
   EXPECT_TRUE(!fs::exists(program.data("Log.dat")) || ReadFile(program.data("Log.dat")).empty())
       << ReadFile(program.data("Log.dat"));
 }
