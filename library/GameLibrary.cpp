@@ -8,6 +8,7 @@
 #include "app/F_MainForm.h"
 #include "app/MessageBox.h"
 #include "app/MessageFilter.h"
+#include "library/DownloadFailure.h"
 #include "library/MovieTransfer.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
@@ -241,6 +242,7 @@ void TGameLibrary::Download() {
   // movie is on its way.
   const std::string title = page->GameTitle;
   const std::string movieUrl = page->MovieURL;
+  const std::string referer = DownloadReferer(page->Browser->LocationURL(), movieUrl);
   GWeakPtr<WebKitWebView> view(page->Browser->View());
 
   Running running(running_);
@@ -259,15 +261,22 @@ void TGameLibrary::Download() {
   }
 
   std::string name;
+  DownloadOutcome outcome;
   {
     TMovieTransfer transfer(flash_);
-    auto live = view.lock();
-    if (!transfer.Ready() || !live || !transfer.Run(live.get(), movieUrl, title, &form_)) return;
-    try {
-      name = StoreWithoutReplacing(transfer.File(), flash_, stamp, extension);
-    } catch (const std::system_error&) {
-      return;  // a name the file system refuses: a failed transfer
+    outcome = transfer.Run(view.lock().get(), movieUrl, referer, title, &form_);
+    if (outcome.failure == DownloadFailure::None) {
+      try {
+        name = StoreWithoutReplacing(transfer.File(), flash_, stamp, extension);
+      } catch (const std::system_error& e) {
+        outcome = {WriteFailure(e.code().value())};
+      }
     }
+  }
+  // Told once the transfer's leftovers have gone.
+  if (outcome.failure != DownloadFailure::None) {
+    if (std::string text = DownloadFailedText(title, outcome); !text.empty()) ShowMessageBox(text, &form_);
+    return;
   }
   // The list is read again: the transfer waited for the user. Whatever
   // stops the listing takes the movie away again.

@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -128,4 +130,27 @@ std::string TransferProgressText(std::uint64_t received, std::uint64_t total) {
   // A compressed answer may decode to more than its announced size.
   std::uint64_t percent = received >= total ? 100 : received * 100 / total;
   return text + " / " + SizeText(total) + "（" + std::to_string(percent) + "%）";
+}
+
+namespace {
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+  return true;
+}
+}  // namespace
+
+std::string DownloadReferer(std::string_view pageUrl, std::string_view movieUrl) {
+  const bool https = StartsWithNoCase(pageUrl, "https://");
+  if (!https && !StartsWithNoCase(pageUrl, "http://")) return "";
+  if (https && !StartsWithNoCase(movieUrl, "https://")) return "";
+  std::string_view page = pageUrl.substr(0, pageUrl.find('#'));
+  // A user name (and password) sits between the scheme and the host.
+  const std::size_t host = page.find("://") + 3;
+  const std::size_t authorityEnd = std::min(page.find_first_of("/?", host), page.size());
+  const std::size_t at = page.substr(0, authorityEnd).rfind('@');
+  if (at != std::string_view::npos && at >= host)
+    return std::string(page.substr(0, host)) + std::string(page.substr(at + 1));
+  return std::string(page);
 }

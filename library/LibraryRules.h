@@ -43,6 +43,12 @@ std::string LocalPlayerAddress(std::string_view fileName);
 std::string StoreWithoutReplacing(const std::string& source, const std::string& folder,
                                   std::string_view stamp, std::string_view extension);
 
+// The Referer a movie's download sends from the game page `pageUrl`, as a
+// browser sends it: the page's web address without its fragment and user
+// name; nothing from a page that is not on the web, nor from an https page
+// to a plain http movie.
+std::string DownloadReferer(std::string_view pageUrl, std::string_view movieUrl);
+
 // What the download's progress dialog says: the bytes received and, when the
 // size is known (`total` > 0), that size and the percentage.
 std::string TransferProgressText(std::uint64_t received, std::uint64_t total);

@@ -8,8 +8,11 @@
 #include <gtkmm/progressbar.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -25,8 +28,7 @@ namespace {
 // The dialog's answer when the transfer has ended by itself.
 constexpr int kEnded = 1;
 
-// The engine never reports a redirect it will not follow (to file:, for
-// one): without an answer by then the transfer has failed.
+// A server that has not answered by then is given up on.
 constexpr unsigned kAnswerPatienceMs = 15000;
 
 // Only web addresses are fetched, at the start and after every redirect: a
@@ -37,11 +39,12 @@ bool IsWebAddress(const char* uri) {
 }
 
 struct TransferState {
+  bool converted = false;  // the answer became a download
   bool destined = false;   // the engine was told where to write
-  bool refused = false;    // an error status or a redirect off the web
-  bool failed = false;     // the engine reported a failure (cancel included)
   bool cancelled = false;  // the user asked to stop
-  bool ended = false;      // "finished" or "failed" came: nothing more is written
+  bool ended = false;      // nothing more comes or is written
+  bool downloadEnded = false;  // the download reported its end
+  DownloadOutcome outcome;     // the first failure seen
   guint64 total = 0;       // announced size, 0 when unknown
   bool encoded = false;    // the announced size is of a compressed body
 };
@@ -58,13 +61,28 @@ bool IsContentEncoded(WebKitURIResponse* r) {
   return coding && g_ascii_strcasecmp(coding, "identity") != 0;
 }
 
+// What a failed write into `folder` means: the engine does not say, the
+// folder does. Room for the movie (or some room, when its size is unknown)
+// and a folder that takes files leave a full disk unlikely.
+DownloadFailure WriteFailureIn(const std::string& folder, guint64 total) {
+  struct statvfs fs;
+  if (statvfs(folder.c_str(), &fs) != 0 || (fs.f_flag & ST_RDONLY) || access(folder.c_str(), W_OK) != 0)
+    return DownloadFailure::FolderUnwritable;
+  const guint64 room = static_cast<guint64>(fs.f_bavail) * fs.f_frsize;
+  return room < std::max<guint64>(total, 1 << 20) ? DownloadFailure::DiskFull
+                                                  : DownloadFailure::FolderUnwritable;
+}
+
 }  // namespace
 
 TMovieTransfer::TMovieTransfer(const std::string& folder) {
   std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   // Hidden, so that neither the player nor a list ever names it.
   std::string pattern = dir + std::string(kDownloadFolderPrefix) + "XXXXXX";
-  if (mkdtemp(pattern.data())) temp_ = pattern + "/";
+  if (mkdtemp(pattern.data()))
+    temp_ = pattern + "/";
+  else
+    tempError_ = errno;
 }
 
 TMovieTransfer::~TMovieTransfer() {
@@ -73,9 +91,11 @@ TMovieTransfer::~TMovieTransfer() {
   std::filesystem::remove_all(temp_, ec);
 }
 
-bool TMovieTransfer::Run(WebKitWebView* view, const std::string& url, const std::string& title,
-                         Gtk::Window* owner) {
-  if (!Ready() || !view || !IsWebAddress(url.c_str())) return false;
+DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::string& url, const std::string& referer,
+                                    const std::string& title, Gtk::Window* owner) {
+  if (!IsWebAddress(url.c_str())) return {DownloadFailure::NotWebAddress};
+  if (!Ready()) return {WriteFailure(tempError_)};
+  if (!page) return {DownloadFailure::Cancelled};  // the tab has gone
 
   Gtk::Dialog dialog(ApplicationTitle(), true);
   if (owner) dialog.set_transient_for(*owner);
@@ -98,58 +118,147 @@ bool TMovieTransfer::Run(WebKitWebView* view, const std::string& url, const std:
   dialog.set_size_request(360, -1);
   dialog.show_all();
 
+  // The movie is asked for as a load of a view of its own that the answer
+  // turns into a download: only a load carries the headers given here.
   const std::string destination = temp_ + "movie";
-  auto download = GObjectPtr<WebKitDownload>::Adopt(StartOwnDownload(view, url.c_str()));
-  if (!download) return false;
-  WebKitDownload* d = download.get();
+  TFetchView fetcher(page);
+  GObjectPtr<WebKitDownload> download;
   TransferState s;
   std::vector<SignalConnection> signals;
-  signals.push_back(ConnectGuarded<gboolean(gchar*)>(d, "decide-destination", [&, d](gchar*) -> gboolean {
-    // WebKit would store an error page as well.
-    WebKitURIResponse* r = webkit_download_get_response(d);
-    guint status = r ? webkit_uri_response_get_status_code(r) : 0;
-    if (!r || status < 200 || status > 299 || !IsWebAddress(webkit_uri_response_get_uri(r))) {
-      s.refused = true;
-      webkit_download_cancel(d);
-      return TRUE;
-    }
-    s.total = webkit_uri_response_get_content_length(r);
-    s.encoded = IsContentEncoded(r);
-    webkit_download_set_allow_overwrite(d, FALSE);
-    webkit_download_set_destination(d, destination.c_str());
-    s.destined = true;
-    // Connected: the size is known before the first data arrives.
-    bytes.set_text(TransferProgressText(webkit_download_get_received_data_length(d), s.total));
-    return TRUE;
-  }));
-  signals.push_back(ConnectGuarded<void(guint64)>(d, "received-data", [&, d](guint64) {
-    guint64 got = webkit_download_get_received_data_length(d);
-    bytes.set_text(TransferProgressText(got, s.total));
-    if (s.total > 0)
-      bar.set_fraction(std::min(1.0, static_cast<double>(got) / static_cast<double>(s.total)));
-    else
-      bar.pulse();
-  }));
   auto end = [&] {
     if (s.ended) return;
     s.ended = true;
     dialog.response(kEnded);
   };
-  signals.push_back(ConnectGuarded<void(GError*)>(d, "failed", [&](GError*) {
-    s.failed = true;
+  auto fail = [&](DownloadOutcome why) {
+    if (s.outcome.failure == DownloadFailure::None) s.outcome = why;
     end();
-  }));
-  signals.push_back(ConnectGuarded<void()>(d, "finished", end));
-  sigc::connection patience = Glib::signal_timeout().connect(
-      [&, d] {
-        if (!s.destined && !s.refused && !s.ended) {
-          s.failed = true;
-          webkit_download_cancel(d);
+  };
+
+  signals.push_back(ConnectGuarded<gboolean(WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
+      fetcher.get(), "decide-policy",
+      [&](WebKitPolicyDecision* d, WebKitPolicyDecisionType type) -> gboolean {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+          // The address asked for, and every redirect.
+          WebKitNavigationAction* a =
+              webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
+          if (IsWebAddress(webkit_uri_request_get_uri(webkit_navigation_action_get_request(a)))) {
+            webkit_policy_decision_use(d);
+          } else {
+            webkit_policy_decision_ignore(d);
+            fail({DownloadFailure::LeftTheWeb});
+          }
+          return TRUE;
+        }
+        if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+          webkit_policy_decision_ignore(d);
+          return TRUE;
+        }
+        // WebKit would store an error page as well.
+        WebKitURIResponse* r =
+            webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(d));
+        guint status = webkit_uri_response_get_status_code(r);
+        if (!IsWebAddress(webkit_uri_response_get_uri(r))) {
+          webkit_policy_decision_ignore(d);
+          fail({DownloadFailure::LeftTheWeb});
+        } else if (status < 200 || status > 299) {
+          webkit_policy_decision_ignore(d);
+          fail({DownloadFailure::ErrorStatus, status});
+        } else if (s.ended) {
+          webkit_policy_decision_ignore(d);
+        } else {
+          s.converted = true;
+          webkit_policy_decision_download(d);
+        }
+        return TRUE;
+      }));
+  // Silent, as every view of the program: a site asking for a password
+  // gets none, and its refusal is told.
+  signals.push_back(ConnectGuarded<gboolean(WebKitAuthenticationRequest*)>(
+      fetcher.get(), "authenticate", [&](WebKitAuthenticationRequest* request) -> gboolean {
+        fail({DownloadFailure::ErrorStatus,
+              webkit_authentication_request_is_for_proxy(request) ? 407u : 401u});
+        webkit_authentication_request_cancel(request);
+        return TRUE;
+      }));
+  signals.push_back(ConnectGuarded<gboolean(WebKitLoadEvent, gchar*, GError*)>(
+      fetcher.get(), "load-failed", [&](WebKitLoadEvent, gchar* uri, GError*) -> gboolean {
+        // A load that became the download ends as interrupted; the download
+        // goes on.
+        if (s.converted) return TRUE;
+        if (s.cancelled)
           end();
+        else if (!IsWebAddress(uri))
+          fail({DownloadFailure::LeftTheWeb});  // a redirect the engine refused
+        else
+          fail({DownloadFailure::NoConnection});
+        return TRUE;  // no error page
+      }));
+
+  auto follow = [&](WebKitDownload* d) {
+    signals.push_back(ConnectGuarded<gboolean(gchar*)>(d, "decide-destination", [&, d](gchar*) -> gboolean {
+      WebKitURIResponse* r = webkit_download_get_response(d);
+      guint status = r ? webkit_uri_response_get_status_code(r) : 0;
+      if (!r || status < 200 || status > 299 || !IsWebAddress(webkit_uri_response_get_uri(r))) {
+        fail({r && status ? DownloadFailure::ErrorStatus : DownloadFailure::NoConnection, status});
+        webkit_download_cancel(d);
+        return TRUE;
+      }
+      s.total = webkit_uri_response_get_content_length(r);
+      s.encoded = IsContentEncoded(r);
+      webkit_download_set_allow_overwrite(d, FALSE);
+      webkit_download_set_destination(d, destination.c_str());
+      s.destined = true;
+      // Connected: the size is known before the first data arrives.
+      bytes.set_text(TransferProgressText(webkit_download_get_received_data_length(d), s.total));
+      return TRUE;
+    }));
+    signals.push_back(ConnectGuarded<void(guint64)>(d, "received-data", [&, d](guint64) {
+      guint64 got = webkit_download_get_received_data_length(d);
+      bytes.set_text(TransferProgressText(got, s.total));
+      if (s.total > 0)
+        bar.set_fraction(std::min(1.0, static_cast<double>(got) / static_cast<double>(s.total)));
+      else
+        bar.pulse();
+    }));
+    signals.push_back(ConnectGuarded<void(GError*)>(d, "failed", [&](GError* error) {
+      s.downloadEnded = true;
+      if (s.cancelled)
+        end();
+      else if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION))
+        fail({WriteFailureIn(temp_, s.total)});
+      else
+        fail({DownloadFailure::CutOff});
+    }));
+    signals.push_back(ConnectGuarded<void()>(d, "finished", [&] {
+      s.downloadEnded = true;
+      end();
+    }));
+  };
+  signals.push_back(
+      ConnectGuarded<void(WebKitDownload*)>(WebEngineContext(), "download-started", [&](WebKitDownload* d) {
+        if (download || webkit_download_get_web_view(d) != fetcher.get()) return;
+        download = GObjectPtr<WebKitDownload>::Ref(d);
+        follow(d);
+        if (s.ended) webkit_download_cancel(d);
+      }));
+
+  sigc::connection patience = Glib::signal_timeout().connect(
+      [&] {
+        if (!s.destined && !s.ended) {
+          if (download) webkit_download_cancel(download.get());
+          webkit_web_view_stop_loading(fetcher.get());
+          fail({DownloadFailure::NoAnswer});
         }
         return false;
       },
       kAnswerPatienceMs);
+
+  WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
+  if (IsWebAddress(referer.c_str()))
+    soup_message_headers_replace(webkit_uri_request_get_http_headers(request), "Referer", referer.c_str());
+  webkit_web_view_load_request(fetcher.get(), request);
+  g_object_unref(request);
 
   // Cancel, Escape and the close button all stop the transfer; the dialog
   // stays until the engine has stopped writing.
@@ -160,17 +269,28 @@ bool TMovieTransfer::Run(WebKitWebView* view, const std::string& url, const std:
       s.cancelled = true;
       cancel->set_sensitive(false);
       bytes.set_text("正在取消…");
-      webkit_download_cancel(d);
+      if (download) {
+        webkit_download_cancel(download.get());
+      } else {
+        // Nothing is written yet; a download still on its way is cancelled
+        // when it starts.
+        webkit_web_view_stop_loading(fetcher.get());
+        end();
+      }
     }
   }
   dialog.hide();
   patience.disconnect();
   signals.clear();
+  // Only a download that was refused before it wrote anything is still on.
+  if (download && !s.downloadEnded) webkit_download_cancel(download.get());
 
+  if (s.cancelled) return {DownloadFailure::Cancelled};
+  if (s.outcome.failure != DownloadFailure::None) return s.outcome;
   struct stat st;
-  if (!s.destined || s.refused || s.failed || s.cancelled || stat(destination.c_str(), &st) != 0 ||
-      !S_ISREG(st.st_mode) || !ReceivedWhole(s, webkit_download_get_received_data_length(d)))
-    return false;
+  if (!download || !s.destined || stat(destination.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      !ReceivedWhole(s, webkit_download_get_received_data_length(download.get())))
+    return {DownloadFailure::CutOff};
   file_ = destination;
-  return true;
+  return {};
 }

@@ -1,11 +1,12 @@
 #include "platform/WebEngine.h"
 
+#include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
 #include "platform/WebBrowser.h"
 
 namespace {
-bool startingOwnDownload = false;
-const char* const kOwnDownload = "orvix-own-download";
+// Marks the views whose downloads the program itself starts.
+const char* const kFetchView = "orvix-fetch-view";
 }  // namespace
 
 WebKitWebContext* WebEngineContext() { return webkit_web_context_get_default(); }
@@ -30,18 +31,25 @@ void InitWebEngine(const OrvixSchemeFolders& folders, std::function<bool(WebKitW
   // starts by itself is cancelled at once.
   static SignalConnection downloads = ConnectGuarded<void(WebKitDownload*)>(
       ctx, "download-started", [](WebKitDownload* download) {
-        if (startingOwnDownload) {
-          g_object_set_data(G_OBJECT(download), kOwnDownload, GINT_TO_POINTER(1));
-          return;
-        }
-        if (!g_object_get_data(G_OBJECT(download), kOwnDownload)) webkit_download_cancel(download);
+        WebKitWebView* view = webkit_download_get_web_view(download);
+        if (!view || !g_object_get_data(G_OBJECT(view), kFetchView)) webkit_download_cancel(download);
       });
 }
 
-WebKitDownload* StartOwnDownload(WebKitWebView* view, const char* uri) {
-  startingOwnDownload = true;
-  WebKitDownload* d = webkit_web_view_download_uri(view, uri);
-  startingOwnDownload = false;
-  if (d) g_object_set_data(G_OBJECT(d), kOwnDownload, GINT_TO_POINTER(1));
-  return d;
+TFetchView::TFetchView(WebKitWebView* page) {
+  // Related to the page: its session and its web process. Its own content
+  // manager: none of the program's helpers, no message handlers.
+  auto scripts = GObjectPtr<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", page, "settings",
+                                       webkit_web_view_get_settings(page), "user-content-manager",
+                                       scripts.get(), nullptr));
+  g_object_ref_sink(view_);
+  g_object_set_data(G_OBJECT(view_), kFetchView, GINT_TO_POINTER(1));
+}
+
+TFetchView::~TFetchView() {
+  // A download still on its way is no longer wanted.
+  g_object_set_data(G_OBJECT(view_), kFetchView, nullptr);
+  webkit_web_view_stop_loading(view_);
+  g_object_unref(view_);
 }

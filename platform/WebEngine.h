@@ -14,5 +14,17 @@
 void InitWebEngine(const OrvixSchemeFolders& folders, std::function<bool(WebKitWebView*)> isSideView = {});
 WebKitWebContext* WebEngineContext();
 
-// Downloads are refused unless the program itself starts them through here.
-WebKitDownload* StartOwnDownload(WebKitWebView* view, const char* uri);
+// A view that fetches as `page` would (its session: cookies, proxy, user
+// agent), holds none of the program's scripts and is never shown. Only the
+// downloads of such views are let through, and only while they exist.
+class TFetchView {
+ public:
+  explicit TFetchView(WebKitWebView* page);
+  ~TFetchView();
+  TFetchView(const TFetchView&) = delete;
+  TFetchView& operator=(const TFetchView&) = delete;
+  WebKitWebView* get() const { return view_; }
+
+ private:
+  WebKitWebView* view_;
+};

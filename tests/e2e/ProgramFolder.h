@@ -19,7 +19,9 @@ class ProgramFolder {
   std::filesystem::path data(const std::string& rel = "") const { return tmp_.path() / "Data" / rel; }
   // Writes Data/Config.dat with the given home page and empty update check.
   void WriteConfig(const std::string& homePage, const std::string& softName = "游戏盒子");
-  void Start();
+  // Starts the program in its folder, its output kept there, with the
+  // environment of `options` (e.g. an accessibility bus's).
+  void Start(ProcessOptions options = {});
   // Ends the program the way a session end would (SIGTERM), then waits.
   void Stop();
   Process* process() { return proc_.get(); }

@@ -5,6 +5,7 @@
 // on the accessibility bus, screenshots and the files the program writes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -41,6 +42,19 @@ bool AnswerMessage(const ScopedAccessibilityBus& bus, unsigned long mainWindow, 
       10s);
   if (!box) return false;
   return Run({"xdotool", "windowfocus", "--sync", std::to_string(box), "key", "Return"}).status == 0;
+}
+
+// Waits until the tab area of the window at `g` shows `colour`, keeping the
+// last screenshot as `name`; gives the colour last seen there.
+std::string WaitForTabColour(const WindowGeometry& g, const std::string& colour, const std::string& name) {
+  std::string seen;
+  WaitUntil(
+      [&] {
+        seen = PixelAt(Screenshot(name), g.x + 500, g.y + 250);
+        return seen == colour;
+      },
+      60s);
+  return seen;
 }
 
 std::vector<std::string> MoviesIn(const fs::path& flash) {
@@ -181,14 +195,8 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
       30s));
   ASSERT_TRUE(ClickAt(*entry));
   std::this_thread::sleep_for(1s);
-  std::string shot;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        shot = Screenshot("road-4-offline-play");
-        return PixelAt(shot, g.x + 500, g.y + 250) == "#3366CC";
-      },
-      60s))
-      << "the player tab does not show the movie's colour (" << PixelAt(shot, g.x + 500, g.y + 250) << ")";
+  ASSERT_EQ(WaitForTabColour(g, "#3366CC", "road-4-offline-play"), "#3366CC")
+      << "the player tab does not show the movie's colour";
 
   // 5. Right click, "删除": the entry and the movie are gone.
   ASSERT_TRUE(WaitUntil(
@@ -225,6 +233,88 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   auto status = orvix.wait(20s);
   ASSERT_TRUE(status) << "the program did not end";
   EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(!fs::exists(program.data("Log.dat")) || ReadFile(program.data("Log.dat")).empty())
+      << ReadFile(program.data("Log.dat"));
+}
+
+// A site that keeps its movie to its own pages and to the session it opened
+// with them: the movie plays there, a refused download is told by name and
+// leaves nothing, and once the site gives it, the game is kept and plays
+// from the side list.
+TEST(RoadOfOneGame, AMovieTheSiteKeepsToItsOwnPages) {
+  ScopedWindowManager wm;
+  HttpServer server;
+  const std::string game = "守门的游戏";
+  const std::string page = server.Url("/kept/game.html");
+  server.Add("/portal.html", "text/html",
+             "<html><head><meta charset='utf-8'><title>游戏门户</title></head><body style='font-size:24px'>"
+             "<a href='/kept/game.html' target='_blank'>开始游戏</a></body></html>");
+  server.Add("/kept/game.html", "text/html",
+             "<html><head><meta charset='utf-8'><title>kept game</title><script>var n = '" + game +
+                 "'; var f = ':" + std::to_string(server.port()) +
+                 "/kept/movie.swf';</script></head><body style='margin:0'>"
+                 "<embed name='movie' src='/kept/movie.swf' width='400' height='300'></body></html>",
+             {{"Set-Cookie", "sid=k33p; HttpOnly; Path=/"}});
+  const std::string movie = MakeSwf(0xCC, 0x33, 0x66, 400, 300);
+  server.Add("/kept/movie.swf", "application/x-shockwave-flash", movie);
+  std::atomic<bool> giving{true};
+  server.Guard("/kept/movie.swf", [&](const HttpServer::Request& r) {
+    return giving && r.Header("Referer") == page && r.Header("Cookie").find("sid=k33p") != std::string::npos;
+  });
+
+  ProgramFolder program;
+  program.WriteConfig(server.Url("/portal.html"), kTitle);
+  ScopedAccessibilityBus bus;
+  program.Start(bus.Options());
+  const unsigned long win = WaitForWindow(kTitle, 60s);
+  ASSERT_NE(win, 0u) << program.Stderr();
+  auto link = FindElement(bus, kTitle, ElementBy::Text, "开始游戏", 60s);
+  ASSERT_TRUE(link) << program.Stderr();
+  ASSERT_TRUE(ClickAt(*link));
+
+  // The movie plays on its page and the download button comes alive.
+  auto download = FindElement(bus, kTitle, ElementBy::Id, "Down_active_click", 90s);
+  ASSERT_TRUE(download) << "the download button never came alive";
+  const WindowGeometry g = GeometryOf(win);
+  ASSERT_EQ(WaitForTabColour(g, "#CC3366", "kept-1-online"), "#CC3366")
+      << "the game page does not show the movie";
+  const std::string lists = ReadFile(program.data("gamelocal.xml"));
+
+  // The site refuses now: the user is told which game and why.
+  giving = false;
+  ASSERT_TRUE(ClickAt(*download));
+  const std::string refused = "游戏“" + game + "”下载失败：服务器拒绝提供影片（HTTP 403）。";
+  bool told = FindElement(bus, kTitle, ElementBy::Text, refused, 30s).has_value();
+  Screenshot("kept-2-refused");
+  ASSERT_TRUE(told) << program.Stderr();
+  ASSERT_TRUE(AnswerMessage(bus, win, refused));
+  EXPECT_TRUE(MoviesIn(program.data("Flash")).empty());
+  EXPECT_EQ(ReadFile(program.data("gamelocal.xml")), lists);
+
+  // It gives the movie again, to its own page's request only.
+  giving = true;
+  const std::size_t asked = server.Requests("/kept/movie.swf").size();
+  ASSERT_TRUE(ClickAt(*download));
+  ASSERT_TRUE(AnswerMessage(bus, win, "该游戏下载成功！")) << program.Stderr();
+  ASSERT_EQ(server.Requests("/kept/movie.swf").size(), asked + 1);
+  auto movies = MoviesIn(program.data("Flash"));
+  ASSERT_EQ(movies.size(), 1u);
+  EXPECT_EQ(ReadFile(program.data("Flash") / movies[0]), movie);
+
+  // And the kept game plays from the side list.
+  std::optional<ScreenPoint> entry;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        entry = FindElement(bus, kTitle, ElementBy::Text, game, 2s);
+        return entry && entry->x < g.x + 170;
+      },
+      30s))
+      << "the side list does not show the kept game";
+  ASSERT_TRUE(ClickAt(*entry));
+  ASSERT_EQ(WaitForTabColour(g, "#CC3366", "kept-3-offline"), "#CC3366")
+      << "the player tab does not show the kept movie";
+  // Played from the movies folder: the site was not asked again.
+  EXPECT_EQ(server.Requests("/kept/movie.swf").size(), asked + 1);
   EXPECT_TRUE(!fs::exists(program.data("Log.dat")) || ReadFile(program.data("Log.dat")).empty())
       << ReadFile(program.data("Log.dat"));
 }

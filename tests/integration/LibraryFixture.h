@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -164,14 +165,15 @@ class LibraryTest : public ::testing::Test {
 
   // A game page as a game site makes it: its name `n`, its movie's path `f`
   // (the host's address has no port, so the path carries it) and a movie
-  // that has loaded completely.
+  // that has loaded completely; `headers` go with the page.
   std::string AddGame(const std::string& page, const std::string& title, const std::string& moviePath,
-                      const std::string& extraScript = "") {
+                      const std::string& extraScript = "", std::map<std::string, std::string> headers = {}) {
     Server().Add(page, "text/html; charset=utf-8",
                  "<html><head><title>page of " + title + "</title><script>" + extraScript + "var n = " +
                      Js(title) + "; var f = " + Js(":" + std::to_string(Server().port()) + moviePath) +
                      "; var movie = {PercentLoaded: function () { return 100; }};</script></head>"
-                     "<body>game</body></html>");
+                     "<body>game</body></html>",
+                 std::move(headers));
     return Server().Url(page);
   }
   static std::string Js(const std::string& s) {

@@ -2,8 +2,13 @@
 // pages from a loopback server, the engine's own downloads, the lists and
 // movies in a folder of the test's own, the program's modal dialogs answered
 // as a user would.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "tests/integration/LibraryFixture.h"
 
@@ -29,6 +34,38 @@ class FileSizeLimit {
  private:
   rlimit old_;
   sighandler_t oldSignal_;
+};
+
+// A loopback port where nothing listens.
+int ClosedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof addr;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// A small file system of its own mounted over `where` for as long as it
+// lives (root only); Mounted() tells whether it could be.
+class ScopedTmpfs {
+ public:
+  ScopedTmpfs(const fs::path& where, const std::string& options) : where_(where) {
+    mounted_ = mount("tmpfs", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+  }
+  ~ScopedTmpfs() {
+    if (mounted_) umount2(where_.c_str(), MNT_DETACH);
+  }
+  ScopedTmpfs(const ScopedTmpfs&) = delete;
+  ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
+  bool Mounted() const { return mounted_; }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
 };
 
 const std::string kEmptyLists = [] {
@@ -66,10 +103,14 @@ class Download : public LibraryTest {
     std::snprintf(s, sizeof s, "%zx", n);
     return s;
   }
-  // Every way a transfer fails ends alike: no message, no entry, nothing in
-  // the movies folder.
-  void ExpectNothingStored(const std::string& why) {
-    EXPECT_TRUE(boxes.empty()) << why << ": " << (boxes.empty() ? "" : boxes[0].text);
+  // Every way a transfer fails ends alike: the user told why (unless they
+  // cancelled it), no entry, nothing in the movies folder.
+  void ExpectNothingStored(const std::string& why, const std::string& told = "") {
+    std::vector<std::string> texts;
+    for (const ShownBox& b : boxes) texts.push_back(b.text);
+    EXPECT_EQ(texts, told.empty() ? std::vector<std::string>{} : std::vector<std::string>{told}) << why;
+    for (const ShownBox& b : boxes) EXPECT_EQ(b.listsWhenShown, kEmptyLists) << why;
+    boxes.clear();
     EXPECT_TRUE(ReadList("gamelocal").empty()) << why;
     EXPECT_TRUE(FlashFiles().empty()) << why << ": " << (FlashFiles().empty() ? "" : FlashFiles()[0]);
   }
@@ -249,6 +290,11 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
   TempDir outside;
   WriteFile(outside / "secret.swf", MakeSwf(9, 9, 9));
   Server().AddStatus("/gone.swf", "404 Not Found", "text/html", "<p>not here</p>");
+  Server().Add("/forbidden.swf", "application/x-shockwave-flash", MakeSwf(9, 9, 9));
+  Server().Guard("/forbidden.swf", [](const HttpServer::Request&) { return false; });
+  Server().AddStatus("/broken.swf", "500 Internal Server Error", "text/html", "<p>oops</p>");
+  Server().AddStatus("/password.swf", "401 Unauthorized", "text/html", "<p>who?</p>",
+                     {{"WWW-Authenticate", "Basic realm=\"games\""}});
   Server().AddStatus("/local.swf", "302 Found", "text/plain", "",
                      {{"Location", "file://" + (outside / "secret.swf").string()}});
   Server().AddStatus("/inline.swf", "302 Found", "text/plain", "",
@@ -256,6 +302,7 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
   std::string big(64 * 1024, 'x');
   Server().Add("/big.swf", "application/x-shockwave-flash", big);
   Server().Hold("/big.swf", 4096);
+  Server().Stall("/stalled.swf");
   // The connection closes before the announced length has come.
   Server().AddRaw("/short.swf", "HTTP/1.0 200 OK\r\nContent-Type: application/x-shockwave-flash\r\n"
                                 "Content-Length: 5030\r\n\r\n" + std::string(30, 's'));
@@ -268,15 +315,28 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
     const char* why;
     const char* movie;
     std::string cancelWhenShown;  // a progress text; empty: never cancel
+    std::string told;             // the message box; empty: none
+    std::string url = "";         // the movie's address; empty: the page's
   } cases[] = {
-      {"error status", "/gone.swf", ""},
-      {"redirect off the web", "/inline.swf", ""},
+      {"error status", "/gone.swf", "", "游戏“error status”下载失败：服务器上没有这个影片（HTTP 404）。"},
+      {"forbidden", "/forbidden.swf", "", "游戏“forbidden”下载失败：服务器拒绝提供影片（HTTP 403）。"},
+      {"server error", "/broken.swf", "", "游戏“server error”下载失败：服务器出错（HTTP 500）。"},
+      // Asked for a password, which the program never gives.
+      {"password", "/password.swf", "", "游戏“password”下载失败：服务器拒绝提供影片（HTTP 401）。"},
+      {"refused connection", "/m.swf", "", "游戏“refused connection”下载失败：无法连接到服务器。",
+       "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/m.swf"},
+      {"redirect off the web", "/inline.swf", "",
+       "游戏“redirect off the web”下载失败：影片地址被转到了网络以外。"},
       // The engine never answers a redirect to a local file: the transfer
       // stops waiting for it.
-      {"redirect to a local file", "/local.swf", ""},
-      {"cancelled", "/big.swf", "已接收 4.0 KB / 64.0 KB（6%）"},
-      {"cut off before its length", "/short.swf", ""},
-      {"chunked without its last chunk", "/chunked.swf", ""},
+      {"redirect to a local file", "/local.swf", "",
+       "游戏“redirect to a local file”下载失败：服务器没有应答。"},
+      {"cancelled", "/big.swf", "已接收 4.0 KB / 64.0 KB（6%）", ""},
+      {"cancelled before an answer", "/stalled.swf", "正在连接…", ""},
+      {"cut off before its length", "/short.swf", "",
+       "游戏“cut off before its length”下载失败：传输中断，影片没有完整收到。"},
+      {"chunked without its last chunk", "/chunked.swf", "",
+       "游戏“chunked without its last chunk”下载失败：传输中断，影片没有完整收到。"},
   };
   int i = 0;
   for (const Case& c : cases) {
@@ -293,8 +353,9 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
       }
     };
     OpenGame(AddGame("/fail" + std::to_string(i++) + ".html", c.why, c.movie));
+    if (!c.url.empty()) Active()->MovieURL = c.url;
     form->Download();
-    ExpectNothingStored(c.why);
+    ExpectNothingStored(c.why, c.told);
     EXPECT_FALSE(gaveUp) << c.why << ": the progress dialog stayed open";
     if (!c.cancelWhenShown.empty()) {
       EXPECT_EQ(ticks, 25) << c.why;
@@ -304,12 +365,108 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
   EXPECT_FALSE(Server().Requests("/chunked.swf").empty());
   EXPECT_FALSE(Server().Requests("/gone.swf").empty());
   EXPECT_FALSE(Server().Requests("/local.swf").empty());
+  EXPECT_FALSE(Server().Requests("/stalled.swf").empty());
 
   // A page that names no movie.
   OpenGame(AddGame("/nomovie.html", "没有影片", "/big.swf"));
   Active()->MovieURL.clear();
   form->Download();
-  ExpectNothingStored("empty movie address");
+  ExpectNothingStored("empty movie address", "游戏“没有影片”下载失败：影片地址不是网络地址。");
+}
+
+// Sites that keep their movies to their own pages, their sessions and the
+// engine's proxy: the movie is asked for as the game page itself would.
+TEST_F(Download, GoesOutAsTheGamePagesOwnRequest) {
+  const std::string movie = MakeSwf(10, 20, 30) + std::string(1024, '\0');
+  // The page's address as a browser names it: without its fragment.
+  const std::string refererPage = Server().Url("/own/referer.html");
+  Server().Add("/own/referer.swf", "application/x-shockwave-flash", movie);
+  Server().Guard("/own/referer.swf",
+                 [refererPage](const HttpServer::Request& r) { return r.Header("Referer") == refererPage; });
+  Server().Add("/own/session.swf", "application/x-shockwave-flash", movie);
+  Server().Guard("/own/session.swf", [](const HttpServer::Request& r) {
+    return r.Header("Cookie").find("sid=s3cr3t") != std::string::npos;
+  });
+  // Reached only through the proxy, which is the test's server.
+  const std::string proxied = "http://movies.example/own/proxied.swf";
+  Server().Add(proxied, "application/x-shockwave-flash", movie);
+  WebKitWebsiteDataManager* data =
+      webkit_web_context_get_website_data_manager(webkit_web_context_get_default());
+
+  struct Case {
+    const char* title;
+    const char* page;
+    const char* movie;
+    std::map<std::string, std::string> headers;  // of the page
+    std::string url;                             // the movie's address; empty: the page's
+  } cases[] = {
+      {"认来源", "/own/referer.html", "/own/referer.swf", {}, ""},
+      // A session the site opened with the page, out of its scripts' reach.
+      {"认会话",
+       "/own/session.html",
+       "/own/session.swf",
+       {{"Set-Cookie", "sid=s3cr3t; HttpOnly; Path=/"}},
+       ""},
+      {"走代理", "/own/proxied.html", "/own/proxied.swf", {}, proxied},
+  };
+  Entries expected;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    boxes.clear();
+    OpenGame(AddGame(c.page, c.title, c.movie, "", c.headers) + "#play");
+    std::unique_ptr<WebKitNetworkProxySettings, decltype(&webkit_network_proxy_settings_free)> proxy(
+        nullptr, webkit_network_proxy_settings_free);
+    if (!c.url.empty()) {
+      Active()->MovieURL = c.url;
+      proxy.reset(webkit_network_proxy_settings_new(Server().Url("").c_str(), nullptr));
+      webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+                                                             proxy.get());
+    }
+    form->Download();
+    if (proxy)
+      webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_DEFAULT,
+                                                             nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "该游戏下载成功！");
+    const std::string path = c.url.empty() ? c.movie : c.url;
+    ASSERT_FALSE(Server().Requests(path).empty());
+    EXPECT_EQ(Server().Requests(path).back().Header("Referer"), Server().Url(c.page));
+    const std::string stored = expected.empty()
+                                   ? "20240131235959.swf"
+                                   : "20240131235959-" + std::to_string(expected.size()) + ".swf";
+    EXPECT_EQ(ReadFile(Data("Flash") / stored), movie);
+    expected.emplace_back(c.title, stored);
+  }
+  EXPECT_EQ(ReadList("gamelocal"), expected);
+}
+
+// A movies folder that cannot take the movie: the user is told which game
+// and why, and nothing stays behind.
+TEST_F(Download, AFullOrReadOnlyMoviesFolderIsTold) {
+  Server().Add("/large.swf", "application/x-shockwave-flash",
+               MakeSwf(1, 1, 1) + std::string(256 * 1024, 'x'));
+  struct Case {
+    const char* title;
+    const char* options;  // of the movies folder's file system
+    const char* told;
+    bool fetched;
+  } cases[] = {
+      {"满盘", "size=64k", "游戏“满盘”下载失败：磁盘空间不足。", true},
+      {"只读", "ro,size=1m", "游戏“只读”下载失败：影片文件夹无法写入。", false},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    OpenGame(AddGame("/folder" + std::to_string(i++) + ".html", c.title, "/large.swf"));
+    const std::size_t before = Server().Requests("/large.swf").size();
+    {
+      ScopedTmpfs small(Data("Flash"), c.options);
+      if (!small.Mounted()) GTEST_SKIP() << "no file system can be mounted here: " << strerror(errno);
+      form->Download();
+      ExpectNothingStored(c.title, c.told);
+    }
+    EXPECT_EQ(Server().Requests("/large.swf").size() > before, c.fetched);
+  }
 }
 
 TEST_F(Download, TwoInOneSecondKeepBothMovies) {
@@ -332,8 +489,10 @@ TEST_F(Download, WithoutAMoviesFolderNothingIsStored) {
   OpenGame(AddGame("/tank.html", "坦克", "/tank.swf"));
   fs::remove_all(Data("Flash"));
   form->Download();
-  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "游戏“坦克”下载失败：影片文件夹无法写入。");
   EXPECT_TRUE(ReadList("gamelocal").empty());
+  EXPECT_TRUE(Server().Requests("/tank.swf").empty());
   // The program never makes the folder.
   EXPECT_FALSE(fs::exists(Data("Flash")));
 }

@@ -127,6 +127,11 @@ std::size_t HttpServer::BytesSent(const std::string& path) const {
   return it == sent_.end() ? 0 : it->second;
 }
 
+void HttpServer::Guard(const std::string& path, std::function<bool(const Request&)> allowed) {
+  std::lock_guard lock(mutex_);
+  guards_[path] = std::move(allowed);
+}
+
 void HttpServer::AddRaw(const std::string& path, std::string bytes) {
   std::lock_guard lock(mutex_);
   Answer a{"", std::move(bytes), {}};
@@ -174,6 +179,10 @@ std::optional<std::string> HttpServer::Respond(const Request& r, std::size_t& ho
   std::lock_guard lock(mutex_);
   requests_.push_back(r);
   if (stalled_.count(r.path)) return std::nullopt;
+  if (auto guard = guards_.find(r.path); guard != guards_.end() && !guard->second(r))
+    return std::string(
+        "HTTP/1.1 403 Forbidden\r\nContent-Type: text/html\r\nContent-Length: 9\r\n"
+        "Connection: close\r\n\r\nforbidden");
   auto it = answers_.find(r.path);
   std::string status = "200 OK", type = "text/plain", body = "not found";
   std::map<std::string, std::string> extra;

@@ -10,6 +10,7 @@
 // Paths are matched without their query; unknown paths get 404. Every answer
 // closes its connection.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -47,6 +48,11 @@ class HttpServer {
   // Answers requests for `path` with exactly `bytes` (status line, head and
   // body as given, e.g. a body shorter than its Content-Length), then closes.
   void AddRaw(const std::string& path, std::string bytes);
+
+  // Answers requests for `path` that `allowed` refuses with "403 Forbidden",
+  // as a site that keeps its files to its own pages does. `allowed` runs on
+  // the server's thread and must not call the server.
+  void Guard(const std::string& path, std::function<bool(const Request&)> allowed);
 
   // Records requests for `path` and never answers them: the connection stays
   // open until the client gives up or the server ends.
@@ -92,6 +98,7 @@ class HttpServer {
   mutable std::mutex mutex_;
   std::map<std::string, Answer> answers_;
   std::set<std::string> stalled_;
+  std::map<std::string, std::function<bool(const Request&)>> guards_;
   std::map<std::string, std::size_t> held_;
   std::map<std::string, std::size_t> sent_;
   std::vector<Request> requests_;

@@ -62,3 +62,17 @@ TEST(HttpServer, ServesAddedPathsAndRecordsWhatItGot) {
   EXPECT_EQ(all[1].body, "abc");
   EXPECT_EQ(srv.Requests("/g.html").size(), 1u);
 }
+
+TEST(HttpServer, GuardedPathsAreForbiddenUnlessTheRequestIsAllowed) {
+  HttpServer srv;
+  srv.Add("/m.swf", "application/x-shockwave-flash", "FWS");
+  srv.Guard("/m.swf", [](const HttpServer::Request& r) { return r.Header("Referer") == "http://a/g.html"; });
+  std::string refused = Exchange(srv.port(), "GET /m.swf HTTP/1.1\r\nReferer: http://b/g.html\r\n\r\n");
+  EXPECT_EQ(refused.rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u) << refused;
+  std::string bare = Exchange(srv.port(), "GET /m.swf HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(bare.rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u) << bare;
+  std::string ok = Exchange(srv.port(), "GET /m.swf?v=1 HTTP/1.1\r\nReferer: http://a/g.html\r\n\r\n");
+  EXPECT_EQ(ok.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << ok;
+  EXPECT_EQ(ok.substr(ok.size() - 3), "FWS");
+  EXPECT_EQ(srv.Requests("/m.swf").size(), 3u);
+}

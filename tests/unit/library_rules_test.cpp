@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "library/DownloadFailure.h"
 #include "library/LibraryRules.h"
 #include "platform/SchemePaths.h"
 #include "tests/support/TempDir.h"
@@ -114,4 +116,75 @@ TEST(DownloadProgress, BytesAndPercentWhenTheSizeIsKnown) {
   EXPECT_EQ(TransferProgressText(3 * 1024 * 1024, 4 * 1024 * 1024), "已接收 3.0 MB / 4.0 MB（75%）");
   EXPECT_EQ(TransferProgressText(2047, 2048), "已接收 2.0 KB / 2.0 KB（99%）");
   EXPECT_EQ(TransferProgressText(5000, 2048), "已接收 4.9 KB / 2.0 KB（100%）");
+}
+
+TEST(DownloadFailed, NamesTheGameAndTheReason) {
+  using F = DownloadFailure;
+  struct Case {
+    DownloadOutcome outcome;
+    const char* text;
+  } cases[] = {
+      {{F::ErrorStatus, 403}, "游戏“坦克”下载失败：服务器拒绝提供影片（HTTP 403）。"},
+      {{F::ErrorStatus, 401}, "游戏“坦克”下载失败：服务器拒绝提供影片（HTTP 401）。"},
+      {{F::ErrorStatus, 404}, "游戏“坦克”下载失败：服务器上没有这个影片（HTTP 404）。"},
+      {{F::ErrorStatus, 410}, "游戏“坦克”下载失败：服务器上没有这个影片（HTTP 410）。"},
+      {{F::ErrorStatus, 503}, "游戏“坦克”下载失败：服务器出错（HTTP 503）。"},
+      {{F::ErrorStatus, 418}, "游戏“坦克”下载失败：服务器返回了错误（HTTP 418）。"},
+      {{F::ErrorStatus, 304}, "游戏“坦克”下载失败：服务器返回了错误（HTTP 304）。"},
+      {{F::NotWebAddress}, "游戏“坦克”下载失败：影片地址不是网络地址。"},
+      {{F::LeftTheWeb}, "游戏“坦克”下载失败：影片地址被转到了网络以外。"},
+      {{F::NoConnection}, "游戏“坦克”下载失败：无法连接到服务器。"},
+      {{F::NoAnswer}, "游戏“坦克”下载失败：服务器没有应答。"},
+      {{F::CutOff}, "游戏“坦克”下载失败：传输中断，影片没有完整收到。"},
+      {{F::FolderUnwritable}, "游戏“坦克”下载失败：影片文件夹无法写入。"},
+      {{F::DiskFull}, "游戏“坦克”下载失败：磁盘空间不足。"},
+      // Nothing to tell.
+      {{F::None}, ""},
+      {{F::Cancelled}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DownloadFailedText("坦克", c.outcome), c.text) << c.text;
+}
+
+TEST(DownloadFailed, LongTitlesAreCutBetweenCharacters) {
+  const DownloadOutcome refused{DownloadFailure::ErrorStatus, 403};
+  const std::string tail = "”下载失败：服务器拒绝提供影片（HTTP 403）。";
+  std::string forty, longer;
+  for (int i = 0; i < 40; ++i) forty += i % 2 ? "a" : "游";
+  EXPECT_EQ(DownloadFailedText(forty, refused), "游戏“" + forty + tail);
+  EXPECT_EQ(DownloadFailedText(forty + "戏", refused), "游戏“" + forty + "…" + tail);
+  // Four-byte characters count once each too.
+  for (int i = 0; i < 45; ++i) longer += "\xF0\x9F\x8E\xAE";
+  EXPECT_EQ(DownloadFailedText(longer, refused), "游戏“" + longer.substr(0, 40 * 4) + "…" + tail);
+}
+
+TEST(DownloadFailed, WriteErrorsMeanAFullDiskOrAnUnwritableFolder) {
+  EXPECT_EQ(WriteFailure(ENOSPC), DownloadFailure::DiskFull);
+  EXPECT_EQ(WriteFailure(EDQUOT), DownloadFailure::DiskFull);
+  for (int e : {EACCES, EPERM, EROFS, ENOENT, ENOTDIR, ENAMETOOLONG})
+    EXPECT_EQ(WriteFailure(e), DownloadFailure::FolderUnwritable) << e;
+}
+
+TEST(DownloadReferer, ThePageAsABrowserNamesIt) {
+  struct Case {
+    const char* page;
+    const char* movie;
+    const char* referer;
+  } cases[] = {
+      {"http://g.example/play/tank.html?id=7", "http://g.example/m/tank.swf",
+       "http://g.example/play/tank.html?id=7"},
+      {"http://g.example/tank.html", "https://cdn.example/tank.swf", "http://g.example/tank.html"},
+      {"https://g.example/tank.html", "https://cdn.example/tank.swf", "https://g.example/tank.html"},
+      {"HTTPS://g.example/tank.html", "HTTPS://cdn.example/tank.swf", "HTTPS://g.example/tank.html"},
+      // Never the fragment or the user.
+      {"http://g.example/tank.html#play", "http://g.example/tank.swf", "http://g.example/tank.html"},
+      {"http://me:pw@g.example/tank.html", "http://g.example/tank.swf", "http://g.example/tank.html"},
+      {"http://g.example/a@b.html", "http://g.example/tank.swf", "http://g.example/a@b.html"},
+      {"http://g.example?to=a@b", "http://g.example/tank.swf", "http://g.example?to=a@b"},
+      // Not from a secure page to a plain movie, nor from off the web.
+      {"https://g.example/tank.html", "http://g.example/tank.swf", ""},
+      {"orvix://player/swf.htm?x.swf", "http://g.example/tank.swf", ""},
+      {"file:///home/me/tank.html", "http://g.example/tank.swf", ""},
+      {"", "http://g.example/tank.swf", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DownloadReferer(c.page, c.movie), c.referer) << c.page;
 }
