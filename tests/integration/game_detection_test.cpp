@@ -6,6 +6,7 @@
 #include "platform/WebEngine.h"
 #include "tabs/O_WebPageControlEx.h"
 #include "tests/integration/GtkPump.h"
+#include "tests/integration/WebKitWait.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Swf.h"
 
@@ -181,4 +182,69 @@ TEST_F(GameDetection, AMovieLoadIsActedOnOncePerDocumentAndPlayer) {
     EXPECT_EQ(notifications[p] - notified, expected) << c.what;
   }
   EXPECT_TRUE(p->HasMovie);
+}
+
+TEST_F(GameDetection, FramesOfAnyOriginAndInPageNavigationsComplete) {
+  // Each case runs `trigger` in a game page, waits until `happened` holds
+  // there, then for what the completion that follows gives: the name back,
+  // the movie found again after the top document's navigation, cleared after
+  // a frame's.
+  const std::string other = "http://localhost:" + Port();
+  server.Add("/frame.html", "text/html", "<html><head><title>ad</title></head><body>ad</body></html>");
+  server.Add("/moving-frame.html", "text/html",
+             "<html><body><script>addEventListener('load', function () { setTimeout(function () {"
+             " location.hash = 'next'; parent.postMessage('moved', '*'); }, 200); });</script></body></html>");
+  auto frame = [](const std::string& attributes) {
+    return "var i = document.createElement('iframe'); " + attributes +
+           " document.body.appendChild(i); i.addEventListener('load', function () { window.framed = true; });";
+  };
+  struct Case {
+    const char* what;
+    std::string trigger, happened;
+    bool hasMovie;
+  } cases[] = {
+      {"a late frame of another origin", frame("i.src = '" + other + "/frame.html';"), "window.framed", false},
+      {"a sandboxed frame, an origin of its own", frame("i.sandbox = 'allow-scripts'; i.src = '/frame.html';"),
+       "window.framed", false},
+      {"a frame of another origin moving to its anchor",
+       "addEventListener('message', function (e) { if (e.data === 'moved') window.moved = true; });" +
+           frame("i.src = '" + other + "/moving-frame.html';"),
+       "window.moved", false},
+      {"an in-page anchor", "location.hash = 'part2'", "location.hash === '#part2'", true},
+      {"anchors in a row", "location.hash = 'part2'; location.hash = ''; location.hash = 'part2'",
+       "location.hash === '#part2'", true},
+      {"the same anchor again",
+       "location.hash = 'part2'; setTimeout(function () { location.hash = 'part2'; window.again = true; }, 300)",
+       "window.again", true},
+      {"a pushed history entry", "history.pushState({}, '', '/moved.html')", "location.pathname === '/moved.html'",
+       true},
+  };
+  for (const auto& c : cases) {
+    TWebPageEx* p = Open("var n = 'G'; var f = '/g.swf'; var movie = {PercentLoaded: function () { return 100; }};",
+                         "<p id='part2'>game</p>");
+    ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; })) << c.what;
+    ASSERT_TRUE(RunJs(p->Browser->View(), c.trigger).ok) << c.what;
+    ASSERT_TRUE(PumpUntil([&] { return RunJs(p->Browser->View(), "return !!(" + c.happened + ");").value == "true"; }))
+        << c.what;
+    EXPECT_TRUE(PumpUntil([&] { return p->GameTitle == "G" && p->Caption() == "G" && p->HasMovie == c.hasMovie; }))
+        << c.what << ": caption " << p->Caption() << ", title " << p->GameTitle << ", movie " << p->HasMovie;
+    EXPECT_EQ(p->MovieURL, c.hasMovie ? "http://127.0.0.1/g.swf" : "") << c.what;
+    tabs.ClosePage(p);
+  }
+}
+
+TEST_F(GameDetection, APlayerThatHasLoadedIsFoundAgainAfterALateFrame) {
+  // The late frame's completion clears the movie; the player still has it,
+  // so the program looks at it again as after its load.
+  server.Add("/ad.html", "text/html", "<html><body>ad</body></html>");
+  TWebPageEx* p = Open("var n = '真游戏'; var f = ':" + Port() + "/game.swf';",
+                       "<embed name='movie' src='/game.swf' width='200' height='150'>");
+  ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(RunJs(p->Browser->View(), "const i = document.createElement('iframe'); i.src = 'http://localhost:" +
+                                            Port() + "/ad.html'; document.body.appendChild(i);"
+                                                     " await new Promise(r => i.addEventListener('load', r));")
+                  .ok);
+  EXPECT_TRUE(PumpUntil([&] { return p->HasMovie && p->Caption() == "真游戏"; }))
+      << p->Caption() << " " << p->GameTitle;
+  EXPECT_EQ(p->MovieURL, "http://127.0.0.1:" + Port() + "/game.swf");
 }
