@@ -248,3 +248,49 @@ TEST_F(GameDetection, APlayerThatHasLoadedIsFoundAgainAfterALateFrame) {
       << p->Caption() << " " << p->GameTitle;
   EXPECT_EQ(p->MovieURL, "http://127.0.0.1:" + Port() + "/game.swf");
 }
+
+TEST_F(GameDetection, AStormOfFramesLeavesTheTabRightAndTheWindowAnswering) {
+  // Fifty ad frames of another origin at once, or one that navigates itself
+  // two hundred times: meanwhile another tab answers, and at the end the
+  // game's name and its movie are back.
+  const std::string other = "http://localhost:" + Port();
+  server.Add("/ad.html", "text/html", "<html><body>ad</body></html>");
+  server.Add("/looping.html", "text/html",
+             "<html><body><script>var i = +location.search.slice(1) || 0;"
+             " if (i < 200) location.replace('?' + (i + 1)); else parent.postMessage('stopped', '*');"
+             "</script></body></html>");
+  struct Case {
+    const char* what;
+    std::string storm;  // sets window.stormOver at its end
+  } cases[] = {
+      {"fifty ad frames",
+       "const loads = []; for (let k = 0; k < 50; ++k) { const i = document.createElement('iframe');"
+       " i.src = '" + other + "/ad.html?' + k; loads.push(new Promise(r => i.addEventListener('load', r)));"
+       " document.body.appendChild(i); } Promise.all(loads).then(() => { window.stormOver = true; });"},
+      {"a frame navigating in a loop",
+       "addEventListener('message', e => { if (e.data === 'stopped') window.stormOver = true; });"
+       " const i = document.createElement('iframe'); i.src = '" + other + "/looping.html';"
+       " document.body.appendChild(i);"},
+  };
+  TWebPageEx* quiet = Open("", "<p>another tab</p>");
+  ASSERT_TRUE(Completed(quiet));
+  for (const auto& c : cases) {
+    TWebPageEx* p = Open("var n = '真游戏'; var f = ':" + Port() + "/game.swf';",
+                         "<embed name='movie' src='/game.swf' width='200' height='150'>");
+    ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }, std::chrono::seconds(60))) << c.what;
+    ASSERT_TRUE(RunJs(p->Browser->View(), c.storm).ok) << c.what;
+    bool answering = true;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          answering = answering && RunJs(quiet->Browser->View(), "return 6 * 7;").value == "42";
+          return !answering || RunJs(p->Browser->View(), "return window.stormOver === true;").value == "true";
+        },
+        std::chrono::seconds(120)))
+        << c.what;
+    EXPECT_TRUE(answering) << c.what;
+    EXPECT_TRUE(PumpUntil([&] { return p->HasMovie && p->GameTitle == "真游戏" && p->Caption() == "真游戏"; }))
+        << c.what << ": caption " << p->Caption() << ", title " << p->GameTitle;
+    EXPECT_EQ(p->MovieURL, "http://127.0.0.1:" + Port() + "/game.swf") << c.what;
+    tabs.ClosePage(p);
+  }
+}
