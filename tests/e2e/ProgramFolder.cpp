@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/e2e/FindElement.h"
 #include "tests/support/ProgramFolderCopy.h"
 
 namespace fs = std::filesystem;
@@ -43,6 +44,13 @@ std::string ProgramFolder::Stderr() const {
   return s.str();
 }
 
+std::vector<std::string> ProgramFolder::Movies() const {
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(data("Flash")))
+    if (e.path().filename() != "swf.htm") names.push_back(e.path().filename());
+  return names;
+}
+
 std::vector<unsigned long> VisibleWindowsNamed(const std::string& title) {
   RunResult r = Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
   std::vector<unsigned long> ids;
@@ -78,4 +86,19 @@ WindowGeometry GeometryOf(unsigned long window) {
   g.width = get("WIDTH");
   g.height = get("HEIGHT");
   return g;
+}
+
+bool AnswerMessageBox(const ScopedAccessibilityBus& bus, const std::string& title, unsigned long mainWindow,
+                      const std::string& text) {
+  if (!FindElement(bus, title, ElementBy::Text, text, std::chrono::seconds(60))) return false;
+  unsigned long box = 0;
+  WaitUntil(
+      [&] {
+        for (unsigned long id : VisibleWindowsNamed(title))
+          if (id != mainWindow && GeometryOf(id).width > 100) box = id;
+        return box != 0;
+      },
+      std::chrono::seconds(10));
+  if (!box) return false;
+  return Run({"xdotool", "windowfocus", "--sync", std::to_string(box), "key", "Return"}).status == 0;
 }

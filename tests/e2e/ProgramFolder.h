@@ -10,6 +10,8 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TempDir.h"
 
+class ScopedAccessibilityBus;
+
 class ProgramFolder {
  public:
   // Copies orvix and its Data/ (lists, pages, Ruffle) into a fresh folder.
@@ -24,6 +26,8 @@ class ProgramFolder {
   void Stop();
   Process* process() { return proc_.get(); }
   std::string Stderr() const;
+  // The movies in Data/Flash/ (the player page left out).
+  std::vector<std::string> Movies() const;
 
  private:
   TempDir tmp_;
@@ -40,3 +44,8 @@ struct WindowGeometry {
   int x = 0, y = 0, width = 0, height = 0;
 };
 WindowGeometry GeometryOf(unsigned long window);
+
+// Answers the message box showing `text` of the program titled `title` with
+// Return; false when none showed.
+bool AnswerMessageBox(const ScopedAccessibilityBus& bus, const std::string& title, unsigned long mainWindow,
+                      const std::string& text);

@@ -27,29 +27,6 @@ namespace {
 const char* const kTitle = "OrvixRoad";
 const std::string kGame = "星际小游戏";
 
-// Answers the program's message box showing `text` with Return; false when
-// none showed.
-bool AnswerMessage(const ScopedAccessibilityBus& bus, unsigned long mainWindow, const std::string& text) {
-  if (!FindElement(bus, kTitle, ElementBy::Text, text, 60s)) return false;
-  unsigned long box = 0;
-  WaitUntil(
-      [&] {
-        for (unsigned long id : VisibleWindowsNamed(kTitle))
-          if (id != mainWindow && GeometryOf(id).width > 100) box = id;
-        return box != 0;
-      },
-      10s);
-  if (!box) return false;
-  return Run({"xdotool", "windowfocus", "--sync", std::to_string(box), "key", "Return"}).status == 0;
-}
-
-std::vector<std::string> MoviesIn(const fs::path& flash) {
-  std::vector<std::string> names;
-  for (auto& e : fs::directory_iterator(flash))
-    if (e.path().filename() != "swf.htm") names.push_back(e.path().filename());
-  return names;
-}
-
 }  // namespace
 
 TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
@@ -127,7 +104,7 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   Screenshot("road-2-progress");
   server.Release("/movie.swf");
   EXPECT_TRUE(progress) << "no progress dialog";
-  ASSERT_TRUE(AnswerMessage(bus, win, "该游戏下载成功！")) << program.Stderr();
+  ASSERT_TRUE(AnswerMessageBox(bus, kTitle, win, "该游戏下载成功！")) << program.Stderr();
   ASSERT_TRUE(WaitUntil(
       [&] {
         try {
@@ -138,7 +115,7 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
       },
       20s))
       << ReadFile(program.data("gamelocal.xml"));
-  auto movies = MoviesIn(program.data("Flash"));
+  auto movies = program.Movies();
   ASSERT_EQ(movies.size(), 1u);
   EXPECT_TRUE(std::regex_match(movies[0], std::regex(R"(\d{14}\.swf)"))) << movies[0];
   EXPECT_EQ(ReadFile(program.data("Flash") / movies[0]), movie);
@@ -151,7 +128,7 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   auto collect = FindElement(bus, kTitle, ElementBy::Id, "Collect");
   ASSERT_TRUE(collect);
   ASSERT_TRUE(ClickAt(*collect));
-  ASSERT_TRUE(AnswerMessage(bus, win, "该游戏收藏成功！"));
+  ASSERT_TRUE(AnswerMessageBox(bus, kTitle, win, "该游戏收藏成功！"));
   ASSERT_TRUE(WaitUntil(
       [&] {
         try {
@@ -167,7 +144,7 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   const std::string favourites = ReadFile(program.data("gamefavorites.xml"));
   std::this_thread::sleep_for(500ms);
   ASSERT_TRUE(ClickAt(*collect));
-  ASSERT_TRUE(AnswerMessage(bus, win, "该游戏已经收藏！"));
+  ASSERT_TRUE(AnswerMessageBox(bus, kTitle, win, "该游戏已经收藏！"));
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(ReadFile(program.data("gamefavorites.xml")), favourites);
 
@@ -205,7 +182,7 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   if (!remove) remove = FindElement(bus, "", ElementBy::Text, "删除", 5s);
   ASSERT_TRUE(remove) << "the side list menu did not open";
   ASSERT_TRUE(ClickAt(*remove));
-  ASSERT_TRUE(WaitUntil([&] { return MoviesIn(program.data("Flash")).empty(); }, 20s));
+  ASSERT_TRUE(WaitUntil([&] { return program.Movies().empty(); }, 20s));
   EXPECT_FALSE(TGameList::Load(program.data("gamelocal.xml").string()).FindTitle(kGame).has_value());
   Screenshot("road-5-removed");
 
