@@ -216,6 +216,10 @@ TEST_F(GameDetection, FramesOfAnyOriginAndInPageNavigationsComplete) {
       {"the same anchor again",
        "location.hash = 'part2'; setTimeout(function () { location.hash = 'part2'; window.again = true; }, 300)",
        "window.again", true},
+      {"back from an anchor",
+       "addEventListener('popstate', function () { window.back = true; }); location.hash = 'part2';"
+       " setTimeout(function () { history.back(); }, 300)",
+       "window.back && location.hash === ''", true},
       {"a pushed history entry", "history.pushState({}, '', '/moved.html')", "location.pathname === '/moved.html'",
        true},
   };
