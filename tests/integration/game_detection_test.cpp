@@ -254,9 +254,9 @@ TEST_F(GameDetection, APlayerThatHasLoadedIsFoundAgainAfterALateFrame) {
 }
 
 TEST_F(GameDetection, AStormOfFramesLeavesTheTabRightAndTheWindowAnswering) {
-  // Fifty ad frames of another origin at once, or one that navigates itself
-  // two hundred times: meanwhile another tab answers, and at the end the
-  // game's name and its movie are back.
+  // Fifty ad frames of another origin at once, one that navigates itself two
+  // hundred times, a page running through anchors: meanwhile another tab
+  // answers, and at the end the game's name and its movie are back.
   const std::string other = "http://localhost:" + Port();
   server.Add("/ad.html", "text/html", "<html><body>ad</body></html>");
   server.Add("/looping.html", "text/html",
@@ -275,6 +275,9 @@ TEST_F(GameDetection, AStormOfFramesLeavesTheTabRightAndTheWindowAnswering) {
        "addEventListener('message', e => { if (e.data === 'stopped') window.stormOver = true; });"
        " const i = document.createElement('iframe'); i.src = '" + other + "/looping.html';"
        " document.body.appendChild(i);"},
+      {"anchors in a loop",
+       "let k = 0; (function next() { location.hash = 'a' + k;"
+       " if (++k < 2000) setTimeout(next, 0); else window.stormOver = true; })();"},
   };
   TWebPageEx* quiet = Open("", "<p>another tab</p>");
   ASSERT_TRUE(Completed(quiet));
