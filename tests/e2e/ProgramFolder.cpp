@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 
+#include "library/GameList.h"
 #include "tests/e2e/FindElement.h"
 #include "tests/support/ProgramFolderCopy.h"
 
@@ -21,8 +22,9 @@ void ProgramFolder::WriteConfig(const std::string& homePage, const std::string& 
     << "\nReportURL=about:blank\nCheckURL=\n";
 }
 
-void ProgramFolder::Start() {
-  ProcessOptions o;
+void ProgramFolder::Start() { Start(ProcessOptions{}); }
+
+void ProgramFolder::Start(ProcessOptions o) {
   o.workingDir = tmp_.str();
   o.stderrFile = (tmp_.path() / "stderr.txt").string();
   o.stdoutFile = (tmp_.path() / "stdout.txt").string();
@@ -42,6 +44,14 @@ std::string ProgramFolder::Stderr() const {
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+bool ProgramFolder::ListsGame(const std::string& list, const std::string& title) const {
+  try {
+    return TGameList::Load(data(list).string()).FindTitle(title).has_value();
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 std::vector<std::string> ProgramFolder::Movies() const {
@@ -101,4 +111,28 @@ bool AnswerMessageBox(const ScopedAccessibilityBus& bus, const std::string& titl
       std::chrono::seconds(10));
   if (!box) return false;
   return Run({"xdotool", "windowfocus", "--sync", std::to_string(box), "key", "Return"}).status == 0;
+}
+
+std::optional<ScreenPoint> SideListEntry(const ScopedAccessibilityBus& bus, const std::string& title, unsigned long win,
+                                         const std::string& game, std::chrono::seconds timeout) {
+  const WindowGeometry g = GeometryOf(win);
+  std::optional<ScreenPoint> entry;
+  // The side list is the window's left 170 pixels; a tab may carry the name too.
+  WaitUntil(
+      [&] {
+        entry = FindElement(bus, title, ElementBy::Text, game, std::chrono::seconds(2));
+        return entry && entry->x < g.x + 170;
+      },
+      timeout);
+  return entry && entry->x < g.x + 170 ? entry : std::nullopt;
+}
+
+bool GameAreaShows(unsigned long win, const std::string& colour, const std::string& shotName, std::string* seen) {
+  const WindowGeometry g = GeometryOf(win);
+  return WaitUntil(
+      [&] {
+        *seen = PixelAt(Screenshot(shotName), g.x + 500, g.y + 250);
+        return *seen == colour;
+      },
+      std::chrono::seconds(60));
 }

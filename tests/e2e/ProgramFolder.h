@@ -9,8 +9,7 @@
 #include "tests/support/Process.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TempDir.h"
-
-class ScopedAccessibilityBus;
+#include "tests/e2e/FindElement.h"
 
 class ProgramFolder {
  public:
@@ -22,10 +21,15 @@ class ProgramFolder {
   // Writes Data/Config.dat with the given home page and empty update check.
   void WriteConfig(const std::string& homePage, const std::string& softName = "游戏盒子");
   void Start();
+  // The same with `options` (a bus's, say) under the folder's own.
+  void Start(ProcessOptions options);
   // Ends the program the way a session end would (SIGTERM), then waits.
   void Stop();
   Process* process() { return proc_.get(); }
   std::string Stderr() const;
+  // Whether the list file Data/<list> names a game `title`; false while it
+  // cannot be read.
+  bool ListsGame(const std::string& list, const std::string& title) const;
   // The movies in Data/Flash/ (the player page left out).
   std::vector<std::string> Movies() const;
 
@@ -49,3 +53,12 @@ WindowGeometry GeometryOf(unsigned long window);
 // Return; false when none showed.
 bool AnswerMessageBox(const ScopedAccessibilityBus& bus, const std::string& title, unsigned long mainWindow,
                       const std::string& text);
+
+// The side list's entry `game` in the program's main window `win`, once it
+// shows there within `timeout`.
+std::optional<ScreenPoint> SideListEntry(const ScopedAccessibilityBus& bus, const std::string& title, unsigned long win,
+                                         const std::string& game, std::chrono::seconds timeout = std::chrono::seconds(30));
+// Whether the middle of the game area of `win` comes to show `colour`
+// ("#RRGGBB") within a minute: a movie playing there. Each look is kept as
+// the screenshot `shotName`; `seen` gets the colour last seen.
+bool GameAreaShows(unsigned long win, const std::string& colour, const std::string& shotName, std::string* seen);

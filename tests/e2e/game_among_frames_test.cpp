@@ -6,7 +6,6 @@
 
 #include <thread>
 
-#include "library/GameList.h"
 #include "tests/e2e/FindElement.h"
 #include "tests/e2e/ProgramFolder.h"
 #include "tests/support/HttpServer.h"
@@ -49,10 +48,7 @@ TEST(GameAmongFrames, ALateAdFrameAndAnAnchorLeaveTheGameReadyToKeep) {
   ProgramFolder program;
   program.WriteConfig(server.Url("/game.html"), kTitle);
   ScopedAccessibilityBus bus;
-  ProcessOptions o = bus.Options();
-  o.workingDir = program.dir().string();
-  o.stderrFile = (program.dir() / "stderr.txt").string();
-  Process orvix({(program.dir() / "orvix").string()}, o);
+  program.Start(bus.Options());
   const unsigned long win = WaitForWindow(kTitle, 60s);
   ASSERT_NE(win, 0u) << program.Stderr();
 
@@ -80,33 +76,14 @@ TEST(GameAmongFrames, ALateAdFrameAndAnAnchorLeaveTheGameReadyToKeep) {
   // The download keeps the game; it plays from the side list.
   ASSERT_TRUE(ClickAt(*download));
   ASSERT_TRUE(AnswerMessageBox(bus, kTitle, win, "该游戏下载成功！")) << program.Stderr();
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        try {
-          return TGameList::Load(program.data("gamelocal.xml").string()).FindTitle(kGame).has_value();
-        } catch (const std::exception&) {
-          return false;
-        }
-      },
-      20s));
+  ASSERT_TRUE(WaitUntil([&] { return program.ListsGame("gamelocal.xml", kGame); }, 20s));
   auto movies = program.Movies();
   ASSERT_EQ(movies.size(), 1u);
   EXPECT_EQ(ReadFile(program.data("Flash") / movies[0]), movie);
-  WindowGeometry g = GeometryOf(win);
-  std::optional<ScreenPoint> entry;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        entry = FindElement(bus, kTitle, ElementBy::Text, kGame, 2s);
-        return entry && entry->x < g.x + 170;
-      },
-      30s))
-      << "the side list does not show the game";
+  std::optional<ScreenPoint> entry = SideListEntry(bus, kTitle, win, kGame);
+  ASSERT_TRUE(entry) << "the side list does not show the game";
   ASSERT_TRUE(ClickAt(*entry));
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        shot = Screenshot("frames-3-offline-play");
-        return PixelAt(shot, g.x + 500, g.y + 250) == "#339933";
-      },
-      60s))
-      << "the player tab does not show the movie's colour (" << PixelAt(shot, g.x + 500, g.y + 250) << ")";
+  std::string seen;
+  EXPECT_TRUE(GameAreaShows(win, "#339933", "frames-3-offline-play", &seen))
+      << "the player tab does not show the movie's colour (" << seen << ")";
 }

@@ -119,10 +119,7 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   ASSERT_EQ(movies.size(), 1u);
   EXPECT_TRUE(std::regex_match(movies[0], std::regex(R"(\d{14}\.swf)"))) << movies[0];
   EXPECT_EQ(ReadFile(program.data("Flash") / movies[0]), movie);
-  WindowGeometry g = GeometryOf(win);
-  auto inSideList = [&](const std::optional<ScreenPoint>& p) { return p && p->x < g.x + 170; };
-  ASSERT_TRUE(WaitUntil([&] { return inSideList(FindElement(bus, kTitle, ElementBy::Text, kGame, 2s)); }, 30s))
-      << "the side list does not show the downloaded game";
+  ASSERT_TRUE(SideListEntry(bus, kTitle, win, kGame)) << "the side list does not show the downloaded game";
 
   // 3. Collect: once collected, a second time refused; the file unchanged.
   auto collect = FindElement(bus, kTitle, ElementBy::Id, "Collect");
@@ -149,31 +146,17 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   EXPECT_EQ(ReadFile(program.data("gamefavorites.xml")), favourites);
 
   // 4. The downloaded game plays from the side list in a tab of its own.
-  std::optional<ScreenPoint> entry;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        entry = FindElement(bus, kTitle, ElementBy::Text, kGame, 2s);
-        return inSideList(entry);
-      },
-      30s));
+  std::optional<ScreenPoint> entry = SideListEntry(bus, kTitle, win, kGame);
+  ASSERT_TRUE(entry);
   ASSERT_TRUE(ClickAt(*entry));
   std::this_thread::sleep_for(1s);
-  std::string shot;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        shot = Screenshot("road-4-offline-play");
-        return PixelAt(shot, g.x + 500, g.y + 250) == "#3366CC";
-      },
-      60s))
-      << "the player tab does not show the movie's colour (" << PixelAt(shot, g.x + 500, g.y + 250) << ")";
+  std::string seen;
+  ASSERT_TRUE(GameAreaShows(win, "#3366CC", "road-4-offline-play", &seen))
+      << "the player tab does not show the movie's colour (" << seen << ")";
 
   // 5. Right click, "删除": the entry and the movie are gone.
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        entry = FindElement(bus, kTitle, ElementBy::Text, kGame, 2s);
-        return inSideList(entry);
-      },
-      30s));
+  entry = SideListEntry(bus, kTitle, win, kGame);
+  ASSERT_TRUE(entry);
   ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", std::to_string(entry->x), std::to_string(entry->y), "sleep",
                  "0.3", "click", "3"})
                 .status,
