@@ -22,8 +22,9 @@ unsigned nextId = 1;
 // draws, since the engine may hand a new window's messages to its opener's
 // handlers. A frame of the same origin reads its top document's token; one of
 // another origin cannot, and asks the top document's helper over a port of its
-// own, which no page script of the frame can listen to. Its messages wait for
-// the answer.
+// own. The top page's scripts never see the ask (the helper's listener comes
+// first and stops it), nor the frame's scripts the answer. The frame's
+// messages wait for it.
 std::string PostPrologue(unsigned id) {
   return "(function () {\n"
          "  var view = " + std::to_string(id) + ", token = '', waiting = [];\n"
@@ -38,6 +39,7 @@ std::string PostPrologue(unsigned id) {
          "      if (!e.isTrusted || !e.ports || e.ports.length !== 1) return;\n"
          "      var d = e.data;\n"
          "      if (!d || d.orvixAsk !== true) return;\n"
+         "      e.stopImmediatePropagation();\n"
          "      e.ports[0].postMessage(token);\n"
          "      e.ports[0].close();\n"
          "    }, true);\n"

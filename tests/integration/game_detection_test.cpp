@@ -237,6 +237,24 @@ TEST_F(GameDetection, FramesOfAnyOriginAndInPageNavigationsComplete) {
   }
 }
 
+TEST_F(GameDetection, PagesNeverSeeTheHelpersAskForTheirToken) {
+  // A frame of another origin asks the top document's helper for the page's
+  // token; the page's own message listeners, which expect their own kind of
+  // message, see none of it.
+  server.Add("/frame.html", "text/html", "<html><body>ad</body></html>");
+  TWebPageEx* p = Open("var n = 'G'; window.seen = [];"
+                       " addEventListener('message', function (e) { seen.push(typeof e.data); }, true);"
+                       " onmessage = function (e) { seen.push('onmessage'); };",
+                       "<p>game</p>");
+  ASSERT_TRUE(Completed(p));
+  ASSERT_TRUE(RunJs(p->Browser->View(), "const i = document.createElement('iframe'); i.src = 'http://localhost:" +
+                                            Port() + "/frame.html'; document.body.appendChild(i);"
+                                                     " await new Promise(r => i.addEventListener('load', r));")
+                  .ok);
+  ASSERT_TRUE(PumpUntil([&] { return p->GameTitle == "G" && p->Caption() == "G"; })) << p->Caption();
+  EXPECT_EQ(RunJs(p->Browser->View(), "return seen.join(',');").value, "");
+}
+
 TEST_F(GameDetection, APlayerThatHasLoadedIsFoundAgainAfterALateFrame) {
   // The late frame's completion clears the movie; the player still has it,
   // so the program looks at it again as after its load.
