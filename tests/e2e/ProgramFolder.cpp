@@ -113,8 +113,8 @@ bool AnswerMessageBox(const ScopedAccessibilityBus& bus, const std::string& titl
   return Run({"xdotool", "windowfocus", "--sync", std::to_string(box), "key", "Return"}).status == 0;
 }
 
-std::optional<ScreenPoint> SideListEntry(const ScopedAccessibilityBus& bus, const std::string& title, unsigned long win,
-                                         const std::string& game, std::chrono::seconds timeout) {
+std::optional<ScreenPoint> SideListEntry(const ScopedAccessibilityBus& bus, const std::string& title,
+                                         unsigned long win, const std::string& game, std::chrono::seconds timeout) {
   const WindowGeometry g = GeometryOf(win);
   std::optional<ScreenPoint> entry;
   // The side list is the window's left 170 pixels; a tab may carry the name too.

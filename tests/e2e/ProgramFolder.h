@@ -56,8 +56,9 @@ bool AnswerMessageBox(const ScopedAccessibilityBus& bus, const std::string& titl
 
 // The side list's entry `game` in the program's main window `win`, once it
 // shows there within `timeout`.
-std::optional<ScreenPoint> SideListEntry(const ScopedAccessibilityBus& bus, const std::string& title, unsigned long win,
-                                         const std::string& game, std::chrono::seconds timeout = std::chrono::seconds(30));
+std::optional<ScreenPoint> SideListEntry(const ScopedAccessibilityBus& bus, const std::string& title,
+                                         unsigned long win, const std::string& game,
+                                         std::chrono::seconds timeout = std::chrono::seconds(30));
 // Whether the middle of the game area of `win` comes to show `colour`
 // ("#RRGGBB") within a minute: a movie playing there. Each look is kept as
 // the screenshot `shotName`; `seen` gets the colour last seen.
