@@ -20,20 +20,45 @@ unsigned nextId = 1;
 // Defines orvixPost in the program's world of every frame before any helper
 // runs. A message names the page it comes from by a token the top document
 // draws, since the engine may hand a new window's messages to its opener's
-// handlers; frames read their top document's token (a frame of another origin
-// cannot, and its messages are dropped).
+// handlers. A frame of the same origin reads its top document's token; one of
+// another origin cannot, and asks the top document's helper over a port of its
+// own. The top page's scripts never see the ask (the helper's listener comes
+// first and stops it), nor the frame's scripts the answer. The frame's
+// messages wait for it.
 std::string PostPrologue(unsigned id) {
   return "(function () {\n"
-         "  var view = " + std::to_string(id) + ", token = '';\n"
+         "  var view = " + std::to_string(id) + ", token = '', waiting = [];\n"
+         "  function send(name, value) {\n"
+         "    var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers[name];\n"
+         "    if (h) h.postMessage({ view: view, token: token, value: value });\n"
+         "  }\n"
          "  if (window === window.top) {\n"
          "    token = Array.prototype.join.call(crypto.getRandomValues(new Uint32Array(4)), '-');\n"
          "    Object.defineProperty(window, 'orvixPageToken', { value: token });\n"
+         "    window.addEventListener('message', function (e) {\n"
+         "      if (!e.isTrusted || !e.ports || e.ports.length !== 1) return;\n"
+         "      var d = e.data;\n"
+         "      if (!d || d.orvixAsk !== true) return;\n"
+         "      e.stopImmediatePropagation();\n"
+         "      e.ports[0].postMessage(token);\n"
+         "      e.ports[0].close();\n"
+         "    }, true);\n"
          "  } else {\n"
          "    try { token = String(window.top.orvixPageToken || ''); } catch (e) {}\n"
+         "    if (!token) {\n"
+         "      var channel = new MessageChannel();\n"
+         "      channel.port1.onmessage = function (e) {\n"
+         "        if (token || typeof e.data !== 'string' || !/^[0-9]+(-[0-9]+){3}$/.test(e.data)) return;\n"
+         "        token = e.data;\n"
+         "        channel.port1.close();\n"
+         "        waiting.splice(0).forEach(function (m) { send(m[0], m[1]); });\n"
+         "      };\n"
+         "      try { window.top.postMessage({ orvixAsk: true }, '*', [channel.port2]); } catch (e) {}\n"
+         "    }\n"
          "  }\n"
          "  window.orvixPost = function (name, value) {\n"
-         "    var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers[name];\n"
-         "    if (h && token) h.postMessage({ view: view, token: token, value: value });\n"
+         "    if (token) send(name, value);\n"
+         "    else if (waiting.length < 64) waiting.push([name, value]);\n"
          "  };\n"
          "})();\n";
 }
@@ -47,12 +72,18 @@ std::vector<PendingMessage>& Undelivered() {
   static auto* pending = new std::vector<PendingMessage>;
   return *pending;
 }
-const char* const kFrameHelper = R"JS(
+// Every frame's document completion, whatever its origin, and the
+// same-document navigations of every frame (an anchor, a history step), which
+// complete without a load.
+const char* const kDocumentHelper = R"JS(
 (function () {
-  if (window === window.top) return;
-  window.addEventListener('load', function () {
-    orvixPost('orvixFrame', String(location.href));
-  });
+  var top = window === window.top;
+  function complete(e) {
+    if (e.isTrusted) orvixPost('orvixComplete', (top ? 'top ' : 'frame ') + encodeURIComponent(location.href));
+  }
+  if (!top) window.addEventListener('load', complete);
+  window.addEventListener('hashchange', complete);
+  window.addEventListener('popstate', complete);
 })();
 )JS";
 
@@ -132,11 +163,18 @@ TWebBrowser::TWebBrowser(Kind kind, TWebBrowser* relatedTo) : kind_(kind), id_(n
                "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE, nullptr);
   Connect();
   if (kind_ == Kind::Tab) {
-    AddHelperScript(kFrameHelper, true);
-    OnHelperMessage("orvixFrame", [this](const std::string& json) {
-      // The value is a JSON string; its text is the frame's address.
-      std::string url = json.size() >= 2 ? json.substr(1, json.size() - 2) : json;
-      if (OnDocumentComplete) OnDocumentComplete(url, false);
+    AddHelperScript(kDocumentHelper, true);
+    OnHelperMessage("orvixComplete", [this](const std::string& json) {
+      // A JSON string without escapes: "top <address>" or "frame <address>",
+      // the address percent-encoded.
+      const bool top = json.rfind("\"top ", 0) == 0;
+      if (!top && json.rfind("\"frame ", 0) != 0) return;
+      std::string encoded = json.substr(top ? 5 : 7);
+      if (!encoded.empty()) encoded.pop_back();
+      gchar* url = g_uri_unescape_string(encoded.c_str(), nullptr);
+      std::string address = url ? url : "";
+      g_free(url);
+      if (OnDocumentComplete) OnDocumentComplete(top ? LocationURL() : address, top);
     });
   }
 }
@@ -203,6 +241,7 @@ void TWebBrowser::Connect() {
   connections_.push_back(ConnectGuarded<void(WebKitLoadEvent)>(v, "load-changed", [this](WebKitLoadEvent e) {
     if (e == WEBKIT_LOAD_STARTED) {
       ++navigations_;
+      ++documents_;
       lastLoadFinished_ = false;
     } else if (e == WEBKIT_LOAD_FINISHED) {
       lastLoadFinished_ = true;

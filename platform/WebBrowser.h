@@ -73,6 +73,9 @@ class TWebBrowser {
   bool CanGoForward() const;
   // Counts navigations; a script result from an earlier one is dropped.
   unsigned NavigationCount() const { return navigations_; }
+  // Counts the loads of a new top document; same-document navigations and
+  // frames do not count.
+  unsigned DocumentCount() const { return documents_; }
 
   using ResultFn = std::function<void(const ScriptResult&)>;
   // Evaluates `script` in the page's own world (the top frame). `done` is not
@@ -129,6 +132,7 @@ class TWebBrowser {
   std::optional<std::string> ownNavigation_;  // one-shot token of Navigate
   std::optional<std::string> onlyPage_;
   unsigned navigations_ = 0;
+  unsigned documents_ = 0;
   bool lastLoadFinished_ = false;
   std::optional<bool> reportedBack_, reportedForward_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

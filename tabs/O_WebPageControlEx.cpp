@@ -42,7 +42,10 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
   Browser->AddPageScript(kRuffleLoader, true, false);
   Browser->AddHelperScript(kMovieHelper, false);
   // Ruffle loads the movie after the document: look again once it has.
-  Browser->OnHelperMessage("orvixMovie", [this](const std::string&) { RunGameSteps(true, false); });
+  Browser->OnHelperMessage("orvixMovie", [this](const std::string&) {
+    movieLoadedIn_ = Browser->DocumentCount();
+    RunGameSteps(true, false);
+  });
 
   close_.set_relief(Gtk::RELIEF_NONE);
   close_.set_focus_on_click(false);
@@ -91,7 +94,8 @@ void TWebPageEx::BrowserDocumentComplete(const std::string&, bool topDocument) {
 void TWebPageEx::RunGameSteps(bool topDocument, bool readName) {
   // The page answers asynchronously; an answer for an earlier document is
   // dropped by the browser. The steps keep their order in the callback.
-  Browser->EvaluateScript(GameProbeScript(!GameTitle.empty(), topDocument, readName), [this](const ScriptResult& r) {
+  const std::string script = GameProbeScript(!GameTitle.empty(), topDocument, readName);
+  Browser->EvaluateScript(script, [this, topDocument](const ScriptResult& r) {
     GameProbe probe;
     if (r.ok()) {
       probe = ParseGameProbe(r.has("name") ? std::optional<std::string>(r.prop("name")) : std::nullopt,
@@ -107,6 +111,9 @@ void TWebPageEx::RunGameSteps(bool topDocument, bool readName) {
     MovieURL = f.MovieURL;
     HasMovie = f.HasMovie;
     NotifyState();
+    // A frame's completion clears the movie; a player that has loaded its
+    // movie still has it, so look at it again as after its load.
+    if (!topDocument && movieLoadedIn_ != 0 && movieLoadedIn_ == Browser->DocumentCount()) RunGameSteps(true, false);
   });
 }
 

@@ -55,6 +55,8 @@ class TWebPageEx : public Gtk::Box {
   void RunGameSteps(bool topDocument, bool readName);
 
   TWebPageControlEx& owner_;
+  // The top document whose player reported its movie loaded (0: none yet).
+  unsigned movieLoadedIn_ = 0;
   std::string caption_;
   bool showClose_ = true;
   Gtk::Box tab_{Gtk::ORIENTATION_HORIZONTAL};

@@ -6,6 +6,8 @@
 #include <regex>
 #include <sstream>
 
+#include "library/GameList.h"
+#include "tests/e2e/FindElement.h"
 #include "tests/support/ProgramFolderCopy.h"
 
 namespace fs = std::filesystem;
@@ -40,6 +42,21 @@ std::string ProgramFolder::Stderr() const {
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+bool ProgramFolder::ListsGame(const std::string& list, const std::string& title) const {
+  try {
+    return TGameList::Load(data(list).string()).FindTitle(title).has_value();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::vector<std::string> ProgramFolder::Movies() const {
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(data("Flash")))
+    if (e.path().filename() != "swf.htm") names.push_back(e.path().filename());
+  return names;
 }
 
 std::vector<unsigned long> VisibleWindowsNamed(const std::string& title) {
@@ -77,4 +94,43 @@ WindowGeometry GeometryOf(unsigned long window) {
   g.width = get("WIDTH");
   g.height = get("HEIGHT");
   return g;
+}
+
+bool AnswerMessageBox(const ScopedAccessibilityBus& bus, const std::string& title, unsigned long mainWindow,
+                      const std::string& text) {
+  if (!FindElement(bus, title, ElementBy::Text, text, std::chrono::seconds(60))) return false;
+  unsigned long box = 0;
+  WaitUntil(
+      [&] {
+        for (unsigned long id : VisibleWindowsNamed(title))
+          if (id != mainWindow && GeometryOf(id).width > 100) box = id;
+        return box != 0;
+      },
+      std::chrono::seconds(10));
+  if (!box) return false;
+  return Run({"xdotool", "windowfocus", "--sync", std::to_string(box), "key", "Return"}).status == 0;
+}
+
+std::optional<ScreenPoint> SideListEntry(const ScopedAccessibilityBus& bus, const std::string& title,
+                                         unsigned long win, const std::string& game, std::chrono::seconds timeout) {
+  const WindowGeometry g = GeometryOf(win);
+  std::optional<ScreenPoint> entry;
+  // The side list is the window's left 170 pixels; a tab may carry the name too.
+  WaitUntil(
+      [&] {
+        entry = FindElement(bus, title, ElementBy::Text, game, std::chrono::seconds(2));
+        return entry && entry->x < g.x + 170;
+      },
+      timeout);
+  return entry && entry->x < g.x + 170 ? entry : std::nullopt;
+}
+
+bool GameAreaShows(unsigned long win, const std::string& colour, const std::string& shotName, std::string* seen) {
+  const WindowGeometry g = GeometryOf(win);
+  return WaitUntil(
+      [&] {
+        *seen = PixelAt(Screenshot(shotName), g.x + 500, g.y + 250);
+        return *seen == colour;
+      },
+      std::chrono::seconds(60));
 }

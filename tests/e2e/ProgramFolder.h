@@ -9,6 +9,7 @@
 #include "tests/support/Process.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TempDir.h"
+#include "tests/e2e/FindElement.h"
 
 class ProgramFolder {
  public:
@@ -26,6 +27,11 @@ class ProgramFolder {
   void Stop();
   Process* process() { return proc_.get(); }
   std::string Stderr() const;
+  // Whether the list file Data/<list> names a game `title`; false while it
+  // cannot be read.
+  bool ListsGame(const std::string& list, const std::string& title) const;
+  // The movies in Data/Flash/ (the player page left out).
+  std::vector<std::string> Movies() const;
 
  private:
   TempDir tmp_;
@@ -42,3 +48,18 @@ struct WindowGeometry {
   int x = 0, y = 0, width = 0, height = 0;
 };
 WindowGeometry GeometryOf(unsigned long window);
+
+// Answers the message box showing `text` of the program titled `title` with
+// Return; false when none showed.
+bool AnswerMessageBox(const ScopedAccessibilityBus& bus, const std::string& title, unsigned long mainWindow,
+                      const std::string& text);
+
+// The side list's entry `game` in the program's main window `win`, once it
+// shows there within `timeout`.
+std::optional<ScreenPoint> SideListEntry(const ScopedAccessibilityBus& bus, const std::string& title,
+                                         unsigned long win, const std::string& game,
+                                         std::chrono::seconds timeout = std::chrono::seconds(30));
+// Whether the middle of the game area of `win` comes to show `colour`
+// ("#RRGGBB") within a minute: a movie playing there. Each look is kept as
+// the screenshot `shotName`; `seen` gets the colour last seen.
+bool GameAreaShows(unsigned long win, const std::string& colour, const std::string& shotName, std::string* seen);

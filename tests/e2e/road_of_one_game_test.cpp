@@ -28,42 +28,6 @@ namespace {
 const char* const kTitle = "OrvixRoad";
 const std::string kGame = "星际小游戏";
 
-// Answers the program's message box showing `text` with Return; false when
-// none showed.
-bool AnswerMessage(const ScopedAccessibilityBus& bus, unsigned long mainWindow, const std::string& text) {
-  if (!FindElement(bus, kTitle, ElementBy::Text, text, 60s)) return false;
-  unsigned long box = 0;
-  WaitUntil(
-      [&] {
-        for (unsigned long id : VisibleWindowsNamed(kTitle))
-          if (id != mainWindow && GeometryOf(id).width > 100) box = id;
-        return box != 0;
-      },
-      10s);
-  if (!box) return false;
-  return Run({"xdotool", "windowfocus", "--sync", std::to_string(box), "key", "Return"}).status == 0;
-}
-
-// Waits until the tab area of the window at `g` shows `colour`, keeping the
-// last screenshot as `name`; gives the colour last seen there.
-std::string WaitForTabColour(const WindowGeometry& g, const std::string& colour, const std::string& name) {
-  std::string seen;
-  WaitUntil(
-      [&] {
-        seen = PixelAt(Screenshot(name), g.x + 500, g.y + 250);
-        return seen == colour;
-      },
-      60s);
-  return seen;
-}
-
-std::vector<std::string> MoviesIn(const fs::path& flash) {
-  std::vector<std::string> names;
-  for (auto& e : fs::directory_iterator(flash))
-    if (e.path().filename() != "swf.htm") names.push_back(e.path().filename());
-  return names;
-}
-
 }  // namespace
 
 TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
@@ -141,7 +105,7 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   Screenshot("road-2-progress");
   server.Release("/movie.swf");
   EXPECT_TRUE(progress) << "no progress dialog";
-  ASSERT_TRUE(AnswerMessage(bus, win, "该游戏下载成功！")) << program.Stderr();
+  ASSERT_TRUE(AnswerMessageBox(bus, kTitle, win, "该游戏下载成功！")) << program.Stderr();
   ASSERT_TRUE(WaitUntil(
       [&] {
         try {
@@ -152,20 +116,17 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
       },
       20s))
       << ReadFile(program.data("gamelocal.xml"));
-  auto movies = MoviesIn(program.data("Flash"));
+  auto movies = program.Movies();
   ASSERT_EQ(movies.size(), 1u);
   EXPECT_TRUE(std::regex_match(movies[0], std::regex(R"(\d{14}\.swf)"))) << movies[0];
   EXPECT_EQ(ReadFile(program.data("Flash") / movies[0]), movie);
-  WindowGeometry g = GeometryOf(win);
-  auto inSideList = [&](const std::optional<ScreenPoint>& p) { return p && p->x < g.x + 170; };
-  ASSERT_TRUE(WaitUntil([&] { return inSideList(FindElement(bus, kTitle, ElementBy::Text, kGame, 2s)); }, 30s))
-      << "the side list does not show the downloaded game";
+  ASSERT_TRUE(SideListEntry(bus, kTitle, win, kGame)) << "the side list does not show the downloaded game";
 
   // 3. Collect: once collected, a second time refused; the file unchanged.
   auto collect = FindElement(bus, kTitle, ElementBy::Id, "Collect");
   ASSERT_TRUE(collect);
   ASSERT_TRUE(ClickAt(*collect));
-  ASSERT_TRUE(AnswerMessage(bus, win, "该游戏收藏成功！"));
+  ASSERT_TRUE(AnswerMessageBox(bus, kTitle, win, "该游戏收藏成功！"));
   ASSERT_TRUE(WaitUntil(
       [&] {
         try {
@@ -181,30 +142,22 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   const std::string favourites = ReadFile(program.data("gamefavorites.xml"));
   std::this_thread::sleep_for(500ms);
   ASSERT_TRUE(ClickAt(*collect));
-  ASSERT_TRUE(AnswerMessage(bus, win, "该游戏已经收藏！"));
+  ASSERT_TRUE(AnswerMessageBox(bus, kTitle, win, "该游戏已经收藏！"));
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(ReadFile(program.data("gamefavorites.xml")), favourites);
 
   // 4. The downloaded game plays from the side list in a tab of its own.
-  std::optional<ScreenPoint> entry;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        entry = FindElement(bus, kTitle, ElementBy::Text, kGame, 2s);
-        return inSideList(entry);
-      },
-      30s));
+  std::optional<ScreenPoint> entry = SideListEntry(bus, kTitle, win, kGame);
+  ASSERT_TRUE(entry);
   ASSERT_TRUE(ClickAt(*entry));
   std::this_thread::sleep_for(1s);
-  ASSERT_EQ(WaitForTabColour(g, "#3366CC", "road-4-offline-play"), "#3366CC")
-      << "the player tab does not show the movie's colour";
+  std::string seen;
+  ASSERT_TRUE(GameAreaShows(win, "#3366CC", "road-4-offline-play", &seen))
+      << "the player tab does not show the movie's colour (" << seen << ")";
 
   // 5. Right click, "删除": the entry and the movie are gone.
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        entry = FindElement(bus, kTitle, ElementBy::Text, kGame, 2s);
-        return inSideList(entry);
-      },
-      30s));
+  entry = SideListEntry(bus, kTitle, win, kGame);
+  ASSERT_TRUE(entry);
   ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", std::to_string(entry->x), std::to_string(entry->y), "sleep",
                  "0.3", "click", "3"})
                 .status,
@@ -213,7 +166,7 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   if (!remove) remove = FindElement(bus, "", ElementBy::Text, "删除", 5s);
   ASSERT_TRUE(remove) << "the side list menu did not open";
   ASSERT_TRUE(ClickAt(*remove));
-  ASSERT_TRUE(WaitUntil([&] { return MoviesIn(program.data("Flash")).empty(); }, 20s));
+  ASSERT_TRUE(WaitUntil([&] { return program.Movies().empty(); }, 20s));
   EXPECT_FALSE(TGameList::Load(program.data("gamelocal.xml").string()).FindTitle(kGame).has_value());
   Screenshot("road-5-removed");
 
@@ -275,9 +228,9 @@ TEST(RoadOfOneGame, AMovieTheSiteKeepsToItsOwnPages) {
   // The movie plays on its page and the download button comes alive.
   auto download = FindElement(bus, kTitle, ElementBy::Id, "Down_active_click", 90s);
   ASSERT_TRUE(download) << "the download button never came alive";
-  const WindowGeometry g = GeometryOf(win);
-  ASSERT_EQ(WaitForTabColour(g, "#CC3366", "kept-1-online"), "#CC3366")
-      << "the game page does not show the movie";
+  std::string seen;
+  ASSERT_TRUE(GameAreaShows(win, "#CC3366", "kept-1-online", &seen))
+      << "the game page does not show the movie (" << seen << ")";
   const std::string lists = ReadFile(program.data("gamelocal.xml"));
 
   // The site refuses now: the user is told which game and why.
@@ -287,32 +240,26 @@ TEST(RoadOfOneGame, AMovieTheSiteKeepsToItsOwnPages) {
   bool told = FindElement(bus, kTitle, ElementBy::Text, refused, 30s).has_value();
   Screenshot("kept-2-refused");
   ASSERT_TRUE(told) << program.Stderr();
-  ASSERT_TRUE(AnswerMessage(bus, win, refused));
-  EXPECT_TRUE(MoviesIn(program.data("Flash")).empty());
+  ASSERT_TRUE(AnswerMessageBox(bus, kTitle, win, refused));
+  EXPECT_TRUE(program.Movies().empty());
   EXPECT_EQ(ReadFile(program.data("gamelocal.xml")), lists);
 
   // It gives the movie again, to its own page's request only.
   giving = true;
   const std::size_t asked = server.Requests("/kept/movie.swf").size();
   ASSERT_TRUE(ClickAt(*download));
-  ASSERT_TRUE(AnswerMessage(bus, win, "该游戏下载成功！")) << program.Stderr();
+  ASSERT_TRUE(AnswerMessageBox(bus, kTitle, win, "该游戏下载成功！")) << program.Stderr();
   ASSERT_EQ(server.Requests("/kept/movie.swf").size(), asked + 1);
-  auto movies = MoviesIn(program.data("Flash"));
+  auto movies = program.Movies();
   ASSERT_EQ(movies.size(), 1u);
   EXPECT_EQ(ReadFile(program.data("Flash") / movies[0]), movie);
 
   // And the kept game plays from the side list.
-  std::optional<ScreenPoint> entry;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        entry = FindElement(bus, kTitle, ElementBy::Text, game, 2s);
-        return entry && entry->x < g.x + 170;
-      },
-      30s))
-      << "the side list does not show the kept game";
+  std::optional<ScreenPoint> entry = SideListEntry(bus, kTitle, win, game);
+  ASSERT_TRUE(entry) << "the side list does not show the kept game";
   ASSERT_TRUE(ClickAt(*entry));
-  ASSERT_EQ(WaitForTabColour(g, "#CC3366", "kept-3-offline"), "#CC3366")
-      << "the player tab does not show the kept movie";
+  ASSERT_TRUE(GameAreaShows(win, "#CC3366", "kept-3-offline", &seen))
+      << "the player tab does not show the kept movie (" << seen << ")";
   // Played from the movies folder: the site was not asked again.
   EXPECT_EQ(server.Requests("/kept/movie.swf").size(), asked + 1);
   EXPECT_TRUE(!fs::exists(program.data("Log.dat")) || ReadFile(program.data("Log.dat")).empty())

@@ -6,6 +6,7 @@
 #include "platform/WebEngine.h"
 #include "tabs/O_WebPageControlEx.h"
 #include "tests/integration/GtkPump.h"
+#include "tests/integration/WebKitWait.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Swf.h"
 
@@ -181,4 +182,140 @@ TEST_F(GameDetection, AMovieLoadIsActedOnOncePerDocumentAndPlayer) {
     EXPECT_EQ(notifications[p] - notified, expected) << c.what;
   }
   EXPECT_TRUE(p->HasMovie);
+}
+
+TEST_F(GameDetection, FramesOfAnyOriginAndInPageNavigationsComplete) {
+  // Each case runs `trigger` in a game page, waits until `happened` holds
+  // there, then for what the completion that follows gives: the name back,
+  // the movie found again after the top document's navigation, cleared after
+  // a frame's.
+  const std::string other = "http://localhost:" + Port();
+  server.Add("/frame.html", "text/html", "<html><head><title>ad</title></head><body>ad</body></html>");
+  server.Add("/moving-frame.html", "text/html",
+             "<html><body><script>addEventListener('load', function () { setTimeout(function () {"
+             " location.hash = 'next'; parent.postMessage('moved', '*'); }, 200); });</script></body></html>");
+  auto frame = [](const std::string& attributes) {
+    return "var i = document.createElement('iframe'); " + attributes +
+           " document.body.appendChild(i); i.addEventListener('load', function () { window.framed = true; });";
+  };
+  struct Case {
+    const char* what;
+    std::string trigger, happened;
+    bool hasMovie;
+  } cases[] = {
+      {"a late frame of another origin", frame("i.src = '" + other + "/frame.html';"), "window.framed", false},
+      {"a sandboxed frame, an origin of its own", frame("i.sandbox = 'allow-scripts'; i.src = '/frame.html';"),
+       "window.framed", false},
+      {"a frame of another origin moving to its anchor",
+       "addEventListener('message', function (e) { if (e.data === 'moved') window.moved = true; });" +
+           frame("i.src = '" + other + "/moving-frame.html';"),
+       "window.moved", false},
+      {"an in-page anchor", "location.hash = 'part2'", "location.hash === '#part2'", true},
+      {"anchors in a row", "location.hash = 'part2'; location.hash = ''; location.hash = 'part2'",
+       "location.hash === '#part2'", true},
+      {"the same anchor again",
+       "location.hash = 'part2'; setTimeout(function () { location.hash = 'part2'; window.again = true; }, 300)",
+       "window.again", true},
+      {"back from an anchor",
+       "addEventListener('popstate', function () { window.back = true; }); location.hash = 'part2';"
+       " setTimeout(function () { history.back(); }, 300)",
+       "window.back && location.hash === ''", true},
+      {"a pushed history entry", "history.pushState({}, '', '/moved.html')", "location.pathname === '/moved.html'",
+       true},
+  };
+  for (const auto& c : cases) {
+    TWebPageEx* p = Open("var n = 'G'; var f = '/g.swf'; var movie = {PercentLoaded: function () { return 100; }};",
+                         "<p id='part2'>game</p>");
+    ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; })) << c.what;
+    ASSERT_TRUE(RunJs(p->Browser->View(), c.trigger).ok) << c.what;
+    ASSERT_TRUE(PumpUntil([&] { return RunJs(p->Browser->View(), "return !!(" + c.happened + ");").value == "true"; }))
+        << c.what;
+    EXPECT_TRUE(PumpUntil([&] { return p->GameTitle == "G" && p->Caption() == "G" && p->HasMovie == c.hasMovie; }))
+        << c.what << ": caption " << p->Caption() << ", title " << p->GameTitle << ", movie " << p->HasMovie;
+    EXPECT_EQ(p->MovieURL, c.hasMovie ? "http://127.0.0.1/g.swf" : "") << c.what;
+    tabs.ClosePage(p);
+  }
+}
+
+TEST_F(GameDetection, PagesNeverSeeTheHelpersAskForTheirToken) {
+  // A frame of another origin asks the top document's helper for the page's
+  // token; the page's own message listeners, which expect their own kind of
+  // message, see none of it.
+  server.Add("/frame.html", "text/html", "<html><body>ad</body></html>");
+  TWebPageEx* p = Open("var n = 'G'; window.seen = [];"
+                       " addEventListener('message', function (e) { seen.push(typeof e.data); }, true);"
+                       " onmessage = function (e) { seen.push('onmessage'); };",
+                       "<p>game</p>");
+  ASSERT_TRUE(Completed(p));
+  ASSERT_TRUE(RunJs(p->Browser->View(), "const i = document.createElement('iframe'); i.src = 'http://localhost:" +
+                                            Port() + "/frame.html'; document.body.appendChild(i);"
+                                                     " await new Promise(r => i.addEventListener('load', r));")
+                  .ok);
+  ASSERT_TRUE(PumpUntil([&] { return p->GameTitle == "G" && p->Caption() == "G"; })) << p->Caption();
+  EXPECT_EQ(RunJs(p->Browser->View(), "return seen.join(',');").value, "");
+}
+
+TEST_F(GameDetection, APlayerThatHasLoadedIsFoundAgainAfterALateFrame) {
+  // The late frame's completion clears the movie; the player still has it,
+  // so the program looks at it again as after its load.
+  server.Add("/ad.html", "text/html", "<html><body>ad</body></html>");
+  TWebPageEx* p = Open("var n = '真游戏'; var f = ':" + Port() + "/game.swf';",
+                       "<embed name='movie' src='/game.swf' width='200' height='150'>");
+  ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(RunJs(p->Browser->View(), "const i = document.createElement('iframe'); i.src = 'http://localhost:" +
+                                            Port() + "/ad.html'; document.body.appendChild(i);"
+                                                     " await new Promise(r => i.addEventListener('load', r));")
+                  .ok);
+  EXPECT_TRUE(PumpUntil([&] { return p->HasMovie && p->Caption() == "真游戏"; }))
+      << p->Caption() << " " << p->GameTitle;
+  EXPECT_EQ(p->MovieURL, "http://127.0.0.1:" + Port() + "/game.swf");
+}
+
+TEST_F(GameDetection, AStormOfFramesLeavesTheTabRightAndTheWindowAnswering) {
+  // Fifty ad frames of another origin at once, one that navigates itself two
+  // hundred times, a page running through anchors: meanwhile another tab
+  // answers, and at the end the game's name and its movie are back.
+  const std::string other = "http://localhost:" + Port();
+  server.Add("/ad.html", "text/html", "<html><body>ad</body></html>");
+  server.Add("/looping.html", "text/html",
+             "<html><body><script>var i = +location.search.slice(1) || 0;"
+             " if (i < 200) location.replace('?' + (i + 1)); else parent.postMessage('stopped', '*');"
+             "</script></body></html>");
+  struct Case {
+    const char* what;
+    std::string storm;  // sets window.stormOver at its end
+  } cases[] = {
+      {"fifty ad frames",
+       "const loads = []; for (let k = 0; k < 50; ++k) { const i = document.createElement('iframe');"
+       " i.src = '" + other + "/ad.html?' + k; loads.push(new Promise(r => i.addEventListener('load', r)));"
+       " document.body.appendChild(i); } Promise.all(loads).then(() => { window.stormOver = true; });"},
+      {"a frame navigating in a loop",
+       "addEventListener('message', e => { if (e.data === 'stopped') window.stormOver = true; });"
+       " const i = document.createElement('iframe'); i.src = '" + other + "/looping.html';"
+       " document.body.appendChild(i);"},
+      {"anchors in a loop",
+       "let k = 0; (function next() { location.hash = 'a' + k;"
+       " if (++k < 2000) setTimeout(next, 0); else window.stormOver = true; })();"},
+  };
+  TWebPageEx* quiet = Open("", "<p>another tab</p>");
+  ASSERT_TRUE(Completed(quiet));
+  for (const auto& c : cases) {
+    TWebPageEx* p = Open("var n = '真游戏'; var f = ':" + Port() + "/game.swf';",
+                         "<embed name='movie' src='/game.swf' width='200' height='150'>");
+    ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }, std::chrono::seconds(60))) << c.what;
+    ASSERT_TRUE(RunJs(p->Browser->View(), c.storm).ok) << c.what;
+    bool answering = true;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          answering = answering && RunJs(quiet->Browser->View(), "return 6 * 7;").value == "42";
+          return !answering || RunJs(p->Browser->View(), "return window.stormOver === true;").value == "true";
+        },
+        std::chrono::seconds(120)))
+        << c.what;
+    EXPECT_TRUE(answering) << c.what;
+    EXPECT_TRUE(PumpUntil([&] { return p->HasMovie && p->GameTitle == "真游戏" && p->Caption() == "真游戏"; }))
+        << c.what << ": caption " << p->Caption() << ", title " << p->GameTitle;
+    EXPECT_EQ(p->MovieURL, "http://127.0.0.1:" + Port() + "/game.swf") << c.what;
+    tabs.ClosePage(p);
+  }
 }
