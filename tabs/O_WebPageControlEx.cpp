@@ -20,10 +20,14 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
   Browser->OnNewWindow2 = [this](const std::string& url) { return BrowserNewWindow2(url); };
   Browser->OnCommandStateChange = [this](int c, bool e) { BrowserCommandStateChange(c, e); };
   Browser->OnTitleChange = [this](const std::string& t) { BrowserTitleChange(t); };
-  Browser->AddPageScript(kRuffleLoader, true, false);
-  Browser->AddHelperScript(kMovieHelper, false);
+  Browser->AddPageScript(kRuffleLoader, true, true);
+  Browser->AddHelperScript(kMovieHelper, true);
   // Ruffle loads the movie after the document: look again once it has.
   Browser->OnHelperMessage("orvixMovie", [this](const std::string&) { RunGameSteps(true, false); });
+  Browser->OnHelperMessage("orvixPlayer", [this](const std::string& json) { PlayerLoaded(json); });
+  committed_ = ConnectGuarded<void(WebKitLoadEvent)>(Browser->View(), "load-changed", [this](WebKitLoadEvent e) {
+    if (e == WEBKIT_LOAD_COMMITTED) DocumentCommitted();
+  });
 
   label_.set_ellipsize(Pango::ELLIPSIZE_NONE);
   close_.set_relief(Gtk::RELIEF_NONE);
@@ -40,6 +44,7 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
 
 TWebPageEx::~TWebPageEx() {
   OnStateChange = nullptr;
+  committed_.disconnect();
   if (Browser) gtk_container_remove(GTK_CONTAINER(gobj()), Browser->Widget());
   Browser.reset();
 }
@@ -54,6 +59,8 @@ void TWebPageEx::BrowserBeforeNavigate2(const std::string& url) {
   GameTitle.clear();
   MovieURL.clear();
   HasMovie = false;
+  FlashVars.clear();
+  MovieBase.clear();
 }
 
 void TWebPageEx::BrowserTitleChange(const std::string& text) {
@@ -83,13 +90,55 @@ void TWebPageEx::RunGameSteps(bool topDocument, bool readName) {
     } else {
       probe.movie = GameProbe::Movie::NoTitle;
     }
+    probe.declaresName = r.ok() && r.has("declared");
     GameFields f{GameTitle, MovieURL, HasMovie};
     if (auto caption = ApplyGameProbe(f, probe)) SetCaption(*caption);
+    if (r.ok() && !probe.declaresName) ApplyPlayed(f);
     GameTitle = f.GameTitle;
     MovieURL = f.MovieURL;
     HasMovie = f.HasMovie;
     NotifyState();
   });
+}
+
+void TWebPageEx::ApplyPlayed(GameFields& f) {
+  if (const PlayedMovie* m = ChooseMovie(played_)) {
+    SetCaption(ApplyPlayedMovie(f, *m, Browser->Title()));
+    FlashVars = m->flashVars;
+    MovieBase = m->base;
+    fromPlayed_ = true;
+  }
+}
+
+void TWebPageEx::PlayerLoaded(const std::string& json) {
+  auto m = ParsePlayedMovie(json);
+  if (!m || !IsMovieAddress(m->url)) return;
+  // A page can make players without end; the first ones are the page's.
+  if (played_.size() >= 64) return;
+  played_.push_back(*m);
+  // Only where the top document declares no game of its own.
+  Browser->EvaluateScript("(function () { try { void n; return true; } catch (e) { return false; } })()",
+                          [this](const ScriptResult& r) {
+                            if (!r.ok() || !r.isBoolean || r.boolean) return;
+                            GameFields f{GameTitle, MovieURL, HasMovie};
+                            ApplyPlayed(f);
+                            GameTitle = f.GameTitle;
+                            MovieURL = f.MovieURL;
+                            HasMovie = f.HasMovie;
+                            NotifyState();
+                          });
+}
+
+void TWebPageEx::DocumentCommitted() {
+  // The players were the last document's; so was a game found by them.
+  played_.clear();
+  if (!fromPlayed_) return;
+  fromPlayed_ = false;
+  GameTitle.clear();
+  MovieURL.clear();
+  HasMovie = false;
+  FlashVars.clear();
+  MovieBase.clear();
 }
 
 TWebBrowser* TWebPageEx::BrowserNewWindow2(const std::string&) {
