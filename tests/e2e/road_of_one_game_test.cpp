@@ -12,6 +12,7 @@
 
 #include "library/GameList.h"
 #include "tests/e2e/FindElement.h"
+#include "tests/e2e/MessageBox.h"
 #include "tests/e2e/ProgramFolder.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/PulseServer.h"
@@ -26,22 +27,6 @@ namespace {
 
 const char* const kTitle = "OrvixRoad";
 const std::string kGame = "星际小游戏";
-
-// Answers the program's message box showing `text` with Return; false when
-// none showed.
-bool AnswerMessage(const ScopedAccessibilityBus& bus, unsigned long mainWindow, const std::string& text) {
-  if (!FindElement(bus, kTitle, ElementBy::Text, text, 60s)) return false;
-  unsigned long box = 0;
-  WaitUntil(
-      [&] {
-        for (unsigned long id : VisibleWindowsNamed(kTitle))
-          if (id != mainWindow && GeometryOf(id).width > 100) box = id;
-        return box != 0;
-      },
-      10s);
-  if (!box) return false;
-  return Run({"xdotool", "windowfocus", "--sync", std::to_string(box), "key", "Return"}).status == 0;
-}
 
 std::vector<std::string> MoviesIn(const fs::path& flash) {
   std::vector<std::string> names;
@@ -127,7 +112,7 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   Screenshot("road-2-progress");
   server.Release("/movie.swf");
   EXPECT_TRUE(progress) << "no progress dialog";
-  ASSERT_TRUE(AnswerMessage(bus, win, "该游戏下载成功！")) << program.Stderr();
+  ASSERT_TRUE(AnswerMessage(bus, kTitle, win, "该游戏下载成功！")) << program.Stderr();
   ASSERT_TRUE(WaitUntil(
       [&] {
         try {
@@ -151,7 +136,7 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   auto collect = FindElement(bus, kTitle, ElementBy::Id, "Collect");
   ASSERT_TRUE(collect);
   ASSERT_TRUE(ClickAt(*collect));
-  ASSERT_TRUE(AnswerMessage(bus, win, "该游戏收藏成功！"));
+  ASSERT_TRUE(AnswerMessage(bus, kTitle, win, "该游戏收藏成功！"));
   ASSERT_TRUE(WaitUntil(
       [&] {
         try {
@@ -167,7 +152,7 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   const std::string favourites = ReadFile(program.data("gamefavorites.xml"));
   std::this_thread::sleep_for(500ms);
   ASSERT_TRUE(ClickAt(*collect));
-  ASSERT_TRUE(AnswerMessage(bus, win, "该游戏已经收藏！"));
+  ASSERT_TRUE(AnswerMessage(bus, kTitle, win, "该游戏已经收藏！"));
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(ReadFile(program.data("gamefavorites.xml")), favourites);
 
