@@ -5,10 +5,11 @@
 // Flash plug-in as pages look for it (plug-in checks, swfobject), the named
 // access `movie` that Ruffle's element lacks, and Ruffle's loader, which
 // fetches Ruffle only once the document holds an <embed> or <object>, so an
-// ad frame without one does not pay for it.
+// ad frame without one does not pay for it. The program's own player page
+// brings its own Ruffle and is left as it is.
 inline const char* const kRuffleLoader = R"JS(
 (function () {
-  if (window.__orvixRuffleLoader) return;
+  if (window.__orvixRuffleLoader || location.protocol === 'orvix:') return;
   Object.defineProperty(window, '__orvixRuffleLoader', { value: true });
   window.RufflePlayer = window.RufflePlayer || {};
   var config = window.RufflePlayer.config || {};

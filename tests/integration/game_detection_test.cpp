@@ -286,3 +286,15 @@ TEST_F(GameDetection, FlashIsThereBeforeThePagesScriptsAndRuffleOnlyWhereAMovieI
   EXPECT_EQ(ask(in("document")), "true");
   EXPECT_EQ(p->MovieURL, "http://127.0.0.1:" + Port() + "/game.swf");
 }
+
+TEST_F(GameDetection, ThePlayerPageIsLeftAsItIs) {
+  TWebPageEx* p = tabs.AddPage("orvix://player/swf.htm?none.swf", true);
+  ASSERT_TRUE(PumpUntil([&] { return p->Browser->ReadyStateComplete(); }));
+  std::optional<std::string> out;
+  // Neither the plug-in of web pages nor their `movie`: it has its own Ruffle.
+  p->Browser->EvaluateScript("[navigator.plugins.namedItem('Shockwave Flash') &&"
+                             " navigator.plugins.namedItem('Shockwave Flash').version, 'movie' in window].join()",
+                             [&](const ScriptResult& r) { out = r.str; });
+  ASSERT_TRUE(PumpUntil([&] { return out.has_value(); }));
+  EXPECT_EQ(*out, ",false");
+}
