@@ -208,6 +208,9 @@ TEST_F(GameDetection, EveryUsualMarkupPlaysAndIsFound) {
                              "' width='300' height='200' %ID%><param name='movie' value='/game.swf'>"
                              "<param name='quality' value='high'><embed name='movie' src='/game.swf' width='300'"
                              " height='200' type='application/x-shockwave-flash'></object>";
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(MakeSwf(1, 2, 3).data()), MakeSwf(1, 2, 3).size());
+  const std::string dataSwf = encoded;
+  g_free(encoded);
   auto with = [](std::string s, const std::string& id) { return s.replace(s.find("%ID%"), 4, id); };
   struct Case {
     const char* what;
@@ -236,6 +239,10 @@ TEST_F(GameDetection, EveryUsualMarkupPlaysAndIsFound) {
       {"the largest of several players", "many", "",
        "<embed src='/m/small.swf' width='40' height='40'><embed src='/game.swf' width='300' height='200'>",
        "many", at + "/game.swf", "", "page"},
+      {"a larger movie of another scheme is never the game", "schemes", "",
+       "<embed src='data:application/x-shockwave-flash;base64," + dataSwf + "' width='400' height='300'>"
+       "<embed src='/m/small.swf' width='40' height='40'>",
+       "schemes", at + "/m/small.swf", "", "page"},
       {"a movie in a frame", "framed game", "", "<iframe src='/framed.html' width='320' height='220'></iframe>",
        "framed game", at + "/game.swf", "", at + "/framed.html"},
   };
@@ -297,4 +304,20 @@ TEST_F(GameDetection, ThePlayerPageIsLeftAsItIs) {
                              [&](const ScriptResult& r) { out = r.str; });
   ASSERT_TRUE(PumpUntil([&] { return out.has_value(); }));
   EXPECT_EQ(*out, ",false");
+}
+
+TEST_F(GameDetection, AGameFoundByItsPlayerOutlivesALateAdFrame) {
+  server.Add("/ad.html", "text/html", "<html><body>ad</body></html>");
+  TWebPageEx* p = Open("", "<embed src='/game.swf' width='200' height='150'>");
+  ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }, std::chrono::seconds(60))) << p->Caption();
+  EXPECT_EQ(p->GameTitle, "t");
+  p->Browser->EvaluateScript("var i = document.createElement('iframe'); i.src = '/ad.html';"
+                             " document.body.append(i); 'ok'");
+  // The frame's navigation start clears the fields; its completion finds
+  // the game again.
+  ASSERT_TRUE(PumpUntil([&] { return !p->HasMovie; }));
+  ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }));
+  EXPECT_EQ(p->GameTitle, "t");
+  EXPECT_EQ(p->Caption(), "t");
+  EXPECT_EQ(p->MovieURL, "http://127.0.0.1:" + Port() + "/game.swf");
 }
