@@ -20,8 +20,7 @@ void ProgramFolder::WriteConfig(const std::string& homePage, const std::string& 
     << "\nReportURL=about:blank\nCheckURL=\n";
 }
 
-void ProgramFolder::Start() {
-  ProcessOptions o;
+void ProgramFolder::Start(ProcessOptions o) {
   o.workingDir = tmp_.str();
   o.stderrFile = (tmp_.path() / "stderr.txt").string();
   o.stdoutFile = (tmp_.path() / "stdout.txt").string();

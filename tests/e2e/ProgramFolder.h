@@ -19,7 +19,9 @@ class ProgramFolder {
   std::filesystem::path data(const std::string& rel = "") const { return tmp_.path() / "Data" / rel; }
   // Writes Data/Config.dat with the given home page and empty update check.
   void WriteConfig(const std::string& homePage, const std::string& softName = "游戏盒子");
-  void Start();
+  // Starts the program in the folder, with `options` (an accessibility bus's,
+  // say) for all but the working folder and output files.
+  void Start(ProcessOptions options = {});
   // Ends the program the way a session end would (SIGTERM), then waits.
   void Stop();
   Process* process() { return proc_.get(); }

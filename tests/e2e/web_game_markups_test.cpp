@@ -3,7 +3,6 @@
 // plays again from the side list.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -88,10 +87,7 @@ TEST(WebGameMarkups, EachPlaysIsKeptAndPlaysAgainFromTheSideList) {
     // Each site in a program of its own, so the tab row shows every tab.
     ProgramFolder program;
     program.WriteConfig(server.Url("/portal" + std::to_string(i) + ".html"), kTitle);
-    ProcessOptions o = bus.Options();
-    o.workingDir = program.dir().string();
-    o.stderrFile = (program.dir() / "stderr.txt").string();
-    Process orvix({(program.dir() / "orvix").string()}, o);
+    program.Start(bus.Options());
     const unsigned long win = WaitForWindow(kTitle, 60s);
     ASSERT_NE(win, 0u) << program.Stderr();
     const WindowGeometry g = GeometryOf(win);
@@ -149,7 +145,6 @@ TEST(WebGameMarkups, EachPlaysIsKeptAndPlaysAgainFromTheSideList) {
     ASSERT_TRUE(showsColour(shot + "-offline", colour));
     EXPECT_TRUE(!fs::exists(program.data("Log.dat")) || ReadFile(program.data("Log.dat")).empty())
         << ReadFile(program.data("Log.dat"));
-    orvix.kill(SIGTERM);
-    EXPECT_TRUE(orvix.wait(20s));
+    program.Stop();
   }
 }
