@@ -150,12 +150,14 @@ inline const char* const kMovieHelper = R"JS(
                                            : t.getAttribute('data') || param(t, 'movie') || param(t, 'src');
     return s ? absolute(s) : '';
   };
+  // Its size as shown, wherever it is scrolled to; no larger than its frame
+  // once the frame has a size.
   var area = function (t) {
     var style = getComputedStyle(t);
     if (style.display === 'none' || style.visibility === 'hidden') return 0;
     var r = t.getBoundingClientRect();
-    var w = Math.min(r.right, innerWidth) - Math.max(r.left, 0);
-    var h = Math.min(r.bottom, innerHeight) - Math.max(r.top, 0);
+    var w = innerWidth > 0 ? Math.min(r.width, innerWidth) : r.width;
+    var h = innerHeight > 0 ? Math.min(r.height, innerHeight) : r.height;
     return w > 0 && h > 0 ? Math.round(w * h) : 0;
   };
   document.addEventListener('loadeddata', function (e) {

@@ -243,6 +243,9 @@ TEST_F(GameDetection, EveryUsualMarkupPlaysAndIsFound) {
        "<embed src='data:application/x-shockwave-flash;base64," + dataSwf + "' width='400' height='300'>"
        "<embed src='/m/small.swf' width='40' height='40'>",
        "schemes", at + "/m/small.swf", "", "page"},
+      {"a game below the fold", "below", "",
+       "<div style='height:3000px'>ads</div><embed src='/game.swf' width='300' height='200'>", "below",
+       at + "/game.swf", "", "page"},
       {"a movie in a frame", "framed game", "", "<iframe src='/framed.html' width='320' height='220'></iframe>",
        "framed game", at + "/game.swf", "", at + "/framed.html"},
   };
@@ -320,4 +323,18 @@ TEST_F(GameDetection, AGameFoundByItsPlayerOutlivesALateAdFrame) {
   EXPECT_EQ(p->GameTitle, "t");
   EXPECT_EQ(p->Caption(), "t");
   EXPECT_EQ(p->MovieURL, "http://127.0.0.1:" + Port() + "/game.swf");
+}
+
+TEST_F(GameDetection, ThePlayersOfALastDocumentAreForgotten) {
+  server.Add("/next.html", "text/html", "<html><head><title>next</title></head><body>no game</body></html>");
+  TWebPageEx* p = Open("", "<embed src='/game.swf' width='200' height='150'>");
+  ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }, std::chrono::seconds(60))) << p->Caption();
+  const int before = notifications[p];
+  p->Browser->Navigate(server.Url("/next.html"));
+  ASSERT_TRUE(PumpUntil([&] { return p->Browser->ReadyStateComplete() && notifications[p] > before; }));
+  PumpFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(p->GameTitle, "");
+  EXPECT_FALSE(p->HasMovie);
+  EXPECT_EQ(p->MovieURL, "");
+  EXPECT_EQ(p->Caption(), "next");
 }
