@@ -21,7 +21,8 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
   Browser->OnCommandStateChange = [this](int c, bool e) { BrowserCommandStateChange(c, e); };
   Browser->OnTitleChange = [this](const std::string& t) { BrowserTitleChange(t); };
   Browser->AddPageScript(kRuffleLoader, true, true);
-  Browser->AddHelperScript(kMovieHelper, true);
+  // From the start too: Ruffle may come while the page still parses.
+  Browser->AddHelperScript(kMovieHelper, true, true);
   // Ruffle loads the movie after the document: look again once it has.
   Browser->OnHelperMessage("orvixMovie", [this](const std::string&) { RunGameSteps(true, false); });
   Browser->OnHelperMessage("orvixPlayer", [this](const std::string& json) { PlayerLoaded(json); });

@@ -123,7 +123,7 @@ inline const char* const kRuffleLoader = R"JS(
 })();
 )JS";
 
-// Program's world, every frame: tells the program of each player whose movie
+// Program's world, every frame, at document start: tells the program of each player whose movie
 // has loaded (Ruffle loads it after the document), with where the movie came
 // from, what the page gave it and how much of the frame it takes; and, in the
 // top frame, when the player that answers for `movie` has loaded. Once per
