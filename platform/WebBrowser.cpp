@@ -413,10 +413,11 @@ void TWebBrowser::CallFunction(const std::string& name, const std::vector<std::s
       p);
 }
 
-void TWebBrowser::AddHelperScript(const std::string& source, bool allFrames) {
+void TWebBrowser::AddHelperScript(const std::string& source, bool allFrames, bool atStart) {
   WebKitUserScript* s = webkit_user_script_new_for_world(
       source.c_str(), allFrames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, kHelperWorld, nullptr, nullptr);
+      atStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, kHelperWorld,
+      nullptr, nullptr);
   webkit_user_content_manager_add_script(content_.get(), s);
   webkit_user_script_unref(s);
 }

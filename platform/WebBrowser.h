@@ -87,8 +87,8 @@ class TWebBrowser {
   void EvaluateInHelperWorld(const std::string& script, ResultFn done = {});
 
   // A helper script of the program, injected into the isolated world of the
-  // top frame or of every frame, at document end.
-  void AddHelperScript(const std::string& source, bool allFrames);
+  // top frame or of every frame, at document end (or start).
+  void AddHelperScript(const std::string& source, bool allFrames, bool atStart = false);
   // A script of the program that page scripts must see (Ruffle's loader),
   // injected into the page's own world at document start or end.
   void AddPageScript(const std::string& source, bool allFrames, bool atStart);

@@ -1,8 +1,32 @@
 #include "tabs/GameDetection.h"
 
 #include <cmath>
+#include <cctype>
 #include <cstdlib>
+#include <string_view>
 #include <fenv.h>
+
+#include "platform/SchemePaths.h"
+
+namespace {
+std::size_t Characters(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+bool ValidUtf8(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned char c = s[i];
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (!len || i + len > s.size() || (len == 2 && c < 0xC2)) return false;
+    for (std::size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
+}
+}  // namespace
 
 double RoundHalfEven(double v) {
   // nearbyint follows the current rounding mode, which is to-nearest-even
@@ -30,7 +54,8 @@ std::optional<std::string> ApplyGameProbe(GameFields& f, const GameProbe& p) {
     case GameProbe::Movie::EmptyPath:
       break;
     case GameProbe::Movie::Measured:
-      if (std::isfinite(p.percent) && RoundHalfEven(p.percent) == 100) {
+      if (std::isfinite(p.percent) && RoundHalfEven(p.percent) == 100 &&
+          Characters("http://" + p.host + p.path) <= kMaxMovieAddress) {
         f.MovieURL = "http://" + p.host + p.path;
         f.HasMovie = true;
       } else {
@@ -47,8 +72,10 @@ std::string GameProbeScript(bool titleSet, bool topDocument, bool readName) {
          "  var r = {};\n"
          "  if (readName) try {\n"
          "    var v = n;\n"
+         "    r.declared = '1';\n"
          "    if (v !== null) r.name = v === undefined ? '' : String(v);\n"
          "  } catch (e) {}\n"
+         "  else try { void n; r.declared = '1'; } catch (e) {}\n"
          "  if (!top) { r.movie = 'frame'; return r; }\n"
          "  if (!(r.name !== undefined ? r.name !== '' : titleSet)) { r.movie = 'notitle'; return r; }\n"
          "  try {\n"
@@ -88,4 +115,70 @@ GameProbe ParseGameProbe(const std::optional<std::string>& name, const std::stri
     p.movie = GameProbe::Movie::Failed;
   }
   return p;
+}
+
+std::optional<PlayedMovie> ParsePlayedMovie(const std::string& json) {
+  if (json.size() < 2 || json.front() != '"' || json.back() != '"') return std::nullopt;
+  const std::string body = json.substr(1, json.size() - 2);
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = body.find(' ', start);
+    auto decoded = PercentDecodeOnce(std::string_view(body).substr(start, end - start));
+    if (!decoded) return std::nullopt;
+    fields.push_back(*decoded);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (fields.size() != 4) return std::nullopt;
+  PlayedMovie m;
+  m.url = fields[0];
+  char* end = nullptr;
+  m.area = std::strtod(fields[1].c_str(), &end);
+  if (fields[1].empty() || !end || *end || !std::isfinite(m.area) || m.area < 0) return std::nullopt;
+  m.flashVars = fields[2];
+  if (IsMovieAddress(fields[3])) m.base = fields[3];
+  return m;
+}
+
+bool IsMovieAddress(const std::string& url) {
+  std::size_t rest;
+  auto starts = [&](const char* scheme) {
+    std::size_t n = std::char_traits<char>::length(scheme);
+    if (url.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    rest = n;
+    return true;
+  };
+  if (!starts("http://") && !starts("https://")) return false;
+  if (rest >= url.size() || url[rest] == '/' || url[rest] == '?' || url[rest] == '#') return false;
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7F) return false;
+  return ValidUtf8(url) && Characters(url) <= kMaxMovieAddress;
+}
+
+const PlayedMovie* ChooseMovie(const std::vector<PlayedMovie>& played) {
+  const PlayedMovie* best = nullptr;
+  for (const auto& m : played)
+    if (m.area > 0 && IsMovieAddress(m.url) && (!best || m.area > best->area)) best = &m;
+  return best;
+}
+
+std::string PlayedGameTitle(const std::string& title, const std::string& url) {
+  if (!title.empty()) return title;
+  std::string path = url.substr(0, url.find_first_of("?#"));
+  std::size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (auto decoded = PercentDecodeOnce(name); decoded && ValidUtf8(*decoded)) name = *decoded;
+  std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name.empty() ? url : name;
+}
+
+std::string ApplyPlayedMovie(GameFields& f, const PlayedMovie& m, const std::string& title) {
+  f.GameTitle = PlayedGameTitle(title, m.url);
+  f.MovieURL = m.url;
+  f.HasMovie = true;
+  return f.GameTitle;
 }

@@ -3,6 +3,7 @@
 // game's name, `f` the movie's path on the host, `movie` the Flash object.
 #include <optional>
 #include <string>
+#include <vector>
 
 // What the page answered at one document completion.
 struct GameProbe {
@@ -18,6 +19,9 @@ struct GameProbe {
   } movie = Movie::Failed;
   std::string host, path;
   double percent = 0;
+  // The top document declares `n`: its own declarations decide, and movies
+  // its players load do not make it a game page of their own.
+  bool declaresName = false;
 };
 
 struct GameFields {
@@ -25,6 +29,9 @@ struct GameFields {
   std::string MovieURL;
   bool HasMovie = false;
 };
+
+// The longest movie address kept, in characters.
+constexpr std::size_t kMaxMovieAddress = 2048;
 
 // Applies the name step, then the movie step. Returns the caption the name
 // step sets (the game title, whole), if it set one.
@@ -39,6 +46,36 @@ double RoundHalfEven(double v);
 // again). Its value is an object of string properties.
 std::string GameProbeScript(bool titleSet, bool topDocument, bool readName = true);
 
-// Reads the script's answer: properties name, movie, host, path, percent.
+// Reads the script's answer: properties name, movie, host, path, percent
+// (and declared, read by the caller).
 GameProbe ParseGameProbe(const std::optional<std::string>& name, const std::string& movie, const std::string& host,
                          const std::string& path, const std::string& percent);
+
+// A movie that a player in the tab, in any frame, has loaded.
+struct PlayedMovie {
+  std::string url;  // absolute, as the player loaded it
+  double area = 0;  // visible pixels in its frame
+  // What the page gave the movie: its FlashVars, and the base address of what
+  // it loads (empty unless an acceptable address).
+  std::string flashVars, base;
+};
+
+// Reads a player's report: the JSON string of four percent-encoded fields
+// separated by spaces (address, area, FlashVars, base).
+std::optional<PlayedMovie> ParsePlayedMovie(const std::string& json);
+
+// Whether a page's movie address may become `MovieURL`: http or https with a
+// host, nothing a parsed address cannot hold, at most kMaxMovieAddress
+// characters. Pages choose these freely.
+bool IsMovieAddress(const std::string& url);
+
+// The largest visible player with an acceptable address (the first of equals),
+// or null.
+const PlayedMovie* ChooseMovie(const std::vector<PlayedMovie>& played);
+
+// The name of a game no page declared: the document's title, else the movie's
+// file name without its extension.
+std::string PlayedGameTitle(const std::string& title, const std::string& url);
+
+// Makes the page a game page of `movie`; returns the caption, the game title.
+std::string ApplyPlayedMovie(GameFields& fields, const PlayedMovie& movie, const std::string& title);

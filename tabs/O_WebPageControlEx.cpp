@@ -39,12 +39,17 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
   Browser->OnNewWindow2 = [this](const std::string& url) { return BrowserNewWindow2(url); };
   Browser->OnCommandStateChange = [this](int c, bool e) { BrowserCommandStateChange(c, e); };
   Browser->OnTitleChange = [this](const std::string& t) { BrowserTitleChange(t); };
-  Browser->AddPageScript(kRuffleLoader, true, false);
-  Browser->AddHelperScript(kMovieHelper, false);
+  Browser->AddPageScript(kRuffleLoader, true, true);
+  // From the start too: Ruffle may come while the page still parses.
+  Browser->AddHelperScript(kMovieHelper, true, true);
   // Ruffle loads the movie after the document: look again once it has.
   Browser->OnHelperMessage("orvixMovie", [this](const std::string&) {
     movieLoadedIn_ = Browser->DocumentCount();
     RunGameSteps(true, false);
+  });
+  Browser->OnHelperMessage("orvixPlayer", [this](const std::string& json) { PlayerLoaded(json); });
+  committed_ = ConnectGuarded<void(WebKitLoadEvent)>(Browser->View(), "load-changed", [this](WebKitLoadEvent e) {
+    if (e == WEBKIT_LOAD_COMMITTED) DocumentCommitted();
   });
 
   close_.set_relief(Gtk::RELIEF_NONE);
@@ -61,6 +66,7 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
 
 TWebPageEx::~TWebPageEx() {
   OnStateChange = nullptr;
+  committed_.disconnect();
   if (Browser) gtk_container_remove(GTK_CONTAINER(gobj()), Browser->Widget());
   Browser.reset();
 }
@@ -75,6 +81,8 @@ void TWebPageEx::BrowserBeforeNavigate2(const std::string& url) {
   GameTitle.clear();
   MovieURL.clear();
   HasMovie = false;
+  FlashVars.clear();
+  MovieBase.clear();
 }
 
 void TWebPageEx::BrowserTitleChange(const std::string& text) {
@@ -105,8 +113,10 @@ void TWebPageEx::RunGameSteps(bool topDocument, bool readName) {
     } else {
       probe.movie = GameProbe::Movie::NoTitle;
     }
+    probe.declaresName = r.ok() && r.has("declared");
     GameFields f{GameTitle, MovieURL, HasMovie};
     if (auto caption = ApplyGameProbe(f, probe)) SetCaption(*caption);
+    if (r.ok() && !probe.declaresName) ApplyPlayed(f);
     GameTitle = f.GameTitle;
     MovieURL = f.MovieURL;
     HasMovie = f.HasMovie;
@@ -115,6 +125,46 @@ void TWebPageEx::RunGameSteps(bool topDocument, bool readName) {
     // movie still has it, so look at it again as after its load.
     if (!topDocument && movieLoadedIn_ != 0 && movieLoadedIn_ == Browser->DocumentCount()) RunGameSteps(true, false);
   });
+}
+
+void TWebPageEx::ApplyPlayed(GameFields& f) {
+  if (const PlayedMovie* m = ChooseMovie(played_)) {
+    SetCaption(ApplyPlayedMovie(f, *m, Browser->Title()));
+    FlashVars = m->flashVars;
+    MovieBase = m->base;
+    fromPlayed_ = true;
+  }
+}
+
+void TWebPageEx::PlayerLoaded(const std::string& json) {
+  auto m = ParsePlayedMovie(json);
+  if (!m || !IsMovieAddress(m->url)) return;
+  // A page can make players without end; the first ones are the page's.
+  if (played_.size() >= 64) return;
+  played_.push_back(*m);
+  // Only where the top document declares no game of its own.
+  Browser->EvaluateScript("(function () { try { void n; return true; } catch (e) { return false; } })()",
+                          [this](const ScriptResult& r) {
+                            if (!r.ok() || !r.isBoolean || r.boolean) return;
+                            GameFields f{GameTitle, MovieURL, HasMovie};
+                            ApplyPlayed(f);
+                            GameTitle = f.GameTitle;
+                            MovieURL = f.MovieURL;
+                            HasMovie = f.HasMovie;
+                            NotifyState();
+                          });
+}
+
+void TWebPageEx::DocumentCommitted() {
+  // The players were the last document's; so was a game found by them.
+  played_.clear();
+  if (!fromPlayed_) return;
+  fromPlayed_ = false;
+  GameTitle.clear();
+  MovieURL.clear();
+  HasMovie = false;
+  FlashVars.clear();
+  MovieBase.clear();
 }
 
 TWebBrowser* TWebPageEx::BrowserNewWindow2(const std::string&) {

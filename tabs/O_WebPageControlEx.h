@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/GuardedCallback.h"
 #include "platform/WebBrowser.h"
+#include "tabs/GameDetection.h"
 
 class TWebPageControlEx;
 
@@ -35,6 +37,9 @@ class TWebPageEx : public Gtk::Box {
   bool HasMovie = false;
   std::string MovieURL;
   std::string GameTitle;
+  // What the page gave the movie of a game found by its player.
+  std::string FlashVars;
+  std::string MovieBase;
   std::function<void(TWebPageEx*)> OnStateChange;
   std::unique_ptr<TWebBrowser> Browser;
 
@@ -53,10 +58,17 @@ class TWebPageEx : public Gtk::Box {
   void NotifyState();
   // The game name step, then the movie step; then the state notification.
   void RunGameSteps(bool topDocument, bool readName);
+  // A page that declares no game is one when a player in it loaded a movie.
+  void ApplyPlayed(GameFields& fields);
+  void PlayerLoaded(const std::string& json);
+  void DocumentCommitted();
 
   TWebPageControlEx& owner_;
   // The top document whose player reported its movie loaded (0: none yet).
   unsigned movieLoadedIn_ = 0;
+  std::vector<PlayedMovie> played_;  // by the players of the top document
+  bool fromPlayed_ = false;          // the game fields came from played_
+  SignalConnection committed_;
   std::string caption_;
   bool showClose_ = true;
   Gtk::Box tab_{Gtk::ORIENTATION_HORIZONTAL};

@@ -85,6 +85,9 @@ class ShellTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([&] { return Viewable(xid()); }));
     TWebBrowser* game = form->pager_games->ActivePage()->Browser.get();
     ASSERT_TRUE(PumpUntil([&] { return game->ReadyStateComplete(); })) << game->LocationURL();
+    // The side pages too: a script run into one still loading is lost with
+    // the document it ran in.
+    ASSERT_TRUE(PumpUntil([&] { return form->wb_top->ReadyStateComplete() && form->wb_left->ReadyStateComplete(); }));
     if (o.trayHost) {
       ASSERT_TRUE(PumpUntil([&] { return tray->Embedded() && TrayIconRect(); }));
     }

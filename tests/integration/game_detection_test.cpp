@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
+#include <fstream>
+#include <regex>
+
 #include "config/ProgramPaths.h"
 #include "platform/WebEngine.h"
 #include "tabs/O_WebPageControlEx.h"
@@ -318,4 +321,157 @@ TEST_F(GameDetection, AStormOfFramesLeavesTheTabRightAndTheWindowAnswering) {
     EXPECT_EQ(p->MovieURL, "http://127.0.0.1:" + Port() + "/game.swf") << c.what;
     tabs.ClosePage(p);
   }
+}
+
+namespace {
+std::string ReadSource(const std::string& rel) {
+  std::ifstream in(std::string(ORVIX_SOURCE_DIR) + "/" + rel, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+const char* const kFlashClassId = "clsid:D27CDB6E-AE6D-11cf-96B8-444553540000";
+}  // namespace
+
+TEST_F(GameDetection, EveryUsualMarkupPlaysAndIsFound) {
+  // The real swfobject 2.2, from the lock file's packages.
+  const std::string swfobject = ReadSource("node_modules/swfobject/index.js");
+  ASSERT_NE(swfobject.find("SWFObject v2.2"), std::string::npos) << "run tools/setup";
+  server.Add("/swfobject.js", "application/javascript", swfobject);
+  server.Add("/m/small.swf", "application/x-shockwave-flash", MakeSwf(0xC0, 0x20, 0x20, 40, 40));
+  server.Add("/m/%E6%B8%B8%E6%88%8F.swf", "application/x-shockwave-flash", MakeSwf(0x20, 0xC0, 0x20));
+  server.Add("/framed.html", "text/html",
+             "<html><body style='margin:0'><embed src='/game.swf' width='300' height='200'></body></html>");
+  const std::string at = "http://127.0.0.1:" + Port();
+  const std::string nested = std::string("<object classid='") + kFlashClassId +
+                             "' width='300' height='200' %ID%><param name='movie' value='/game.swf'>"
+                             "<param name='quality' value='high'><embed name='movie' src='/game.swf' width='300'"
+                             " height='200' type='application/x-shockwave-flash'></object>";
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(MakeSwf(1, 2, 3).data()), MakeSwf(1, 2, 3).size());
+  const std::string dataSwf = encoded;
+  g_free(encoded);
+  auto with = [](std::string s, const std::string& id) { return s.replace(s.find("%ID%"), 4, id); };
+  struct Case {
+    const char* what;
+    std::string title, head, body;
+    std::string gameTitle, movieURL, flashVars;
+    std::string base;  // "page": the page's own address, where a movie's loads go by default
+  } cases[] = {
+      {"swfobject", "swfobject 游戏", "<script src='/swfobject.js'></script><script>"
+       "swfobject.embedSWF('/game.swf', 'slot', '300', '200', '9.0.0', false, {level: '3'});</script>",
+       "<div id='slot'>no Flash Player</div>", "swfobject 游戏", at + "/game.swf", "level=3", "page"},
+      {"a plug-in check in script", "check", "<script>var p = navigator.plugins['Shockwave Flash'];"
+       "var m = navigator.mimeTypes['application/x-shockwave-flash'];"
+       "var v = p && parseInt(p.description.split(' ')[2], 10);"
+       "if (v >= 9 && m.enabledPlugin === p) document.write(\"<embed src='/game.swf?stage=2' width='300'"
+       " height='200'>\"); else document.write('no Flash Player');</script>",
+       "", "check", at + "/game.swf?stage=2", "stage=2", "page"},
+      {"authoring tool markup, n and f", "t", "<script>var n = '作者'; var f = ':" + Port() + "/game.swf';</script>",
+       with(nested, "id='game'"), "作者", at + "/game.swf", "", ""},
+      {"authoring tool markup, the object named movie", "t",
+       "<script>var n = 'O'; var f = ':" + Port() + "/game.swf';</script>", with(nested, "id='movie'"), "O",
+       at + "/game.swf", "", ""},
+      {"authoring tool markup, no n: the file name", "", "", with(nested, ""), "game", at + "/game.swf", "", "page"},
+      {"a bare embed with FlashVars and base", "", "",
+       "<embed src='/m/%E6%B8%B8%E6%88%8F.swf' flashvars='a=1&b=2' base='/assets/' width='300' height='200'>",
+       "游戏", at + "/m/%E6%B8%B8%E6%88%8F.swf", "a=1&b=2", at + "/assets/"},
+      {"the largest of several players", "many", "",
+       "<embed src='/m/small.swf' width='40' height='40'><embed src='/game.swf' width='300' height='200'>",
+       "many", at + "/game.swf", "", "page"},
+      {"a larger movie of another scheme is never the game", "schemes", "",
+       "<embed src='data:application/x-shockwave-flash;base64," + dataSwf + "' width='400' height='300'>"
+       "<embed src='/m/small.swf' width='40' height='40'>",
+       "schemes", at + "/m/small.swf", "", "page"},
+      {"a game below the fold", "below", "",
+       "<div style='height:3000px'>ads</div><embed src='/game.swf' width='300' height='200'>", "below",
+       at + "/game.swf", "", "page"},
+      {"a movie in a frame", "framed game", "", "<iframe src='/framed.html' width='320' height='220'></iframe>",
+       "framed game", at + "/game.swf", "", at + "/framed.html"},
+  };
+  for (auto& c : cases) {
+    static int k = 0;
+    std::string path = "/markup" + std::to_string(++k) + ".html";
+    server.Add(path, "text/html",
+               "<html><head><meta charset='utf-8'><title>" + c.title + "</title>" + c.head + "</head><body>" + c.body +
+                   "</body></html>");
+    TWebPageEx* p = tabs.AddPage(server.Url(path), true);
+    ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }, std::chrono::seconds(60)))
+        << c.what << ": caption " << p->Caption();
+    EXPECT_EQ(p->GameTitle, c.gameTitle) << c.what;
+    EXPECT_EQ(p->Caption(), c.gameTitle) << c.what;
+    EXPECT_EQ(p->MovieURL, c.movieURL) << c.what;
+    EXPECT_EQ(p->FlashVars, c.flashVars) << c.what;
+    EXPECT_EQ(p->MovieBase, c.base == "page" ? server.Url(path) : c.base) << c.what;
+  }
+}
+
+TEST_F(GameDetection, FlashIsThereBeforeThePagesScriptsAndRuffleOnlyWhereAMovieIs) {
+  // Each document notes, in its first script, what a plug-in check sees.
+  const std::string check =
+      "<script>var p = navigator.plugins['Shockwave Flash'], m = navigator.mimeTypes['application/x-shockwave-flash'];"
+      "window.saw = [typeof p, p && p.description, m && m.enabledPlugin === p, m && m.suffixes,"
+      " navigator.plugins.namedItem('Shockwave Flash') === p,"
+      " Array.prototype.some.call(navigator.plugins, function (x) { return x === p; })].join('|');</script>";
+  server.Add("/ad.html", "text/html", "<html><head>" + check + "</head><body>ad</body></html>");
+  TWebPageEx* p = Open("", check + "<iframe src='/ad.html'></iframe>");
+  ASSERT_TRUE(PumpUntil([&] { return p->Browser->ReadyStateComplete(); }));
+  auto ask = [&](const std::string& script) {
+    std::optional<std::string> out;
+    p->Browser->EvaluateScript(script, [&](const ScriptResult& r) { out = r.ok() ? r.str : "error " + *r.error; });
+    PumpUntil([&] { return out.has_value(); });
+    return out.value_or("no answer");
+  };
+  const std::string flash = "object|Shockwave Flash 32.0 r0|true|swf|true|true";
+  const std::string ruffle = "!!%D.querySelector('script[src=\"orvix://ruffle/ruffle.js\"]')";
+  auto in = [&](const std::string& doc) { return std::regex_replace(ruffle, std::regex("%D"), doc); };
+  EXPECT_EQ(ask("window.saw"), flash) << "top document";
+  EXPECT_EQ(ask("frames[0].saw"), flash) << "frame";
+  EXPECT_EQ(ask(in("document")), "false") << "no movie, no Ruffle";
+  EXPECT_EQ(ask(in("frames[0].document")), "false") << "nor in the frame";
+  // Markup written later brings Ruffle, which turns it into a player.
+  ask("var d = document.createElement('div'); d.innerHTML = \"<embed src='/game.swf' width='200' height='150'>\";"
+      " document.body.append(d); 'ok'");
+  ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }, std::chrono::seconds(60))) << p->Caption();
+  EXPECT_EQ(ask(in("document")), "true");
+  EXPECT_EQ(p->MovieURL, "http://127.0.0.1:" + Port() + "/game.swf");
+}
+
+TEST_F(GameDetection, ThePlayerPageIsLeftAsItIs) {
+  TWebPageEx* p = tabs.AddPage("orvix://player/swf.htm?none.swf", true);
+  ASSERT_TRUE(PumpUntil([&] { return p->Browser->ReadyStateComplete(); }));
+  std::optional<std::string> out;
+  // Neither the plug-in of web pages nor their `movie`: it has its own Ruffle.
+  p->Browser->EvaluateScript("[navigator.plugins.namedItem('Shockwave Flash') &&"
+                             " navigator.plugins.namedItem('Shockwave Flash').version, 'movie' in window].join()",
+                             [&](const ScriptResult& r) { out = r.str; });
+  ASSERT_TRUE(PumpUntil([&] { return out.has_value(); }));
+  EXPECT_EQ(*out, ",false");
+}
+
+TEST_F(GameDetection, AGameFoundByItsPlayerOutlivesALateAdFrame) {
+  server.Add("/ad.html", "text/html", "<html><body>ad</body></html>");
+  TWebPageEx* p = Open("", "<embed src='/game.swf' width='200' height='150'>");
+  ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }, std::chrono::seconds(60))) << p->Caption();
+  EXPECT_EQ(p->GameTitle, "t");
+  p->Browser->EvaluateScript("var i = document.createElement('iframe'); i.src = '/ad.html';"
+                             " document.body.append(i); 'ok'");
+  // The frame's navigation start clears the fields; its completion finds
+  // the game again.
+  ASSERT_TRUE(PumpUntil([&] { return !p->HasMovie; }));
+  ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }));
+  EXPECT_EQ(p->GameTitle, "t");
+  EXPECT_EQ(p->Caption(), "t");
+  EXPECT_EQ(p->MovieURL, "http://127.0.0.1:" + Port() + "/game.swf");
+}
+
+TEST_F(GameDetection, ThePlayersOfALastDocumentAreForgotten) {
+  server.Add("/next.html", "text/html", "<html><head><title>next</title></head><body>no game</body></html>");
+  TWebPageEx* p = Open("", "<embed src='/game.swf' width='200' height='150'>");
+  ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }, std::chrono::seconds(60))) << p->Caption();
+  const int before = notifications[p];
+  p->Browser->Navigate(server.Url("/next.html"));
+  ASSERT_TRUE(PumpUntil([&] { return p->Browser->ReadyStateComplete() && notifications[p] > before; }));
+  PumpFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(p->GameTitle, "");
+  EXPECT_FALSE(p->HasMovie);
+  EXPECT_EQ(p->MovieURL, "");
+  EXPECT_EQ(p->Caption(), "next");
 }

@@ -49,3 +49,106 @@ TEST(GameDetection, ParsesTheScriptAnswer) {
   EXPECT_EQ(ParseGameProbe(std::nullopt, "frame", "", "", "").movie, GameProbe::Movie::Frame);
   EXPECT_EQ(ParseGameProbe(std::nullopt, "", "", "", "").movie, GameProbe::Movie::Failed);
 }
+
+TEST(GameDetection, AMovieAddressIsHttpWithAHostAndNotTooLong) {
+  const std::string longest = "http://h/" + std::string(kMaxMovieAddress - 9, 'a');
+  struct Case {
+    std::string url;
+    bool ok;
+  } cases[] = {
+      {"http://127.0.0.1:8080/game.swf", true},
+      {"HTTPS://cdn.example/a/b.swf?x=1#y", true},
+      {"http://h/%E6%B8%B8.swf", true},
+      {longest, true},
+      {longest + "a", false},
+      {"http://h/" + std::string(kMaxMovieAddress - 9, 'a').replace(0, 3, "游"), true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"data:application/x-shockwave-flash;base64,RldT", false},
+      {"orvix://flash/20240101000000.swf", false},
+      {"blob:http://h/1234", false},
+      {"ftp://h/g.swf", false},
+      {"http:///g.swf", false},
+      {"http://", false},
+      {"http://h/a b.swf", false},
+      {"http://h/a\nb.swf", false},
+      {"http://h/\xff.swf", false},
+      {"", false},
+  };
+  for (auto& c : cases) EXPECT_EQ(IsMovieAddress(c.url), c.ok) << c.url;
+}
+
+TEST(GameDetection, ASpecMovieAddressOverTheLimitIsNoMovie) {
+  GameFields f{"G", "", false};
+  const std::string path = "/" + std::string(kMaxMovieAddress, 'p');
+  ApplyGameProbe(f, {std::nullopt, GameProbe::Movie::Measured, "h", path, 100});
+  EXPECT_EQ(f.MovieURL, "");
+  EXPECT_FALSE(f.HasMovie);
+}
+
+TEST(GameDetection, ReadsAPlayersReport) {
+  struct Case {
+    const char* what;
+    std::string json;
+    std::optional<PlayedMovie> out;
+  } cases[] = {
+      {"all four", "\"http%3A%2F%2Fh%2Fg.swf%3Fa%3D1 1200 a%3D1%26b%3D%E6%B8%B8 http%3A%2F%2Fh%2Fassets%2F\"",
+       PlayedMovie{"http://h/g.swf?a=1", 1200, "a=1&b=游", "http://h/assets/"}},
+      {"a base that is no address is dropped", "\"http%3A%2F%2Fh%2Fg.swf 0  javascript%3Ax\"",
+       PlayedMovie{"http://h/g.swf", 0, "", ""}},
+      {"three fields", "\"http%3A%2F%2Fh%2Fg.swf 1 x\"", std::nullopt},
+      {"five fields", "\"a 1 b c d\"", std::nullopt},
+      {"no number", "\"a x b c\"", std::nullopt},
+      {"a negative area", "\"a -1 b c\"", std::nullopt},
+      {"a bad escape", "\"a%G1 1 b c\"", std::nullopt},
+      {"not a string", "{\"url\":1}", std::nullopt},
+  };
+  for (auto& c : cases) {
+    auto m = ParsePlayedMovie(c.json);
+    ASSERT_EQ(m.has_value(), c.out.has_value()) << c.what;
+    if (!m) continue;
+    EXPECT_EQ(m->url, c.out->url) << c.what;
+    EXPECT_EQ(m->area, c.out->area) << c.what;
+    EXPECT_EQ(m->flashVars, c.out->flashVars) << c.what;
+    EXPECT_EQ(m->base, c.out->base) << c.what;
+  }
+}
+
+TEST(GameDetection, ThePlayedMovieIsTheLargestVisibleAcceptableOne) {
+  struct Case {
+    const char* what;
+    std::vector<PlayedMovie> played;
+    std::string chosen;  // empty: none
+  } cases[] = {
+      {"none", {}, ""},
+      {"the largest", {{"http://h/a.swf", 100}, {"http://h/b.swf", 300}, {"http://h/c.swf", 200}}, "http://h/b.swf"},
+      {"the first of equals", {{"http://h/a.swf", 100}, {"http://h/b.swf", 100}}, "http://h/a.swf"},
+      {"a hidden one never", {{"http://h/a.swf", 0}}, ""},
+      {"a larger one of another scheme never",
+       {{"data:application/x-shockwave-flash,x", 900}, {"orvix://flash/x.swf", 800}, {"http://h/s.swf", 1}},
+       "http://h/s.swf"},
+  };
+  for (auto& c : cases) {
+    const PlayedMovie* m = ChooseMovie(c.played);
+    EXPECT_EQ(m ? m->url : std::string(), c.chosen) << c.what;
+  }
+}
+
+TEST(GameDetection, AGameNoPageNamedIsCalledAfterItsPageOrMovie) {
+  struct Case {
+    std::string title, url, name;
+  } cases[] = {
+      {"小游戏 - 站点", "http://h/g.swf", "小游戏 - 站点"},
+      {"", "http://h/games/space.war.swf?level=2#x", "space.war"},
+      {"", "http://h/m/%E6%B8%B8%E6%88%8F.swf", "游戏"},
+      {"", "http://h/m/%FF.swf", "%FF"},
+      {"", "http://h/m/.swf", ".swf"},
+      {"", "http://h/", "http://h/"},
+  };
+  for (auto& c : cases) EXPECT_EQ(PlayedGameTitle(c.title, c.url), c.name) << c.url;
+  GameFields f{"", "", false};
+  EXPECT_EQ(ApplyPlayedMovie(f, {"http://h/g.swf", 10, "a=1", ""}, ""), "g");
+  EXPECT_EQ(f.GameTitle, "g");
+  EXPECT_EQ(f.MovieURL, "http://h/g.swf");
+  EXPECT_TRUE(f.HasMovie);
+}
