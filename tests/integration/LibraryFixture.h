@@ -16,6 +16,7 @@
 #include <gtkmm/messagedialog.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -223,6 +224,17 @@ class LibraryTest : public ::testing::Test {
       auto* dialog = dynamic_cast<Gtk::Dialog*>(w);
       if (!dialog || !dialog->get_mapped()) continue;
       if (auto* box = dynamic_cast<Gtk::MessageDialog*>(dialog)) {
+        // Judged once GTK has settled where it goes: a loaded machine may map
+        // the box before its last size and position are applied.
+        std::array<int, 4> placed{};
+        box->get_position(placed[0], placed[1]);
+        box->get_size(placed[2], placed[3]);
+        auto seen = placed_.find(box);
+        if (seen == placed_.end() || seen->second != placed) {
+          placed_[box] = placed;
+          continue;
+        }
+        placed_.erase(seen);
         boxes.push_back(Describe(*box));
         box->response(Gtk::RESPONSE_OK);
         continue;
@@ -235,6 +247,8 @@ class LibraryTest : public ::testing::Test {
     }
     return true;
   }
+
+  std::map<Gtk::Window*, std::array<int, 4>> placed_;  // message boxes seen, where GTK put them
 
   ShownBox Describe(Gtk::MessageDialog& box) {
     ShownBox b;
