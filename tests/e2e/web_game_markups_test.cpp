@@ -65,7 +65,15 @@ TEST(WebGameMarkups, EachPlaysIsKeptAndPlaysAgainFromTheSideList) {
        0xA0},
       {"a bare embed", "bare.swf", "裸嵌入游戏", "",
        "<embed src='/bare.swf' width='100%' height='100%'>", "裸嵌入游戏", 0xC0, 0xA0, 0x20},
+      // The page is 127.0.0.1's; the frame holding the movie is another origin's.
+      {"a game inside a frame of another origin", "framed.swf", "框架游戏", "",
+       "<iframe src='http://localhost:" + port +
+           "/frame.html' style='display:block; border:0; width:100%; height:100%'></iframe>",
+       "框架游戏", 0x20, 0xA0, 0xA0},
   };
+  server.Add("/frame.html", "text/html",
+             std::string("<html><head><meta charset='utf-8'>") + kFill +
+                 "</head><body><embed src='/framed.swf' width='100%' height='100%'></body></html>");
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     server.Add("/" + c.movie, "application/x-shockwave-flash", MakeSwf(c.r, c.g, c.b, 400, 300));
@@ -112,6 +120,12 @@ TEST(WebGameMarkups, EachPlaysIsKeptAndPlaysAgainFromTheSideList) {
     ASSERT_TRUE(download) << "下载 never lit";
     ASSERT_TRUE(ClickAt(*download));
     ASSERT_TRUE(AnswerMessageBox(bus, kTitle, win, "该游戏下载成功！")) << program.Stderr();
+    // The download asked where the player had loaded the movie from, as the
+    // game page itself.
+    const auto asked = server.Requests("/" + c.movie);
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked.back().Header("Host"), asked.front().Header("Host"));
+    EXPECT_EQ(asked.back().Header("Referer"), server.Url("/page" + std::to_string(i) + ".html"));
     std::optional<std::string> file;
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -146,4 +160,7 @@ TEST(WebGameMarkups, EachPlaysIsKeptAndPlaysAgainFromTheSideList) {
         << ReadFile(program.data("Log.dat"));
     program.Stop();
   }
+  const auto framed = server.Requests("/framed.swf");
+  ASSERT_FALSE(framed.empty());
+  EXPECT_EQ(framed.front().Header("Host"), "localhost:" + port) << "the movie's frame was not of another origin";
 }
