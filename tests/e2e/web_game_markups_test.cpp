@@ -99,17 +99,11 @@ TEST(WebGameMarkups, EachPlaysIsKeptAndPlaysAgainFromTheSideList) {
     ASSERT_NE(win, 0u) << program.Stderr();
     const WindowGeometry g = GeometryOf(win);
     auto showsColour = [&](const std::string& shotName, const std::string& colour) {
-      std::string shot;
-      bool shown = WaitUntil(
-          [&] {
-            shot = Screenshot(shotName);
-            return PixelAt(shot, g.x + 500, g.y + 250) == colour;
-          },
-          60s);
-      if (!shown) ADD_FAILURE() << shotName << " shows " << PixelAt(shot, g.x + 500, g.y + 250) << ", not " << colour;
+      std::string seen;
+      const bool shown = GameAreaShows(win, colour, shotName, &seen);
+      if (!shown) ADD_FAILURE() << shotName << " shows " << seen << ", not " << colour;
       return shown;
     };
-    auto inSideList = [&](const std::optional<ScreenPoint>& p) { return p && p->x < g.x + 170; };
 
     auto link = FindElement(bus, kTitle, ElementBy::Text, "开始游戏", 60s);
     ASSERT_TRUE(link) << program.Stderr();
@@ -147,13 +141,8 @@ TEST(WebGameMarkups, EachPlaysIsKeptAndPlaysAgainFromTheSideList) {
     ASSERT_TRUE(home);
     ASSERT_TRUE(ClickAt(*home));
     ASSERT_TRUE(WaitUntil([&] { return PixelAt(Screenshot(shot + "-portal"), g.x + 500, g.y + 250) != colour; }, 30s));
-    std::optional<ScreenPoint> entry;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          entry = FindElement(bus, kTitle, ElementBy::Text, c.game, 2s);
-          return inSideList(entry);
-        },
-        30s));
+    auto entry = SideListEntry(bus, kTitle, win, c.game);
+    ASSERT_TRUE(entry) << "the side list does not show " << c.game;
     ASSERT_TRUE(ClickAt(*entry));
     ASSERT_TRUE(showsColour(shot + "-offline", colour));
     EXPECT_TRUE(!fs::exists(program.data("Log.dat")) || ReadFile(program.data("Log.dat")).empty())
