@@ -95,8 +95,10 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   // 2. Once Ruffle has the movie, the live download button shows; clicking it
   // downloads the movie and lists the game.
   auto download = FindElement(bus, kTitle, ElementBy::Id, "Down_active_click", 90s);
-  ASSERT_TRUE(download) << "the download button never came alive";
   Screenshot("road-2-game");
+  ASSERT_TRUE(download) << "the download button never came alive; movie asked "
+                        << server.Requests("/movie.swf").size() << " times\n"
+                        << program.Stderr();
   // The movie's second fetch (the download) is held back half-way, so that
   // the progress dialog stays up until it is let go.
   server.Hold("/movie.swf", movie.size() / 2);
