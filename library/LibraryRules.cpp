@@ -80,13 +80,15 @@ void FlushFolder(const std::string& folder) {
 }  // namespace
 
 std::string StoreWithoutReplacing(const std::string& source, const std::string& folder,
-                                  std::string_view stamp, std::string_view extension) {
+                                  std::string_view stamp, std::string_view extension,
+                                  const std::function<bool(const std::string& name)>& taken) {
   FlushFile(source);
   std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   // Far more than a second's worth of downloads.
   constexpr unsigned kMaxNumber = 100000;
   for (unsigned n = 0; n <= kMaxNumber; ++n) {
     std::string name = NumberedFileName(stamp, extension, n);
+    if (taken && taken(name)) continue;
     std::string target = dir + name;
     if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
       FlushFolder(dir);
