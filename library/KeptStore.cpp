@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "library/KeptGame.h"
 #include "library/LibraryRules.h"
@@ -132,13 +133,17 @@ std::string StoreFetchedGame(const FetchedGame& game, const std::string& folder,
 }
 
 void RemoveKeptGame(const std::string& folder, std::string_view movieName) {
-  for (const std::string& name : KeptNamesOf(movieName)) {
+  const std::vector<std::string> names = KeptNamesOf(movieName);
+  for (const std::string& name : names) {
     const fs::path path = fs::path(folder) / name;
     std::error_code ec;
-    // A link goes as a link; remove_all never follows one.
-    if (fs::symlink_status(path, ec).type() == fs::file_type::directory)
-      fs::remove_all(path, ec);
-    else
+    // A link goes as a link; remove_all never follows one. Only the game's
+    // folder of files is a folder: an entry naming one removes no folder.
+    const bool folderOfFiles = name == KeptFolderName(KeptStamp(movieName).value_or(""));
+    if (fs::symlink_status(path, ec).type() == fs::file_type::directory) {
+      if (folderOfFiles && name != movieName) fs::remove_all(path, ec);
+    } else {
       fs::remove(path, ec);
+    }
   }
 }

@@ -134,6 +134,10 @@ std::string TransferProgressText(std::uint64_t received, std::uint64_t total) {
   return text + " / " + SizeText(total) + "（" + std::to_string(percent) + "%）";
 }
 
+std::string TransferCountText(std::size_t current, std::size_t total) {
+  return "第 " + std::to_string(current) + "/" + std::to_string(total) + " 个文件";
+}
+
 namespace {
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;

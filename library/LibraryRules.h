@@ -54,3 +54,6 @@ std::string DownloadReferer(std::string_view pageUrl, std::string_view movieUrl)
 // What the download's progress dialog says: the bytes received and, when the
 // size is known (`total` > 0), that size and the percentage.
 std::string TransferProgressText(std::uint64_t received, std::uint64_t total);
+
+// Which of a game's files the progress dialog is at: "第 3/200 个文件".
+std::string TransferCountText(std::size_t current, std::size_t total);

@@ -124,6 +124,13 @@ TEST(KeptStore, RemovalTakesTheEntrysOwnNamesOnlyWhateverTheMetadataSays) {
   EXPECT_EQ(ReadFile(root / "Data/gamelocal.xml"), "<games></games>");
   EXPECT_EQ(ReadFile(outside / "precious"), "precious");
 
+  // An entry naming a folder removes no folder.
+  fs::create_directories(flash / "20240303000000.files");
+  WriteFile(flash / "20240303000000.files/0000-a", "a");
+  RemoveKeptGame(folder, "20240303000000.files");
+  EXPECT_EQ(ReadFile(flash / "20240303000000.files/0000-a"), "a");
+  fs::remove_all(flash / "20240303000000.files");
+
   // A list entry that is no stamp removes its movie alone.
   WriteFile(flash / "mine.swf", "mine");
   RemoveKeptGame(folder, "mine.swf");
