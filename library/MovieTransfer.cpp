@@ -221,6 +221,10 @@ DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem
           fail({DownloadFailure::ErrorStatus, status});
         } else if (s.ended) {
           webkit_policy_decision_ignore(d);
+        } else if (static_cast<guint64>(std::max<gint64>(webkit_uri_response_get_content_length(r), 0)) > room) {
+          // Announced beyond what the game may still take: never begun.
+          webkit_policy_decision_ignore(d);
+          fail({DownloadFailure::TooLarge});
         } else {
           s.converted = true;
           webkit_policy_decision_download(d);
@@ -277,8 +281,9 @@ DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem
     signals.push_back(ConnectGuarded<void(guint64)>(d, "received-data", [&, d](guint64) {
       guint64 received = webkit_download_get_received_data_length(d);
       if (received > room) {
+        // Cancelled once the dialog's loop has ended, outside the engine's
+        // own signal.
         fail({DownloadFailure::TooLarge});
-        webkit_download_cancel(d);
         return;
       }
       bytes.set_text(TransferProgressText(received, s.total));
