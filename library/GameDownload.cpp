@@ -78,18 +78,17 @@ StoredGame FetchGame(const GameSnapshot& game, const std::string& flashFolder, s
   const KeptPlan plan = PlanKeptFiles(game.movieUrl, game.files);
   if (plan.tooMany) return {{DownloadFailure::TooManyFiles}, ""};
   TMovieTransfer transfer(flashFolder);
-  std::vector<TransferItem> items{{game.movieUrl, transfer.Folder() + "movie"}};
+  std::vector<TransferItem> items{{game.movieUrl, game.referer, transfer.Folder() + "movie"}};
   KeptGame kept{game.page, game.movieUrl, game.base, game.flashVars, {}, game.saves};
   const std::string files = plan.urls.empty() ? "" : transfer.Folder() + "files";
   for (std::size_t i = 0; i < plan.urls.size(); ++i) {
     kept.files.push_back({plan.urls[i], KeptFileName(i, plan.urls[i]), 0, "", ""});
-    items.push_back({plan.urls[i], files + "/" + kept.files.back().name});
+    items.push_back({plan.urls[i], DownloadReferer(game.page, plan.urls[i]), files + "/" + kept.files.back().name});
   }
   if (!files.empty() && transfer.Ready() && mkdir(files.c_str(), 0700) != 0)
     return {{WriteFailure(errno)}, ""};
 
-  DownloadOutcome outcome = transfer.Run(game.view.lock().get(), items, game.referer, game.title, owner,
-                                         kKeptMaxBytes);
+  DownloadOutcome outcome = transfer.Run(game.view.lock().get(), items, game.title, owner, kKeptMaxBytes);
   if (outcome.failure != DownloadFailure::None) return {outcome, ""};
   for (std::size_t i = 0; i < kept.files.size(); ++i) {
     KeptFile& f = kept.files[i];

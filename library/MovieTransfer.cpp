@@ -108,8 +108,7 @@ struct TMovieTransfer::Dialog {
 };
 
 DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::vector<TransferItem>& items,
-                                    const std::string& referer, const std::string& title, Gtk::Window* owner,
-                                    std::uint64_t byteLimit) {
+                                    const std::string& title, Gtk::Window* owner, std::uint64_t byteLimit) {
   for (const TransferItem& item : items)
     if (!IsWebAddress(item.url.c_str())) return {DownloadFailure::NotWebAddress};
   if (items.empty()) return {DownloadFailure::NotWebAddress};
@@ -155,7 +154,7 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::vector<Trans
     }
     TransferredFile got;
     DownloadOutcome outcome =
-        Fetch(fetcher.get(), items[i], referer, byteLimit - std::min(used, byteLimit), parts, got);
+        Fetch(fetcher.get(), items[i], byteLimit - std::min(used, byteLimit), parts, got);
     if (outcome.failure != DownloadFailure::None) {
       dialog.hide();
       return outcome;
@@ -168,9 +167,9 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::vector<Trans
   return {};
 }
 
-DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem& item,
-                                      const std::string& referer, std::uint64_t room, Dialog& parts,
-                                      TransferredFile& got) {
+DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem& item, std::uint64_t room,
+                                      Dialog& parts, TransferredFile& got) {
+  const std::string& referer = item.referer;
   Gtk::Dialog& dialog = parts.dialog;
   Gtk::ProgressBar& bar = parts.bar;
   Gtk::Label& bytes = parts.bytes;

@@ -243,9 +243,9 @@ TEST_F(KeptGameTest, AGameBeyondItsByteBoundIsStopped) {
     SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.limit));
     TMovieTransfer transfer(Data("Flash").string());
     ASSERT_TRUE(transfer.Ready());
-    std::vector<TransferItem> items{{Active()->MovieURL, transfer.Folder() + "movie"},
-                                    {Server().Url(c.file), transfer.Folder() + "file"}};
-    DownloadOutcome outcome = transfer.Run(Active()->Browser->View(), items, "", "太大", form.get(), c.limit);
+    std::vector<TransferItem> items{{Active()->MovieURL, "", transfer.Folder() + "movie"},
+                                    {Server().Url(c.file), "", transfer.Folder() + "file"}};
+    DownloadOutcome outcome = transfer.Run(Active()->Browser->View(), items, "太大", form.get(), c.limit);
     EXPECT_EQ(outcome.failure, c.failure);
     if (c.failure == DownloadFailure::None) {
       ASSERT_EQ(transfer.Files().size(), 2u);
