@@ -240,10 +240,13 @@ DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem
         return TRUE;
       }));
   signals.push_back(ConnectGuarded<gboolean(WebKitLoadEvent, gchar*, GError*)>(
-      fetcher, "load-failed", [&](WebKitLoadEvent, gchar* uri, GError*) -> gboolean {
+      fetcher, "load-failed", [&](WebKitLoadEvent, gchar* uri, GError* error) -> gboolean {
         // A load that became the download ends as interrupted; the download
-        // goes on.
-        if (s.converted) return TRUE;
+        // goes on. The load of the file before, in the same view, may tell
+        // so only now.
+        if (s.converted || g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                           WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+          return TRUE;
         if (s.cancelled)
           end();
         else if (!IsWebAddress(uri))
@@ -264,15 +267,14 @@ DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem
       }
       s.total = webkit_uri_response_get_content_length(r);
       s.encoded = IsContentEncoded(r);
-      if (s.total > room) {
-        fail({DownloadFailure::TooLarge});
-        webkit_download_cancel(d);
-        return TRUE;
-      }
       got.type = ContentTypeOf(r);
       webkit_download_set_allow_overwrite(d, FALSE);
       webkit_download_set_destination(d, destination.c_str());
       s.destined = true;
+      // Beyond what the game may still take: cancelled once the dialog's
+      // loop has ended (the engine does not take a cancel from within this
+      // signal well).
+      if (s.total > room) fail({DownloadFailure::TooLarge});
       // Connected: the size is known before the first data arrives.
       bytes.set_text(TransferProgressText(webkit_download_get_received_data_length(d), s.total));
       return TRUE;
