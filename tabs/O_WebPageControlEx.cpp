@@ -80,9 +80,15 @@ void TWebPageEx::BrowserBeforeNavigate2(const std::string& url) {
   SetCaption(NavigationCaption(url));
   GameTitle.clear();
   MovieURL.clear();
+  MovieFiles.clear();
   HasMovie = false;
   FlashVars.clear();
   MovieBase.clear();
+}
+
+void TWebPageEx::ReadSaves(std::function<void(std::map<std::string, std::string>)> done) {
+  // No saves are read yet.
+  done({});
 }
 
 void TWebPageEx::BrowserTitleChange(const std::string& text) {
@@ -162,6 +168,7 @@ void TWebPageEx::DocumentCommitted() {
   fromPlayed_ = false;
   GameTitle.clear();
   MovieURL.clear();
+  MovieFiles.clear();
   HasMovie = false;
   FlashVars.clear();
   MovieBase.clear();

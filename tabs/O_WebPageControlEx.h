@@ -6,6 +6,7 @@
 #include <gtkmm/notebook.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ class TWebPageEx : public Gtk::Box {
   // What the page gave the movie of a game found by its player.
   std::string FlashVars;
   std::string MovieBase;
+  // Web addresses the game's movie asked for besides itself, in the order
+  // first asked, each once; reset with MovieURL.
+  std::vector<std::string> MovieFiles;
+  // The localStorage entries that keep the movie's saves, given once on the
+  // UI thread (empty when there are none).
+  void ReadSaves(std::function<void(std::map<std::string, std::string>)> done);
   std::function<void(TWebPageEx*)> OnStateChange;
   std::unique_ptr<TWebBrowser> Browser;
 
