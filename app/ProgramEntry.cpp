@@ -1,15 +1,24 @@
 #include "app/ProgramEntry.h"
 
 #include <gtk/gtk.h>
+#include <gtkmm/application.h>
 #include <gtkmm/main.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/ApplicationId.h"
 #include "app/ApplicationTitle.h"
+#include "app/CommandLine.h"
 #include "app/DataRootLock.h"
+#include "app/DesktopOpen.h"
 #include "app/F_MainForm.h"
 #include "app/MessageFilter.h"
+#include "app/TrayIcon.h"
 #include "update/F_UpdateHint.h"
 #include "update/T_UpdateInfoThread.h"
 #include "config/ProgramPaths.h"
@@ -17,6 +26,7 @@
 #include "library/Leftovers.h"
 #include "platform/ErrorDialog.h"
 #include "platform/ExceptionHandler.h"
+#include "platform/GuardedCallback.h"
 #include "platform/UiThread.h"
 
 TConfig* Config = nullptr;
@@ -25,26 +35,106 @@ namespace {
 // The application title until the main window gives it SoftName; a failure
 // before that window shows it too.
 const char kProgramTitle[] = "Tamsu游戏盒";
+
+// The data root as one name for every way of writing it.
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  std::string r = real ? real : path;
+  free(real);
+  return r;
+}
+
+std::string CurrentFolder() {
+  char* cwd = getcwd(nullptr, 0);
+  std::string r = cwd ? cwd : "/";
+  free(cwd);
+  return r;
+}
+
+// What a later start hands over, on the application's command line after
+// "--" (which GApplication leaves alone).
+std::vector<std::string> HandedOver(GApplicationCommandLine* cl) {
+  int n = 0;
+  gchar** argv = g_application_command_line_get_arguments(cl, &n);
+  std::vector<std::string> given;
+  for (int i = 1; i < n; ++i)
+    if (i > 1 || std::string(argv[i]) != "--") given.emplace_back(argv[i]);
+  g_strfreev(argv);
+  return given;
+}
+
+// A later start of the program on this data root: its arguments open here,
+// the window shows, and the starter ends with 0, or 1 when any was refused.
+int OnLaterStart(GApplication*, GApplicationCommandLine* cl, gpointer) {
+  return Guarded(
+      [cl] {
+        if (!MainForm) return 1;
+        const gchar* cwd = g_application_command_line_get_cwd(cl);
+        int refused = OpenGiven(*MainForm, HandedOver(cl), cwd ? cwd : "/", [cl](const std::string& line) {
+          g_application_command_line_printerr(cl, "%s\n", line.c_str());
+        });
+        ShowMainWindow();
+        return refused ? 1 : 0;
+      },
+      1);
+}
 }  // namespace
 
-int RunProgram() {
-  // 1. The application object. No command line is read: GTK sees only the
-  // program name.
-  int argc = 1;
+int RunProgram(int argc, char** argv) {
+  // The command line: --help and --version need neither display nor data.
+  const CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (commandLine.action) {
+    case CommandLine::Action::Help:
+      std::fputs(UsageText().c_str(), stdout);
+      return 0;
+    case CommandLine::Action::Version:
+      std::fputs(VersionText(GetFileVersionText(ProgramFile())).c_str(), stdout);
+      return 0;
+    case CommandLine::Action::UsageError:
+      std::fprintf(stderr, "orvix: %s\n请用“orvix --help”查看用法。\n", commandLine.error.c_str());
+      return 2;
+    case CommandLine::Action::Run:
+      break;
+  }
+
+  // 1. The application object. GTK sees only the program name.
+  int gtkArgc = 1;
   char name[] = "orvix";
   char* args[] = {name, nullptr};
-  char** argv = args;
+  char** gtkArgv = args;
   InitUiThread();
-  const bool haveDisplay = gtk_init_check(&argc, &argv);
+  const bool haveDisplay = gtk_init_check(&gtkArgc, &gtkArgv);
   // gtkmm's wrappers (windows, dialogs) need their type tables set up; GTK
   // itself was initialised just above.
   if (haveDisplay) Gtk::Main::init_gtkmm_internals();
   // Exceptions escaping gtkmm slots are logged and the loop goes on.
   InstallExceptionHandler();
 
-  // One program per data root, before anything there is read or written;
-  // what an interrupted run left there can then be nobody else's.
+  // One program per data root, before anything there is read or written.
+  // With a session bus the first start is the application's primary
+  // instance and a later one hands its arguments over and ends; without a
+  // bus every start is primary and the lock below keeps the second out.
   const std::string dataRoot = UserDataPath("");
+  Glib::RefPtr<Gtk::Application> application;
+  if (haveDisplay) {
+    application = Gtk::Application::create(ApplicationIdFor(RealPath(dataRoot)),
+                                           Gio::APPLICATION_HANDLES_COMMAND_LINE);
+    try {
+      application->register_application();
+    } catch (const Glib::Error&) {
+      // No bus to register on: the lock decides.
+    }
+    if (application->is_registered() && application->is_remote()) {
+      std::vector<std::string> handed = {argv[0], "--"};
+      handed.insert(handed.end(), commandLine.operands.begin(), commandLine.operands.end());
+      std::vector<char*> handedArgv;
+      for (std::string& a : handed) handedArgv.push_back(a.data());
+      handedArgv.push_back(nullptr);
+      return g_application_run(G_APPLICATION(application->gobj()), static_cast<int>(handed.size()),
+                               handedArgv.data());
+    }
+  }
+  // What an interrupted run left in the data root can then be nobody else's.
   TDataRootLock lock(dataRoot);
   if (lock.GetState() == TDataRootLock::State::Taken) {
     const std::string message = DataRootTakenMessage(dataRoot);
@@ -88,6 +178,11 @@ int RunProgram() {
   };
   InstallMessageFilter();
   mainForm->show();
+  // Later starts hand their arguments over; this start's open now.
+  if (application)
+    g_signal_connect(application->gobj(), "command-line", G_CALLBACK(OnLaterStart), nullptr);
+  OpenGiven(*mainForm, commandLine.operands, CurrentFolder(),
+            [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
 
   // 5. The hint window of the start: never shown, gone after 10 s.
   UpdateHintForm = new TUpdateHintForm;

@@ -8,7 +8,9 @@
 #include "app/F_MainForm.h"
 #include "app/MessageBox.h"
 #include "app/MessageFilter.h"
+#include "app/OpenTarget.h"
 #include "library/DownloadFailure.h"
+#include "library/MovieCopy.h"
 #include "library/MovieTransfer.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
@@ -238,6 +240,7 @@ void TGameLibrary::Download() {
   if (running_ || !form_.pager_games) return;
   TWebPageEx* page = form_.pager_games->ActivePage();
   if (!page || !page->Browser) return;
+  if (page->ShowsOpenedFile()) return KeepOpenedMovie(page->OpenedFile, page->OpenedFacts);
   // What the operation needs, taken now: the page may navigate while the
   // movie is on its way.
   const std::string title = page->GameTitle;
@@ -288,6 +291,37 @@ void TGameLibrary::Download() {
     return;
   }
   list->Append(title, name);
+  if (!SaveOrSay(*list)) return;
+  movie.Keep();
+  ReloadList(std::string(kLocalList));
+  ShowMessageBox("该游戏下载成功！", &form_);
+}
+
+void TGameLibrary::KeepOpenedMovie(const std::string& path, const MovieFileFacts& facts) {
+  Running running(running_);
+  const std::string title = MovieFileTitle(path);
+  // The file was judged a SWF movie by its signature, whatever its name.
+  const std::string stamp = DownloadStamp(clock_()), extension = ".swf";
+  std::optional<TGameList> list = OpenQuietly(kLocalList);
+  if (!list) return;
+  if (list->FindTitle(title)) {
+    ShowMessageBox("该游戏已经下载！", &form_);
+    return;
+  }
+  list->CheckStorable(title, NumberedFileName(stamp, extension, 0));
+  // Nothing waits between reading the list and saving it: no other change
+  // can come in between.
+  MovieCopyResult copy = CopyMovieInto(path, facts, flash_, stamp, extension);
+  if (copy.readError) {
+    ShowMessageBox("无法读取文件“" + path + "”，它可能已被移动或更改。游戏没有下载。", &form_);
+    return;
+  }
+  if (copy.writeError) {
+    ShowMessageBox(DownloadFailedText(title, {WriteFailure(copy.writeError)}), &form_);
+    return;
+  }
+  FetchedMovie movie(flash_ + copy.name);
+  list->Append(title, copy.name);
   if (!SaveOrSay(*list)) return;
   movie.Keep();
   ReloadList(std::string(kLocalList));

@@ -25,6 +25,7 @@
 #include "config/ProgramPaths.h"
 #include "library/GameList.h"
 #include "library/LibraryRules.h"
+#include "platform/MovieFile.h"
 
 class TMainForm;
 
@@ -43,6 +44,9 @@ class TGameLibrary {
   void Collect();
   // Downloads the active tab's movie and lists it as a downloaded game.
   void Download();
+  // Keeps a movie the user opened from disk (the active tab's) as a
+  // downloaded game titled after its file.
+  void KeepOpenedMovie(const std::string& path, const MovieFileFacts& facts);
   // Opens the downloaded game titled ClickedGame in a new tab.
   void PlayLocalGame();
   // An event of the side list's view from the application's event filter;

@@ -8,11 +8,13 @@
 #include <utility>
 #include <vector>
 
-enum class OrvixHost { Data, Ruffle, Player, Flash };
+enum class OrvixHost { Data, Ruffle, Player, Flash, Local, Start };
 
 // Folder a resource is read from. The lists are the user's files and may lie
 // apart from the shipped pages (an installed program).
-enum class OrvixFolder { Data, Lists, Ruffle, Player, Flash };
+// Local (a movie opened from disk, found by its token) and Start (the start
+// page) are served by platform/DesktopHosts.
+enum class OrvixFolder { Data, Lists, Ruffle, Player, Flash, Local, Start };
 
 struct OrvixResource {
   OrvixHost host = OrvixHost::Data;
@@ -44,6 +46,9 @@ struct OrvixRequester {
   std::string_view origin;
   std::string_view viewUri;
 };
+
+// A token of orvix://local/: 32 lower-case hexadecimal digits.
+bool IsLocalMovieToken(std::string_view token);
 
 // Whether `who` may read `r`. Movies go only to the player page, asking from
 // its own origin in a view whose top document it is: to any other page an

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/GuardedCallback.h"
+#include "platform/MovieFile.h"
 #include "platform/WebBrowser.h"
 #include "tabs/GameDetection.h"
 
@@ -40,6 +41,13 @@ class TWebPageEx : public Gtk::Box {
   // What the page gave the movie of a game found by its player.
   std::string FlashVars;
   std::string MovieBase;
+  // A movie the user opened from disk: its file and the player address that
+  // shows it in this tab.
+  std::string OpenedFile, OpenedAddress;
+  MovieFileFacts OpenedFacts;
+  bool ShowsOpenedFile() const {
+    return !OpenedFile.empty() && Browser && Browser->LocationURL() == OpenedAddress;
+  }
   std::function<void(TWebPageEx*)> OnStateChange;
   std::unique_ptr<TWebBrowser> Browser;
 
