@@ -51,6 +51,16 @@ std::string CurrentFolder() {
   return r;
 }
 
+// Whether a session bus is there to be found. Without its address or the
+// user's bus socket GDBus would start a bus of its own for the display
+// (dbus-launch), which nobody ends.
+bool SessionBusKnown() {
+  const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return true;
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  return runtime && *runtime && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0;
+}
+
 // What a later start hands over, on the application's command line after
 // "--" (which GApplication leaves alone).
 std::vector<std::string> HandedOver(GApplicationCommandLine* cl) {
@@ -116,7 +126,7 @@ int RunProgram(int argc, char** argv) {
   // bus every start is primary and the lock below keeps the second out.
   const std::string dataRoot = UserDataPath("");
   Glib::RefPtr<Gtk::Application> application;
-  if (haveDisplay) {
+  if (haveDisplay && SessionBusKnown()) {
     application = Gtk::Application::create(ApplicationIdFor(RealPath(dataRoot)),
                                            Gio::APPLICATION_HANDLES_COMMAND_LINE);
     try {

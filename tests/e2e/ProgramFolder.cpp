@@ -22,11 +22,17 @@ void ProgramFolder::WriteConfig(const std::string& homePage, const std::string& 
     << "\nReportURL=about:blank\nCheckURL=\n";
 }
 
-void ProgramFolder::Start(ProcessOptions o) {
+void ProgramFolder::Start(ProcessOptions o, const std::vector<std::string>& args) {
   o.workingDir = tmp_.str();
   o.stderrFile = (tmp_.path() / "stderr.txt").string();
   o.stdoutFile = (tmp_.path() / "stdout.txt").string();
-  proc_ = std::make_unique<Process>(std::vector<std::string>{(tmp_.path() / "orvix").string()}, o);
+  proc_ = std::make_unique<Process>(Command(args), o);
+}
+
+std::vector<std::string> ProgramFolder::Command(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv{(tmp_.path() / "orvix").string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
 }
 
 void ProgramFolder::Stop() {

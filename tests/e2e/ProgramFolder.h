@@ -21,8 +21,11 @@ class ProgramFolder {
   // Writes Data/Config.dat with the given home page and empty update check.
   void WriteConfig(const std::string& homePage, const std::string& softName = "游戏盒子");
   // Starts the program in its folder, its output kept there, with the
-  // environment of `options` (e.g. an accessibility bus's).
-  void Start(ProcessOptions options = {});
+  // environment of `options` (e.g. an accessibility bus's) and the
+  // command-line arguments `args`.
+  void Start(ProcessOptions options = {}, const std::vector<std::string>& args = {});
+  // The program's command with `args`, as a later start runs it.
+  std::vector<std::string> Command(const std::vector<std::string>& args = {}) const;
   // Ends the program the way a session end would (SIGTERM), then waits.
   void Stop();
   Process* process() { return proc_.get(); }
