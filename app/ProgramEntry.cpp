@@ -19,6 +19,7 @@
 #include "app/F_MainForm.h"
 #include "app/MessageFilter.h"
 #include "app/TrayIcon.h"
+#include "app/WindowDrops.h"
 #include "update/F_UpdateHint.h"
 #include "update/T_UpdateInfoThread.h"
 #include "config/ProgramPaths.h"
@@ -187,6 +188,7 @@ int RunProgram(int argc, char** argv) {
     return MainForm && MainForm->library && MainForm->library->HandleSideListMouse(e);
   };
   InstallMessageFilter();
+  InstallWindowDrops(*mainForm);
   mainForm->show();
   // Later starts hand their arguments over; this start's open now.
   if (application)
