@@ -15,12 +15,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     // As getopt_long does, an unambiguous abbreviation of a long option counts.
     auto names = [&](const std::string& full) { return a.size() > 2 && full.compare(0, a.size(), a) == 0; };
-    if (names("--help")) {
-      cl.action = CommandLine::Action::Help;
-      return cl;
-    }
-    if (names("--version")) {
-      cl.action = CommandLine::Action::Version;
+    if (names("--help") || names("--version")) {
+      cl.action = names("--help") ? CommandLine::Action::Help : CommandLine::Action::Version;
+      cl.operands.clear();
       return cl;
     }
     cl.action = CommandLine::Action::UsageError;

@@ -85,6 +85,13 @@ int OnLaterStart(GApplication*, GApplicationCommandLine* cl, gpointer) {
           g_application_command_line_printerr(cl, "%s\n", line.c_str());
         });
         ShowMainWindow();
+        // A message box already open stays above the window it speaks for.
+        GList* all = gtk_window_list_toplevels();
+        for (GList* w = all; w; w = w->next)
+          if (gtk_window_get_transient_for(GTK_WINDOW(w->data)) == MainForm->gobj() &&
+              gtk_window_get_modal(GTK_WINDOW(w->data)) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+            gtk_window_present(GTK_WINDOW(w->data));
+        g_list_free(all);
         return refused ? 1 : 0;
       },
       1);
