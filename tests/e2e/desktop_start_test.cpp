@@ -172,3 +172,40 @@ TEST(FromTheDesktop, WhatCannotBeOpenedIsRefusedByName) {
   EXPECT_NE(wrong.err.find("--frobnicate"), std::string::npos) << wrong.err;
   EXPECT_TRUE(wrong.out.empty());
 }
+
+// Dropped on the window from another program, a file and a link open as
+// they would from the command line.
+TEST(FromTheDesktop, FilesAndLinksDroppedFromAnotherProgramOpen) {
+  ScopedWindowManager wm;
+  HttpServer server;
+  server.Add("/page.html", "text/html",
+             "<html><head><title>dropped page</title></head><body style='background:#0000FF'></body></html>");
+  ProgramFolder program;
+  program.WriteConfig("about:blank", kTitle);
+  TempDir files;
+  WriteFile(files / "dropped.swf", MakeSwf(0xAA, 0x22, 0xAA, 400, 300));
+  program.Start();
+  const unsigned long win = WaitForWindow(kTitle, 60s);
+  ASSERT_NE(win, 0u) << program.Stderr();
+  const WindowGeometry g = GeometryOf(win);
+
+  Process source({ORVIX_DRAG_SOURCE, "file://" + (files / "dropped.swf").string(), server.Url("/page.html")});
+  const unsigned long from = WaitForWindow("drag source", 30s);
+  ASSERT_NE(from, 0u);
+  const WindowGeometry s = GeometryOf(from);
+  const std::string sx = std::to_string(s.x + s.width / 2), sy = std::to_string(s.y + s.height / 2);
+  const std::string tx = std::to_string(g.x + 500), ty = std::to_string(g.y + 250);
+  ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", sx, sy, "sleep", "0.3", "mousedown", "1", "sleep", "0.2",
+                   "mousemove", "--sync", std::to_string(s.x + s.width / 2 + 20), sy, "sleep", "0.3", "mousemove",
+                   "--sync", tx, ty, "sleep", "0.5", "mousemove", "--sync", std::to_string(g.x + 510), ty, "sleep",
+                   "0.5", "mouseup", "1"})
+                .status,
+            0);
+  // Both open, in their order: the page's tab last and active.
+  ASSERT_TRUE(WaitUntil([&] { return !server.Requests("/page.html").empty(); }, 30s)) << program.Stderr();
+  std::string seen;
+  EXPECT_TRUE(GameAreaShows(win, "#0000FF", "desktop-drop-1-link", &seen)) << seen;
+  ASSERT_TRUE(ClickAt({g.x + 500, g.y + 250}));
+  ASSERT_TRUE(TypeKeys("ctrl+shift+Tab"));
+  EXPECT_TRUE(GameAreaShows(win, "#AA22AA", "desktop-drop-2-movie", &seen)) << seen;
+}
