@@ -93,14 +93,7 @@ TEST(BrowserKeys, DoWhatTheySayAndNothingWhileAMenuIsOpen) {
   ASSERT_TRUE(WaitUntil([&] { return GeometryOf(win).width == g.width && GeometryOf(win).height == g.height; }, 20s));
 
   // With the side list's menu open, none of them acts.
-  auto entry = SideListEntry(bus, kTitle, win, "钥匙游戏");
-  ASSERT_TRUE(entry);
-  ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", std::to_string(entry->x), std::to_string(entry->y), "sleep",
-                   "0.3", "click", "3"})
-                .status,
-            0);
-  auto remove = FindElement(bus, kTitle, ElementBy::Text, "删除", 20s);
-  if (!remove) remove = FindElement(bus, "", ElementBy::Text, "删除", 5s);
+  auto remove = OpenSideListMenu(bus, kTitle, win, "钥匙游戏");
   ASSERT_TRUE(remove) << "the side list menu did not open";
   const std::string under = area();
   for (const char* key : {"ctrl+Tab", "ctrl+w", "F11", "alt+Left"}) ASSERT_TRUE(TypeKeys(key));

@@ -11,17 +11,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::vector<std::string> Names(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-}  // namespace
-
 TEST(MovieCopy, CopiesUnderTheFirstFreeNameAndLeavesTheOriginal) {
   TempDir home, flash;
   const fs::path movie = home / "game.swf";
@@ -38,7 +27,7 @@ TEST(MovieCopy, CopiesUnderTheFirstFreeNameAndLeavesTheOriginal) {
   EXPECT_EQ(first.name, "20240101120000.swf");
   MovieCopyResult second = CopyMovieInto(movie.string(), facts, flash.str() + "/", "20240101120000", ".swf");
   EXPECT_EQ(second.name, "20240101120000-1.swf");
-  EXPECT_EQ(Names(flash.path()), (std::vector<std::string>{"20240101120000-1.swf", "20240101120000.swf"}));
+  EXPECT_EQ(EntryNames(flash.path()), (std::vector<std::string>{"20240101120000-1.swf", "20240101120000.swf"}));
   EXPECT_EQ(ReadFile(flash / first.name), bytes);
   EXPECT_EQ(ReadFile(flash / second.name), bytes);
 
@@ -65,12 +54,12 @@ TEST(MovieCopy, AFileThatChangedOrAFolderThatTakesNothingKeepsNothing) {
   EXPECT_TRUE(replaced.name.empty());
   fs::remove(movie);
   EXPECT_NE(CopyMovieInto(movie.string(), facts, flash.str(), "20240101120000", ".swf").readError, 0);
-  EXPECT_TRUE(Names(flash.path()).empty());
+  EXPECT_TRUE(EntryNames(flash.path()).empty());
 
   // The movies folder is missing.
   const MovieFileFacts old = InspectMovieFile((home / "old.swf").string());
   MovieCopyResult missing =
       CopyMovieInto((home / "old.swf").string(), old, (flash / "nowhere").string(), "20240101120000", ".swf");
   EXPECT_EQ(missing.writeError, ENOENT);
-  EXPECT_TRUE(Names(flash.path()).empty());
+  EXPECT_TRUE(EntryNames(flash.path()).empty());
 }
