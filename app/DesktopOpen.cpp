@@ -29,20 +29,31 @@ void OpenTargetInTab(TMainForm& form, const OpenTarget& t) {
   page->OpenedFacts = t.facts;
 }
 
-int OpenGiven(TMainForm& form, const std::vector<std::string>& given, const std::string& cwd,
-              const std::function<void(const std::string&)>& printErr) {
-  std::vector<std::string> refused;
+std::vector<OpenTarget> JudgeGiven(const std::vector<std::string>& given, const std::string& cwd,
+                                   const std::function<void(const std::string&)>& printErr) {
+  std::vector<OpenTarget> targets;
   for (const std::string& g : given) {
-    OpenTarget t = JudgeOpenTarget(g, cwd);
-    if (t.kind == OpenTarget::Kind::Refused) {
+    targets.push_back(JudgeOpenTarget(g, cwd));
+    if (targets.back().kind == OpenTarget::Kind::Refused && printErr) printErr("orvix: " + targets.back().refusal);
+  }
+  return targets;
+}
+
+int OpenJudged(TMainForm& form, const std::vector<OpenTarget>& targets) {
+  std::vector<std::string> refused;
+  for (const OpenTarget& t : targets) {
+    if (t.kind == OpenTarget::Kind::Refused)
       refused.push_back(t.refusal);
-      if (printErr) printErr("orvix: " + t.refusal);
-      continue;
-    }
-    OpenTargetInTab(form, t);
+    else
+      OpenTargetInTab(form, t);
   }
   TellRefusals(refused);
   return static_cast<int>(refused.size());
+}
+
+int OpenGiven(TMainForm& form, const std::vector<std::string>& given, const std::string& cwd,
+              const std::function<void(const std::string&)>& printErr) {
+  return OpenJudged(form, JudgeGiven(given, cwd, printErr));
 }
 
 void TellRefusals(const std::vector<std::string>& messages) {

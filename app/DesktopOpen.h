@@ -13,8 +13,14 @@
 
 class TMainForm;
 
-// Opens each of `given` (as typed in the folder `cwd`) in order; `printErr`
-// gets every refusal as a line. Returns the number refused.
+// Judges each of `given` (as typed in the folder `cwd`); `printErr` gets
+// every refusal as a line at once.
+std::vector<OpenTarget> JudgeGiven(const std::vector<std::string>& given, const std::string& cwd,
+                                   const std::function<void(const std::string&)>& printErr);
+// Opens the accepted targets in order and tells the refused ones in message
+// boxes. Returns the number refused.
+int OpenJudged(TMainForm& form, const std::vector<OpenTarget>& targets);
+// Both, one after the other.
 int OpenGiven(TMainForm& form, const std::vector<std::string>& given, const std::string& cwd,
               const std::function<void(const std::string&)>& printErr);
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ApplicationId.h"
@@ -74,16 +75,26 @@ std::vector<std::string> HandedOver(GApplicationCommandLine* cl) {
   return given;
 }
 
-// A later start of the program on this data root: its arguments open here,
-// the window shows, and the starter ends with 0, or 1 when any was refused.
+// What later starts handed over before the main window was there.
+std::vector<OpenTarget> handedEarly;
+
+// A later start of the program on this data root: its arguments are judged
+// at once (its standard error hears of the refused ones) and open here, the
+// window shows, and the starter ends with 0, or 1 when any was refused.
 int OnLaterStart(GApplication*, GApplicationCommandLine* cl, gpointer) {
   return Guarded(
       [cl] {
-        if (!MainForm) return 1;
         const gchar* cwd = g_application_command_line_get_cwd(cl);
-        int refused = OpenGiven(*MainForm, HandedOver(cl), cwd ? cwd : "/", [cl](const std::string& line) {
+        std::vector<OpenTarget> targets = JudgeGiven(HandedOver(cl), cwd ? cwd : "/", [cl](const std::string& line) {
           g_application_command_line_printerr(cl, "%s\n", line.c_str());
         });
+        int refused = 0;
+        for (const OpenTarget& t : targets) refused += t.kind == OpenTarget::Kind::Refused;
+        if (!MainForm) {
+          handedEarly.insert(handedEarly.end(), targets.begin(), targets.end());
+          return refused ? 1 : 0;
+        }
+        OpenJudged(*MainForm, targets);
         ShowMainWindow();
         // A message box already open stays above the window it speaks for.
         GList* all = gtk_window_list_toplevels();
@@ -151,6 +162,8 @@ int RunProgram(int argc, char** argv) {
       return g_application_run(G_APPLICATION(application->gobj()), static_cast<int>(handed.size()),
                                handedArgv.data());
     }
+    // Later starts hand their arguments over from now on.
+    g_signal_connect(application->gobj(), "command-line", G_CALLBACK(OnLaterStart), nullptr);
   }
   // What an interrupted run left in the data root can then be nobody else's.
   TDataRootLock lock(dataRoot);
@@ -197,11 +210,11 @@ int RunProgram(int argc, char** argv) {
   InstallMessageFilter();
   InstallWindowDrops(*mainForm);
   mainForm->show();
-  // Later starts hand their arguments over; this start's open now.
-  if (application)
-    g_signal_connect(application->gobj(), "command-line", G_CALLBACK(OnLaterStart), nullptr);
+  // This start's arguments open now, then what later ones handed over
+  // meanwhile.
   OpenGiven(*mainForm, commandLine.operands, CurrentFolder(),
             [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+  OpenJudged(*mainForm, std::exchange(handedEarly, {}));
 
   // 5. The hint window of the start: never shown, gone after 10 s.
   UpdateHintForm = new TUpdateHintForm;
