@@ -75,6 +75,17 @@ std::vector<std::string> HandedOver(GApplicationCommandLine* cl) {
   return given;
 }
 
+// A message box already open stays above the window it speaks for, which
+// has just been raised.
+void RaiseOpenDialogs() {
+  GList* all = gtk_window_list_toplevels();
+  for (GList* w = all; w; w = w->next)
+    if (gtk_window_get_transient_for(GTK_WINDOW(w->data)) == MainForm->gobj() &&
+        gtk_window_get_modal(GTK_WINDOW(w->data)) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+      gtk_window_present(GTK_WINDOW(w->data));
+  g_list_free(all);
+}
+
 // What later starts handed over before the main window was there.
 std::vector<OpenTarget> handedEarly;
 
@@ -96,13 +107,7 @@ int OnLaterStart(GApplication*, GApplicationCommandLine* cl, gpointer) {
         }
         OpenJudged(*MainForm, targets);
         ShowMainWindow();
-        // A message box already open stays above the window it speaks for.
-        GList* all = gtk_window_list_toplevels();
-        for (GList* w = all; w; w = w->next)
-          if (gtk_window_get_transient_for(GTK_WINDOW(w->data)) == MainForm->gobj() &&
-              gtk_window_get_modal(GTK_WINDOW(w->data)) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
-            gtk_window_present(GTK_WINDOW(w->data));
-        g_list_free(all);
+        RaiseOpenDialogs();
         return refused ? 1 : 0;
       },
       1);
