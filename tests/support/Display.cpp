@@ -30,10 +30,6 @@ ScopedXvfb::ScopedXvfb() {
   if (number.empty()) throw std::runtime_error("Xvfb did not start");
   display_ = ":" + number;
   setenv("DISPLAY", display_.c_str(), 1);
-  // Nor the session bus of whoever runs the tests: a program under test
-  // never meets theirs (an Orvix of theirs, their desktop's services). A test
-  // that needs a bus starts one of its own (ScopedAccessibilityBus).
-  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvix-tests-use-their-own-bus", 1);
 }
 
 ScopedXvfb::~ScopedXvfb() {

@@ -8,7 +8,7 @@ class Process;
 
 class ScopedXvfb {
  public:
-  ScopedXvfb();   // starts Xvfb, sets DISPLAY and keeps the user's session bus out
+  ScopedXvfb();   // starts Xvfb and sets DISPLAY
   ~ScopedXvfb();  // stops it by its own process id
   const std::string& display() const { return display_; }
 
