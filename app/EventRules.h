@@ -25,6 +25,7 @@ struct EventInfo {
   unsigned button = 0;      // 1 left, 3 right
   unsigned virtualKey = 0;  // see KeyTable.h
   bool control = false;     // Control held at the time of the event
+  bool alt = false, shift = false;
 };
 
 struct FilterState {

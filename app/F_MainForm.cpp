@@ -8,7 +8,9 @@
 #include "app/StatusIcons.h"
 #include "config/ProgramPaths.h"
 #include "config/U_Config.h"
+#include "platform/DesktopHosts.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/StartPage.h"
 #include "platform/WebEngine.h"
 
 TMainForm* MainForm = nullptr;
@@ -100,6 +102,11 @@ void TMainForm::FormCreate() {
   TopPagePath = "orvix://data/top.html";
   InitWebEngine({ShippedDataPath(""), ShippedDataPath("ruffle/"), ShippedDataPath("Flash/swf.htm"),
                  UserDataPath("Flash/"), UserDataPath("")});
+  // The start page goes to the home tab alone, the first tab for the run.
+  SetStartPage(ShippedDataPath("start/index.html"), UserDataPath("Config.dat"), [this](WebKitWebView* v) {
+    TWebPageEx* home = pager_games ? pager_games->Page(0) : nullptr;
+    return home && home->Browser && home->Browser->View() == v;
+  });
 
   // 6. Size, constraints, colour.
   ApplyStyle();
@@ -177,7 +184,7 @@ void TMainForm::FormCreate() {
   AdjustLayout();
   wb_left->Navigate(LeftPagePath);
   wb_top->Navigate(TopPagePath);
-  pager_games->AddPage(Config->HomePage, false);
+  pager_games->AddPage(HomeTabAddress(Config->HomePage), false);
 
   library = std::make_unique<TGameLibrary>(*this);
   Collect = [this] { library->Collect(); };

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "app/BrowserKeyActions.h"
+#include "app/BrowserKeys.h"
 #include "app/F_MainForm.h"
 #include "app/KeyTable.h"
 #include "app/TrayIcon.h"
@@ -70,6 +72,8 @@ EventInfo DescribeEvent(GdkEvent* e) {
   if (key) {
     info.virtualKey = VirtualKeyOf(e->key);
     info.control = (e->key.state & GDK_CONTROL_MASK) != 0;
+    info.alt = (e->key.state & GDK_MOD1_MASK) != 0;
+    info.shift = (e->key.state & GDK_SHIFT_MASK) != 0;
   } else if (e->type != GDK_MOTION_NOTIFY) {
     info.button = e->button.button;
   }
@@ -108,12 +112,18 @@ void appEventsMessage(GdkEvent* Msg, gpointer) {
         state.sideListFolded = MainForm && MainForm->pnl_left && !MainForm->pnl_left->get_visible();
         TWebBrowser* active = ActiveBrowser();
         state.activeTabBusy = active && active->Busy();
-        const EventDecision d = DecideEvent(DescribeEvent(Msg), state);
+        const EventInfo info = DescribeEvent(Msg);
+        const EventDecision d = DecideEvent(info, state);
         if (d.hideWindow) HideMainWindow();
         if (d.toSideList) return OnSideListMouse && OnSideListMouse(Msg);
         if (d.foldBar && OnFoldBarMotion) OnFoldBarMotion(&Msg->motion);
         if (d.reloadTab && active) reload = GWeakPtr<WebKitWebView>(active->View());
-        return d.swallow;
+        if (d.swallow || !MainForm) return d.swallow;
+        // What the rules passed on may be one of the browser's keys.
+        const BrowserKey key = BrowserKeyOf(info, state, MainWindowFullScreen(*MainForm));
+        if (key == BrowserKey::None) return false;
+        RunBrowserKey(*MainForm, key);
+        return true;
       },
       true);
   if (!Handled) gtk_main_do_event(Msg);

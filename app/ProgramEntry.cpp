@@ -1,15 +1,26 @@
 #include "app/ProgramEntry.h"
 
 #include <gtk/gtk.h>
+#include <gtkmm/application.h>
 #include <gtkmm/main.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "app/ApplicationId.h"
 #include "app/ApplicationTitle.h"
+#include "app/CommandLine.h"
 #include "app/DataRootLock.h"
+#include "app/DesktopOpen.h"
 #include "app/F_MainForm.h"
 #include "app/MessageFilter.h"
+#include "app/TrayIcon.h"
+#include "app/WindowDrops.h"
 #include "update/F_UpdateHint.h"
 #include "update/T_UpdateInfoThread.h"
 #include "config/ProgramPaths.h"
@@ -17,6 +28,7 @@
 #include "library/Leftovers.h"
 #include "platform/ErrorDialog.h"
 #include "platform/ExceptionHandler.h"
+#include "platform/GuardedCallback.h"
 #include "platform/UiThread.h"
 
 TConfig* Config = nullptr;
@@ -25,26 +37,140 @@ namespace {
 // The application title until the main window gives it SoftName; a failure
 // before that window shows it too.
 const char kProgramTitle[] = "Tamsu游戏盒";
+
+// The data root as one name for every way of writing it.
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  std::string r = real ? real : path;
+  free(real);
+  return r;
+}
+
+std::string CurrentFolder() {
+  char* cwd = getcwd(nullptr, 0);
+  std::string r = cwd ? cwd : "/";
+  free(cwd);
+  return r;
+}
+
+// Whether a session bus is there to be found. Without its address or the
+// user's bus socket GDBus would start a bus of its own for the display
+// (dbus-launch), which nobody ends.
+bool SessionBusKnown() {
+  const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return true;
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  return runtime && *runtime && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0;
+}
+
+// What a later start hands over, on the application's command line after
+// "--" (which GApplication leaves alone).
+std::vector<std::string> HandedOver(GApplicationCommandLine* cl) {
+  int n = 0;
+  gchar** argv = g_application_command_line_get_arguments(cl, &n);
+  std::vector<std::string> given;
+  for (int i = 1; i < n; ++i)
+    if (i > 1 || std::string(argv[i]) != "--") given.emplace_back(argv[i]);
+  g_strfreev(argv);
+  return given;
+}
+
+// A message box already open stays above the window it speaks for, which
+// has just been raised.
+void RaiseOpenDialogs() {
+  GList* all = gtk_window_list_toplevels();
+  for (GList* w = all; w; w = w->next)
+    if (gtk_window_get_transient_for(GTK_WINDOW(w->data)) == MainForm->gobj() &&
+        gtk_window_get_modal(GTK_WINDOW(w->data)) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+      gtk_window_present(GTK_WINDOW(w->data));
+  g_list_free(all);
+}
+
+// What later starts handed over before the main window was there.
+std::vector<OpenTarget> handedEarly;
+
+// A later start of the program on this data root: its arguments are judged
+// at once (its standard error hears of the refused ones) and open here, the
+// window shows, and the starter ends with 0, or 1 when any was refused.
+int OnLaterStart(GApplication*, GApplicationCommandLine* cl, gpointer) {
+  return Guarded(
+      [cl] {
+        const gchar* cwd = g_application_command_line_get_cwd(cl);
+        std::vector<OpenTarget> targets = JudgeGiven(HandedOver(cl), cwd ? cwd : "/", [cl](const std::string& line) {
+          g_application_command_line_printerr(cl, "%s\n", line.c_str());
+        });
+        int refused = 0;
+        for (const OpenTarget& t : targets) refused += t.kind == OpenTarget::Kind::Refused;
+        if (!MainForm) {
+          handedEarly.insert(handedEarly.end(), targets.begin(), targets.end());
+          return refused ? 1 : 0;
+        }
+        OpenJudged(*MainForm, targets);
+        ShowMainWindow();
+        RaiseOpenDialogs();
+        return refused ? 1 : 0;
+      },
+      1);
+}
 }  // namespace
 
-int RunProgram() {
-  // 1. The application object. No command line is read: GTK sees only the
-  // program name.
-  int argc = 1;
+int RunProgram(int argc, char** argv) {
+  // The command line: --help and --version need neither display nor data.
+  const CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (commandLine.action) {
+    case CommandLine::Action::Help:
+      std::fputs(UsageText().c_str(), stdout);
+      return 0;
+    case CommandLine::Action::Version:
+      std::fputs(VersionText(GetFileVersionText(ProgramFile())).c_str(), stdout);
+      return 0;
+    case CommandLine::Action::UsageError:
+      std::fprintf(stderr, "orvix: %s\n请用“orvix --help”查看用法。\n", commandLine.error.c_str());
+      return 2;
+    case CommandLine::Action::Run:
+      break;
+  }
+
+  // 1. The application object. GTK sees only the program name.
+  int gtkArgc = 1;
   char name[] = "orvix";
   char* args[] = {name, nullptr};
-  char** argv = args;
+  char** gtkArgv = args;
   InitUiThread();
-  const bool haveDisplay = gtk_init_check(&argc, &argv);
+  const bool haveDisplay = gtk_init_check(&gtkArgc, &gtkArgv);
   // gtkmm's wrappers (windows, dialogs) need their type tables set up; GTK
   // itself was initialised just above.
   if (haveDisplay) Gtk::Main::init_gtkmm_internals();
   // Exceptions escaping gtkmm slots are logged and the loop goes on.
   InstallExceptionHandler();
 
-  // One program per data root, before anything there is read or written;
-  // what an interrupted run left there can then be nobody else's.
+  // One program per data root, before anything there is read or written.
+  // With a session bus the first start is the application's primary
+  // instance and a later one hands its arguments over and ends; without a
+  // bus every start is primary and the lock below keeps the second out.
   const std::string dataRoot = UserDataPath("");
+  Glib::RefPtr<Gtk::Application> application;
+  if (haveDisplay && SessionBusKnown()) {
+    application = Gtk::Application::create(ApplicationIdFor(RealPath(dataRoot)),
+                                           Gio::APPLICATION_HANDLES_COMMAND_LINE);
+    try {
+      application->register_application();
+    } catch (const Glib::Error&) {
+      // No bus to register on: the lock decides.
+    }
+    if (application->is_registered() && application->is_remote()) {
+      std::vector<std::string> handed = {argv[0], "--"};
+      handed.insert(handed.end(), commandLine.operands.begin(), commandLine.operands.end());
+      std::vector<char*> handedArgv;
+      for (std::string& a : handed) handedArgv.push_back(a.data());
+      handedArgv.push_back(nullptr);
+      return g_application_run(G_APPLICATION(application->gobj()), static_cast<int>(handed.size()),
+                               handedArgv.data());
+    }
+    // Later starts hand their arguments over from now on.
+    g_signal_connect(application->gobj(), "command-line", G_CALLBACK(OnLaterStart), nullptr);
+  }
+  // What an interrupted run left in the data root can then be nobody else's.
   TDataRootLock lock(dataRoot);
   if (lock.GetState() == TDataRootLock::State::Taken) {
     const std::string message = DataRootTakenMessage(dataRoot);
@@ -87,7 +213,13 @@ int RunProgram() {
     return MainForm && MainForm->library && MainForm->library->HandleSideListMouse(e);
   };
   InstallMessageFilter();
+  InstallWindowDrops(*mainForm);
   mainForm->show();
+  // This start's arguments open now, then what later ones handed over
+  // meanwhile.
+  OpenGiven(*mainForm, commandLine.operands, CurrentFolder(),
+            [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+  OpenJudged(*mainForm, std::exchange(handedEarly, {}));
 
   // 5. The hint window of the start: never shown, gone after 10 s.
   UpdateHintForm = new TUpdateHintForm;

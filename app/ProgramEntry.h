@@ -1,3 +1,3 @@
 #pragma once
-// The program entry: configuration first, then the windows and the main loop.
-int RunProgram();
+
+int RunProgram(int argc, char** argv);

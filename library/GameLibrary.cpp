@@ -8,9 +8,12 @@
 #include "app/F_MainForm.h"
 #include "app/MessageBox.h"
 #include "app/MessageFilter.h"
+#include "app/OpenTarget.h"
 #include "library/DownloadFailure.h"
 #include "library/GameDownload.h"
 #include "library/KeptStore.h"
+#include "library/MovieCopy.h"
+#include "library/MovieTransfer.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
 
@@ -107,20 +110,6 @@ class Running {
   bool& flag_;
 };
 
-// A stored game that goes again unless it is listed.
-class FetchedMovie {
- public:
-  FetchedMovie(std::string folder, std::string name) : folder_(std::move(folder)), name_(std::move(name)) {}
-  ~FetchedMovie() {
-    if (!name_.empty()) RemoveKeptGame(folder_, name_);
-  }
-  FetchedMovie(const FetchedMovie&) = delete;
-  FetchedMovie& operator=(const FetchedMovie&) = delete;
-  void Keep() { name_.clear(); }
-
- private:
-  std::string folder_, name_;
-};
 
 bool IsEntryClass(const std::string& className) {
   return className == kLocalList || className == kFavoritesList;
@@ -147,6 +136,22 @@ bool PointerIn(GtkWidget* widget, int& x, int& y) {
 }
 
 }  // namespace
+
+// A stored game that goes again unless it is listed.
+class FetchedMovie {
+ public:
+  FetchedMovie(std::string folder, std::string name) : folder_(std::move(folder)), name_(std::move(name)) {}
+  ~FetchedMovie() {
+    if (!name_.empty()) RemoveKeptGame(folder_, name_);
+  }
+  FetchedMovie(const FetchedMovie&) = delete;
+  FetchedMovie& operator=(const FetchedMovie&) = delete;
+  const std::string& Name() const { return name_; }
+  void Keep() { name_.clear(); }
+
+ private:
+  std::string folder_, name_;
+};
 
 TGameLibrary::TGameLibrary(TMainForm& form, std::string dataFolder, LocalClock clock)
     : menu_delete("删除"), form_(form), data_(std::move(dataFolder)), clock_(std::move(clock)) {
@@ -239,6 +244,7 @@ void TGameLibrary::Download() {
   if (running_ || !form_.pager_games) return;
   TWebPageEx* page = form_.pager_games->ActivePage();
   if (!page || !page->Browser) return;
+  if (page->ShowsOpenedFile()) return KeepOpenedMovie(page->OpenedFile, page->OpenedFacts);
   // What the operation needs, taken now: the page may navigate while the
   // files are on their way.
   GameSnapshot game = SnapshotOf(*page);
@@ -246,17 +252,7 @@ void TGameLibrary::Download() {
   Running running(running_);
   const std::tm now = clock_();
   const std::string stamp = DownloadStamp(now), extension = DownloadExtension(game.movieUrl);
-  {
-    std::optional<TGameList> list = OpenQuietly(kLocalList);
-    if (!list) return;
-    if (list->FindTitle(game.title)) {
-      ShowMessageBox("该游戏已经下载！", &form_);
-      return;
-    }
-    // What the list cannot hold is refused before anything is fetched; a
-    // numbered name holds what the first one does.
-    list->CheckStorable(game.title, NumberedFileName(stamp, extension, 0));
-  }
+  if (!ListTaking(game.title, stamp, extension)) return;
   TSavesReading saves(*page);
 
   // Told once the transfer's leftovers have gone.
@@ -269,17 +265,51 @@ void TGameLibrary::Download() {
   // The list is read again: the transfer waited for the user. Whatever
   // stops the listing takes the game away again.
   FetchedMovie movie(flash_, stored.movie);
+  if (std::optional<TGameList> list = ListTaking(game.title, stamp, extension)) ListStored(*list, game.title, movie);
+}
+
+std::optional<TGameList> TGameLibrary::ListTaking(const std::string& title, const std::string& stamp,
+                                                  const std::string& extension) {
   std::optional<TGameList> list = OpenQuietly(kLocalList);
-  if (!list) return;
-  if (list->FindTitle(game.title)) {
+  if (!list) return std::nullopt;
+  if (list->FindTitle(title)) {
     ShowMessageBox("该游戏已经下载！", &form_);
-    return;
+    return std::nullopt;
   }
-  list->Append(game.title, stored.movie);
-  if (!SaveOrSay(*list)) return;
+  // What the list cannot hold is refused before anything is stored; a
+  // numbered name holds what the first one does.
+  list->CheckStorable(title, NumberedFileName(stamp, extension, 0));
+  return list;
+}
+
+void TGameLibrary::ListStored(TGameList& list, const std::string& title, FetchedMovie& movie) {
+  list.Append(title, movie.Name());
+  if (!SaveOrSay(list)) return;
   movie.Keep();
   ReloadList(std::string(kLocalList));
   ShowMessageBox("该游戏下载成功！", &form_);
+}
+
+void TGameLibrary::KeepOpenedMovie(const std::string& path, const MovieFileFacts& facts) {
+  Running running(running_);
+  const std::string title = MovieFileTitle(path);
+  // The file was judged a SWF movie by its signature, whatever its name.
+  const std::string stamp = DownloadStamp(clock_()), extension = ".swf";
+  std::optional<TGameList> list = ListTaking(title, stamp, extension);
+  if (!list) return;
+  // Nothing waits between reading the list and saving it: no other change
+  // can come in between.
+  MovieCopyResult copy = CopyMovieInto(path, facts, flash_, stamp, extension);
+  if (copy.readError) {
+    ShowMessageBox("无法读取文件“" + path + "”，它可能已被移动或更改。游戏没有下载。", &form_);
+    return;
+  }
+  if (copy.writeError) {
+    ShowMessageBox(DownloadFailedText(title, {WriteFailure(copy.writeError)}), &form_);
+    return;
+  }
+  FetchedMovie movie(flash_, copy.name);
+  ListStored(*list, title, movie);
 }
 
 void TGameLibrary::PlayLocalGame() {

@@ -25,7 +25,9 @@
 #include "config/ProgramPaths.h"
 #include "library/GameList.h"
 #include "library/LibraryRules.h"
+#include "platform/MovieFile.h"
 
+class FetchedMovie;
 class TMainForm;
 
 class TGameLibrary {
@@ -43,6 +45,9 @@ class TGameLibrary {
   void Collect();
   // Downloads the active tab's movie and lists it as a downloaded game.
   void Download();
+  // Keeps a movie the user opened from disk (the active tab's) as a
+  // downloaded game titled after its file.
+  void KeepOpenedMovie(const std::string& path, const MovieFileFacts& facts);
   // Opens the downloaded game titled ClickedGame in a new tab.
   void PlayLocalGame();
   // An event of the side list's view from the application's event filter;
@@ -64,6 +69,13 @@ class TGameLibrary {
   std::optional<TGameList> OpenQuietly(std::string_view listName) const;
   // Saves `list`; a failed save is told to the user and gives false.
   bool SaveOrSay(const TGameList& list);
+  // The downloaded list when `title` may go into it under a name of `stamp`;
+  // nothing when it is there already (told) or the list cannot be read.
+  std::optional<TGameList> ListTaking(const std::string& title, const std::string& stamp,
+                                      const std::string& extension);
+  // Lists the stored `movie` under `title` and tells the user; whatever stops
+  // that takes the movie away again.
+  void ListStored(TGameList& list, const std::string& title, FetchedMovie& movie);
   void FinishCollect(const std::string& address, const std::string& title);
   void RequestMenu(GdkEvent* event);
   void ShowMenuFor(const std::string& className, const std::string& innerText, GdkEvent* trigger);

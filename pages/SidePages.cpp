@@ -8,6 +8,7 @@
 #include "app/MessageFilter.h"
 #include "config/ProgramPaths.h"
 #include "config/U_Config.h"
+#include "platform/StartPage.h"
 #include "pages/SideContract.h"
 
 namespace {
@@ -82,7 +83,7 @@ void TMainForm::TopPageClick(const std::string& id) {
           break;
         case HeaderCommand::HomePage:
           if (TWebPageEx* home = pager_games->Page(0)) {
-            home->Browser->Navigate(Config->HomePage);
+            home->Browser->Navigate(HomeTabAddress(Config->HomePage));
             pager_games->set_current_page(0);
           }
           break;
@@ -113,7 +114,8 @@ void TMainForm::UpdateToolbarState(bool logFailure) {
     in.canBack = a->CanBack;
     in.canForward = a->CanForward;
     in.isBusy = a->IsBusy;
-    in.hasMovie = a->HasMovie;
+    // A movie opened from disk can be kept as a downloaded one is.
+    in.hasMovie = a->HasMovie || a->ShowsOpenedFile();
   }
   in.leftVisible = pnl_left && pnl_left->get_visible();
   wb_top->EvaluateInHelperWorld(ToolbarScript(ToolbarWrites(in)), [logFailure](const ScriptResult& r) {

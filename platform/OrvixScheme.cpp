@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "library/KeptGame.h"
+#include "platform/DesktopHosts.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
 #include "platform/SchemePaths.h"
@@ -40,6 +41,9 @@ std::string PathOf(const OrvixSchemeFolders& f, const OrvixResource& r) {
       return f.player;
     case OrvixFolder::Flash:
       return in(f.flash);
+    case OrvixFolder::Local:
+    case OrvixFolder::Start:
+      break;
   }
   return {};
 }
@@ -94,6 +98,7 @@ void Serve(WebKitURISchemeRequest* request, const SchemeState& state) {
   const char* top = view ? webkit_web_view_get_uri(view) : nullptr;
   if (!OrvixMayRead(res, {origin ? origin : "", top ? top : ""}))
     return Refuse(request, G_IO_ERROR_PERMISSION_DENIED);
+  if (res.host == OrvixHost::Local || res.host == OrvixHost::Start) return ServeDesktopHost(request, res);
   gint64 size = -1;
   auto stream = OpenRegularFile(PathOf(state.folders, res), size);
   if (!stream) return Refuse(request, G_IO_ERROR_NOT_FOUND);
@@ -127,6 +132,8 @@ void OnRequest(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 }  // namespace
+
+void RefuseOrvixRequest(WebKitURISchemeRequest* request, GIOErrorEnum code) { Refuse(request, code); }
 
 void RegisterOrvixScheme(WebKitWebContext* context, OrvixSchemeFolders folders,
                          std::function<bool(WebKitWebView*)> isSideView) {

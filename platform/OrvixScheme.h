@@ -6,6 +6,8 @@
 //   orvix://player/swf.htm the local player page, to anyone
 //   orvix://flash/<name>   downloaded movies, never as a page, only to the
 //                          player page (its origin, its view)
+//   orvix://local/, orvix://start/  see platform/DesktopHosts.h
+#include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
@@ -26,3 +28,6 @@ struct OrvixSchemeFolders {
 // with G_IO_ERROR_NOT_FOUND or G_IO_ERROR_PERMISSION_DENIED.
 void RegisterOrvixScheme(WebKitWebContext* context, OrvixSchemeFolders folders,
                          std::function<bool(WebKitWebView*)> isSideView);
+
+// Fails `request` with `code` and a message naming its address.
+void RefuseOrvixRequest(WebKitURISchemeRequest* request, GIOErrorEnum code);

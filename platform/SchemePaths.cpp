@@ -140,7 +140,30 @@ OrvixLookup ResolveFlash(const std::string& path) {
   return FoundInFlash(path, kMovieType);
 }
 
+// A movie the user opened from disk, named by the token it was given: served
+// as a downloaded movie is, to the player page only.
+OrvixLookup ResolveLocal(const std::string& path) {
+  if (!IsLocalMovieToken(path)) return Refused(OrvixRefusal::NotFound);
+  return Found(OrvixHost::Local, OrvixFolder::Local, path, kMovieType,
+               {{"Access-Control-Allow-Origin", std::string(kOrvixPlayerOrigin)},
+                {"X-Content-Type-Options", "nosniff"},
+                {"Content-Security-Policy", "sandbox"}});
+}
+
+// The start page: one static page without scripts.
+OrvixLookup ResolveStart(const std::string& path) {
+  if (path != "index.html") return Refused(OrvixRefusal::NotFound);
+  return Found(OrvixHost::Start, OrvixFolder::Start, path, kHtmlType,
+               {{"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src orvix:"},
+                {"Cache-Control", "no-store"}});
+}
+
 }  // namespace
+
+bool IsLocalMovieToken(std::string_view t) {
+  return t.size() == 32 &&
+         std::all_of(t.begin(), t.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 std::optional<std::string> PercentDecodeOnce(std::string_view s) {
   std::string out;
@@ -176,6 +199,8 @@ OrvixLookup ResolveOrvixUri(std::string_view uri) {
   if (host == "ruffle") return ResolveRuffle(*path);
   if (host == "player") return ResolvePlayer(*path);
   if (host == "flash") return ResolveFlash(*path);
+  if (host == "local") return ResolveLocal(*path);
+  if (host == "start") return ResolveStart(*path);
   return Refused(OrvixRefusal::NotFound);
 }
 
@@ -186,7 +211,7 @@ void SetContentType(OrvixResource& r, std::string type) {
 }
 
 bool OrvixMayRead(const OrvixResource& r, const OrvixRequester& who) {
-  if (r.host != OrvixHost::Flash) return true;
+  if (r.host != OrvixHost::Flash && r.host != OrvixHost::Local) return true;
   if (who.origin != kOrvixPlayerOrigin) return false;
   OrvixLookup top = ResolveOrvixUri(who.viewUri);
   return top.ok() && top.resource->host == OrvixHost::Player;

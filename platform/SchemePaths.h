@@ -8,11 +8,13 @@
 #include <utility>
 #include <vector>
 
-enum class OrvixHost { Data, Ruffle, Player, Flash };
+enum class OrvixHost { Data, Ruffle, Player, Flash, Local, Start };
 
 // Folder a resource is read from. The lists are the user's files and may lie
 // apart from the shipped pages (an installed program).
-enum class OrvixFolder { Data, Lists, Ruffle, Player, Flash };
+// Local (a movie opened from disk, found by its token) and Start (the start
+// page) are served by platform/DesktopHosts.
+enum class OrvixFolder { Data, Lists, Ruffle, Player, Flash, Local, Start };
 
 struct OrvixResource {
   OrvixHost host = OrvixHost::Data;
@@ -51,10 +53,13 @@ struct OrvixRequester {
   std::string_view viewUri;
 };
 
-// Whether `who` may read `r`. Movies and what a kept game keeps beside them
-// go only to the player page, asking from its own origin in a view whose top
-// document it is: to any other page an answer would tell which movies the
-// user has.
+// A token of orvix://local/: 32 lower-case hexadecimal digits.
+bool IsLocalMovieToken(std::string_view token);
+
+// Whether `who` may read `r`. Movies (downloaded or opened from disk) and what
+// a kept game keeps beside them go only to the player page, asking from its
+// own origin in a view whose top document it is: to any other page an answer
+// would tell which movies the user has.
 bool OrvixMayRead(const OrvixResource& r, const OrvixRequester& who);
 
 // Decodes %XX escapes once; nothing for a malformed escape.

@@ -134,6 +134,8 @@ struct TWebBrowser::Pending {
   bool call;  // a function call rather than an evaluation
 };
 
+TWebBrowser::ForeignDropHandler TWebBrowser::ForeignDrops;
+
 TWebBrowser* TWebBrowser::FromView(WebKitWebView* view) {
   return view ? static_cast<TWebBrowser*>(g_object_get_data(G_OBJECT(view), kSelfKey)) : nullptr;
 }
@@ -223,18 +225,23 @@ void TWebBrowser::Connect() {
       }));
   // A drop from anywhere but the view itself (another tab, another program)
   // would navigate it, or run as its page when it is a javascript: link.
-  // What such a drop means is the program's to decide; for now it means
+  // What such a drop means is the program's to decide: one from another
+  // program goes to ForeignDrops, one from inside the program means
   // nothing. A page's own drag and drop goes on: the engine handles drops
   // after these handlers.
   connections_.push_back(ConnectGuarded<gboolean(GdkDragContext*, gint, gint, guint)>(
       v, "drag-motion", [v](GdkDragContext* c, gint, gint, guint time) -> gboolean {
-        if (gtk_drag_get_source_widget(c) == GTK_WIDGET(v)) return FALSE;
+        GtkWidget* source = gtk_drag_get_source_widget(c);
+        if (source == GTK_WIDGET(v)) return FALSE;
+        if (!source && ForeignDrops.motion && ForeignDrops.motion(c, time)) return TRUE;
         gdk_drag_status(c, static_cast<GdkDragAction>(0), time);
         return TRUE;
       }));
   connections_.push_back(ConnectGuarded<gboolean(GdkDragContext*, gint, gint, guint)>(
       v, "drag-drop", [v](GdkDragContext* c, gint, gint, guint time) -> gboolean {
-        if (gtk_drag_get_source_widget(c) == GTK_WIDGET(v)) return FALSE;
+        GtkWidget* source = gtk_drag_get_source_widget(c);
+        if (source == GTK_WIDGET(v)) return FALSE;
+        if (!source && ForeignDrops.drop && ForeignDrops.drop(c, time)) return TRUE;
         gtk_drag_finish(c, FALSE, FALSE, time);
         return TRUE;
       }));

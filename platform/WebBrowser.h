@@ -109,6 +109,14 @@ class TWebBrowser {
   std::function<void(const std::string& text)> OnTitleChange;
 
   static TWebBrowser* FromView(WebKitWebView* view);
+
+  // A drag from another program over any view, and its drop: what it means
+  // is the window's to decide. Each returns whether it took the event; until
+  // they are set, such drags are refused.
+  struct ForeignDropHandler {
+    std::function<bool(GdkDragContext*, guint time)> motion, drop;
+  };
+  static ForeignDropHandler ForeignDrops;
   unsigned Id() const { return id_; }
 
  private:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/GuardedCallback.h"
+#include "platform/MovieFile.h"
 #include "platform/WebBrowser.h"
 #include "tabs/GameDetection.h"
 
@@ -47,6 +48,13 @@ class TWebPageEx : public Gtk::Box {
   // The localStorage entries that keep the movie's saves, given once on the
   // UI thread (empty when there are none).
   void ReadSaves(std::function<void(std::map<std::string, std::string>)> done);
+  // A movie the user opened from disk: its file and the player address that
+  // shows it in this tab.
+  std::string OpenedFile, OpenedAddress;
+  MovieFileFacts OpenedFacts;
+  bool ShowsOpenedFile() const {
+    return !OpenedFile.empty() && Browser && Browser->LocationURL() == OpenedAddress;
+  }
   std::function<void(TWebPageEx*)> OnStateChange;
   std::unique_ptr<TWebBrowser> Browser;
 

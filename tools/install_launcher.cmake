@@ -29,3 +29,19 @@ set(entry "${root}/${ORVIX_DATADIR}/applications/orvix.desktop")
 message(STATUS "Installing: ${entry}")
 configure_file("${ORVIX_DESKTOP_IN}" "${entry}" @ONLY)
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${entry}")
+
+# The desktop's caches, so that a file manager offers Orvix for .swf files
+# at once; only where the tools exist, and not for a staged install
+# (DESTDIR), whose package does this on the target system.
+if("$ENV{DESTDIR}" STREQUAL "")
+  find_program(update_desktop update-desktop-database)
+  if(update_desktop)
+    message(STATUS "Updating the desktop database: ${root}/${ORVIX_DATADIR}/applications")
+    execute_process(COMMAND "${update_desktop}" "${root}/${ORVIX_DATADIR}/applications" RESULT_VARIABLE rc)
+  endif()
+  find_program(update_mime update-mime-database)
+  if(update_mime AND EXISTS "${root}/${ORVIX_DATADIR}/mime/packages")
+    message(STATUS "Updating the MIME database: ${root}/${ORVIX_DATADIR}/mime")
+    execute_process(COMMAND "${update_mime}" "${root}/${ORVIX_DATADIR}/mime" RESULT_VARIABLE rc)
+  endif()
+endif()

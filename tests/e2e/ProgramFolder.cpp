@@ -22,11 +22,17 @@ void ProgramFolder::WriteConfig(const std::string& homePage, const std::string& 
     << "\nReportURL=about:blank\nCheckURL=\n";
 }
 
-void ProgramFolder::Start(ProcessOptions o) {
+void ProgramFolder::Start(ProcessOptions o, const std::vector<std::string>& args) {
   o.workingDir = tmp_.str();
   o.stderrFile = (tmp_.path() / "stderr.txt").string();
   o.stdoutFile = (tmp_.path() / "stdout.txt").string();
-  proc_ = std::make_unique<Process>(std::vector<std::string>{(tmp_.path() / "orvix").string()}, o);
+  proc_ = std::make_unique<Process>(Command(args), o);
+}
+
+std::vector<std::string> ProgramFolder::Command(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv{(tmp_.path() / "orvix").string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
 }
 
 void ProgramFolder::Stop() {
@@ -123,6 +129,20 @@ std::optional<ScreenPoint> SideListEntry(const ScopedAccessibilityBus& bus, cons
       },
       timeout);
   return entry && entry->x < g.x + 170 ? entry : std::nullopt;
+}
+
+std::optional<ScreenPoint> OpenSideListMenu(const ScopedAccessibilityBus& bus, const std::string& title,
+                                            unsigned long win, const std::string& game) {
+  std::optional<ScreenPoint> entry = SideListEntry(bus, title, win, game);
+  if (!entry) return std::nullopt;
+  if (Run({"xdotool", "mousemove", "--sync", std::to_string(entry->x), std::to_string(entry->y), "sleep", "0.3",
+           "click", "3"})
+          .status != 0)
+    return std::nullopt;
+  // The menu is a window of its own, which may carry no title.
+  auto remove = FindElement(bus, title, ElementBy::Text, "删除", std::chrono::seconds(20));
+  if (!remove) remove = FindElement(bus, "", ElementBy::Text, "删除", std::chrono::seconds(5));
+  return remove;
 }
 
 bool GameAreaShows(unsigned long win, const std::string& colour, const std::string& shotName, std::string* seen) {

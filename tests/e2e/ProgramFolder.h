@@ -21,8 +21,11 @@ class ProgramFolder {
   // Writes Data/Config.dat with the given home page and empty update check.
   void WriteConfig(const std::string& homePage, const std::string& softName = "游戏盒子");
   // Starts the program in its folder, its output kept there, with the
-  // environment of `options` (e.g. an accessibility bus's).
-  void Start(ProcessOptions options = {});
+  // environment of `options` (e.g. an accessibility bus's) and the
+  // command-line arguments `args`.
+  void Start(ProcessOptions options = {}, const std::vector<std::string>& args = {});
+  // The program's command with `args`, as a later start runs it.
+  std::vector<std::string> Command(const std::vector<std::string>& args = {}) const;
   // Ends the program the way a session end would (SIGTERM), then waits.
   void Stop();
   Process* process() { return proc_.get(); }
@@ -59,6 +62,10 @@ bool AnswerMessageBox(const ScopedAccessibilityBus& bus, const std::string& titl
 std::optional<ScreenPoint> SideListEntry(const ScopedAccessibilityBus& bus, const std::string& title,
                                          unsigned long win, const std::string& game,
                                          std::chrono::seconds timeout = std::chrono::seconds(30));
+// Right-clicks the side list's entry `game` and returns where its menu's
+// item 删除 shows; nothing when the menu did not open.
+std::optional<ScreenPoint> OpenSideListMenu(const ScopedAccessibilityBus& bus, const std::string& title,
+                                            unsigned long win, const std::string& game);
 // Whether the middle of the game area of `win` comes to show `colour`
 // ("#RRGGBB") within a minute: a movie playing there. Each look is kept as
 // the screenshot `shotName`; `seen` gets the colour last seen.

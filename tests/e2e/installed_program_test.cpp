@@ -152,7 +152,8 @@ TEST_F(InstalledProgram, LaysOutProgramPagesLauncherMenuEntryAndIcon) {
   EXPECT_EQ(keys["Type"], "Application");
   EXPECT_EQ(keys["Name"], "Orvix");
   EXPECT_EQ(keys["Name[zh_CN]"], "游戏盒子");
-  EXPECT_EQ(keys["Exec"], Installed("bin/orvix").string());
+  // The launcher, with the files or addresses the desktop hands it.
+  EXPECT_EQ(keys["Exec"], Installed("bin/orvix").string() + " %U");
   EXPECT_EQ(keys["Icon"], "orvix");
   EXPECT_EQ(keys["Categories"], "Game;");
   EXPECT_EQ(keys["Terminal"], "false");
@@ -166,6 +167,28 @@ TEST_F(InstalledProgram, LaysOutProgramPagesLauncherMenuEntryAndIcon) {
     EXPECT_EQ(PixelAt(png.string(), size / 2, size / 2), "#7361B0") << png;
     RunResult corner = ::Run({"convert", png.string(), "-crop", "1x1+0+0", "-format", "%[fx:a]", "info:"});
     EXPECT_EQ(corner.out, "0") << png;
+  }
+}
+
+// A file manager offers Orvix for Flash movies: the menu entry declares
+// their types and takes files and addresses, and the install has brought the
+// desktop database of the prefix up to date.
+TEST_F(InstalledProgram, OffersItselfForFlashMoviesOnTheDesktop) {
+  const fs::path entry = Installed("share/applications/orvix.desktop");
+  RunResult valid = ::Run({"desktop-file-validate", entry.string()});
+  EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+  auto keys = DesktopEntry(entry);
+  EXPECT_EQ(keys["MimeType"], "application/x-shockwave-flash;application/vnd.adobe.flash.movie;");
+  const std::string exec = keys["Exec"];
+  ASSERT_GE(exec.size(), 3u);
+  EXPECT_EQ(exec.substr(exec.size() - 3), " %U");
+  const fs::path cache = Installed("share/applications/mimeinfo.cache");
+  ASSERT_TRUE(fs::exists(cache));
+  const std::string text = ReadFile(cache);
+  for (const char* type : {"application/x-shockwave-flash=", "application/vnd.adobe.flash.movie="}) {
+    auto at = text.find(type);
+    ASSERT_NE(at, std::string::npos) << type << "\n" << text;
+    EXPECT_NE(text.substr(at, text.find('\n', at) - at).find("orvix.desktop"), std::string::npos) << type;
   }
 }
 

@@ -158,7 +158,11 @@ TEST(FirstRun, ASecondProgramOnTheSameDataFolderSaysSoAndEnds) {
   EXPECT_EQ(FirstLine(r.err), said);
 
   const fs::path err2 = copy.root / "err2";
-  Process second({copy.program.string()}, ProcessOptions{{}, copy.root.string(), {}, err2.string()});
+  // Without a session bus (whoever runs the tests may have one) the lock is
+  // what keeps the second program out.
+  ProcessOptions noBus{{{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt}},
+                       copy.root.string(), {}, err2.string()};
+  Process second({copy.program.string()}, noBus);
   ASSERT_TRUE(WaitForAWindow(second, windows)) << "ended without a dialog: " << ReadFile(err2);
   const std::string id = FirstLine(windows);
   EXPECT_EQ(windows, id + "\n") << "more than the dialog";

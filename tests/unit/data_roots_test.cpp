@@ -70,13 +70,6 @@ struct Folder {
   }
 };
 
-std::vector<std::string> Names(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 }  // namespace
 
 TEST(DataRoots, InstalledFirstStartMakesThePrivateUserFolderAndSeedsTheLists) {
@@ -88,7 +81,7 @@ TEST(DataRoots, InstalledFirstStartMakesThePrivateUserFolderAndSeedsTheLists) {
   EXPECT_EQ(r.user, f.user.string() + "/");
 
   // Only the user's files: the lists and Flash/, no page, no leftover.
-  EXPECT_EQ(Names(f.user), (std::vector<std::string>{"Flash", "gamefavorites.xml", "gamelocal.xml"}));
+  EXPECT_EQ(EntryNames(f.user), (std::vector<std::string>{"Flash", "gamefavorites.xml", "gamelocal.xml"}));
   EXPECT_TRUE(fs::is_empty(f.user / "Flash"));
   EXPECT_EQ(ReadFile(f.user / "gamefavorites.xml"), "<gamefavorites/>\n");
   EXPECT_EQ(ReadFile(f.user / "gamelocal.xml"), "<gamelocal/>\n");
@@ -97,7 +90,7 @@ TEST(DataRoots, InstalledFirstStartMakesThePrivateUserFolderAndSeedsTheLists) {
     ASSERT_EQ(::stat(dir.c_str(), &st), 0) << dir;
     EXPECT_EQ(st.st_mode & 07777, 0700u) << dir;
   }
-  EXPECT_EQ(Names(f.shipped), (std::vector<std::string>{"gamefavorites.xml", "gamelocal.xml", "installed",
+  EXPECT_EQ(EntryNames(f.shipped), (std::vector<std::string>{"gamefavorites.xml", "gamelocal.xml", "installed",
                                                         "top.html"}));
 }
 

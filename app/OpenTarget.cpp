@@ -1,0 +1,116 @@
+#include "app/OpenTarget.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/SchemePaths.h"
+
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+// The scheme of an absolute address ("" when `s` has none), lower-cased.
+std::string SchemeOf(const std::string& s) {
+  if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return {};
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == ':') return Lower(s.substr(0, i));
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
+  }
+  return {};
+}
+
+bool HasSpaceOrControl(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; });
+}
+
+OpenTarget Refuse(std::string why) {
+  OpenTarget t;
+  t.refusal = std::move(why);
+  return t;
+}
+
+std::string Quoted(const std::string& given) { return "“" + given + "”"; }
+
+OpenTarget JudgeFile(const std::string& given, const std::string& path) {
+  MovieFileFacts facts = InspectMovieFile(path);
+  const std::string q = Quoted(given);
+  switch (facts.problem) {
+    case MovieFileProblem::None: {
+      OpenTarget t;
+      t.kind = OpenTarget::Kind::Movie;
+      t.path = path;
+      t.facts = facts;
+      return t;
+    }
+    case MovieFileProblem::Missing:
+      return Refuse("找不到文件" + q + "。");
+    case MovieFileProblem::Directory:
+      return Refuse(q + "是一个文件夹，不是 Flash 游戏文件。");
+    case MovieFileProblem::NotRegular:
+      return Refuse(q + "不是普通文件，不能作为 Flash 游戏打开。");
+    case MovieFileProblem::Unreadable:
+      return Refuse("无法读取文件" + q + "。");
+    case MovieFileProblem::TooLarge:
+      return Refuse("文件" + q + "太大（2 GiB 或更大），不能作为 Flash 游戏打开。");
+    case MovieFileProblem::NotSwf:
+      return Refuse(q + "不是 Flash 游戏文件（SWF）。");
+  }
+  return Refuse("无法打开" + q + "。");
+}
+
+// The local path of a file: address, or nothing for another machine's file
+// or a malformed one.
+std::optional<std::string> FileUriPath(const std::string& uri) {
+  std::string rest = uri.substr(5);  // after "file:"
+  if (rest.compare(0, 2, "//") != 0) return std::nullopt;
+  rest.erase(0, 2);
+  std::size_t slash = rest.find('/');
+  if (slash == std::string::npos) return std::nullopt;
+  std::string host = Lower(rest.substr(0, slash));
+  if (!host.empty() && host != "localhost") return std::nullopt;
+  std::string path = rest.substr(slash);
+  path = path.substr(0, path.find_first_of("?#"));
+  auto decoded = PercentDecodeOnce(path);
+  if (!decoded || decoded->find('\0') != std::string::npos) return std::nullopt;
+  return decoded;
+}
+
+}  // namespace
+
+OpenTarget JudgeOpenTarget(const std::string& given, const std::string& cwd) {
+  if (given.empty()) return Refuse("不能打开空的参数。");
+  const std::string scheme = SchemeOf(given);
+  if (scheme == "http" || scheme == "https") {
+    const std::string after = given.substr(scheme.size() + 1);
+    if (after.size() < 3 || after.compare(0, 2, "//") != 0 || after[2] == '/' || HasSpaceOrControl(given))
+      return Refuse(Quoted(given) + "不是有效的网页地址。");
+    OpenTarget t;
+    t.kind = OpenTarget::Kind::Address;
+    t.address = given;
+    return t;
+  }
+  if (scheme == "file") {
+    auto path = FileUriPath(given);
+    if (!path) return Refuse("无法打开" + Quoted(given) + "：只能打开这台电脑上的文件。");
+    return JudgeFile(given, *path);
+  }
+  if (!scheme.empty())
+    return Refuse("无法打开" + Quoted(given) + "：只能打开 http 或 https 网页地址和本地的 Flash 游戏文件（.swf）。");
+  if (given[0] == '/') return JudgeFile(given, given);
+  std::string base = cwd.empty() ? std::string("/") : cwd;
+  if (base.back() != '/') base += '/';
+  return JudgeFile(given, base + given);
+}
+
+std::string MovieFileTitle(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+std::string OpenedMovieAddress(const std::string& token) { return "orvix://player/swf.htm?local=" + token; }

@@ -1,0 +1,25 @@
+#pragma once
+// The hosts of orvix: for what the user brings from the desktop:
+//   orvix://local/<token>    a movie opened from disk, exactly that file, to
+//                            the player page of the one view it was given to
+//   orvix://start/index.html the start page, static, to the home tab only
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/MovieFile.h"
+#include "platform/SchemePaths.h"
+
+// A new token under which the player page in `view` reads the movie at
+// `path`, checked as `facts` says: while that file is still the one checked,
+// for as long as the program runs. Every call gives a token of its own.
+std::string IssueLocalMovieToken(WebKitWebView* view, const std::string& path, const MovieFileFacts& facts);
+
+// The start page is the shipped page `file`, in which the mark
+// <!--config-path--> becomes the full path of Config.dat, as text.
+// `isHomeTab` tells which view may load it.
+void SetStartPage(std::string file, std::string configPath, std::function<bool(WebKitWebView*)> isHomeTab);
+
+// Answers a request for a Local or Start resource (always, before returning).
+void ServeDesktopHost(WebKitURISchemeRequest* request, const OrvixResource& resource);

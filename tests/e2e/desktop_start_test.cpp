@@ -1,0 +1,211 @@
+// Orvix started from the desktop as a user starts it: with movie files and
+// addresses on its command line, a second time while it runs, with nothing
+// set up at all, and with arguments it cannot open.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+#include "library/GameList.h"
+#include "tests/e2e/DesktopStart.h"
+#include "tests/e2e/FindElement.h"
+#include "tests/e2e/ProgramFolder.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/Swf.h"
+#include "tests/support/TrayHost.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+const char* const kTitle = "OrvixDesktop";
+}  // namespace
+
+TEST(FromTheDesktop, AStartPlaysItsMovieAndLaterStartsHandTheirsToIt) {
+  ScopedWindowManager wm;
+  HttpServer server;
+  server.Add("/page.html", "text/html",
+             "<html><head><title>web page</title></head><body style='background:#0000FF'></body></html>");
+  ProgramFolder program;
+  program.WriteConfig("about:blank", kTitle);
+  TempDir files;
+  const std::string red = MakeSwf(0xCC, 0x22, 0x22, 400, 300), green = MakeSwf(0x22, 0xAA, 0x44, 400, 300);
+  WriteFile(files / "red.swf", red);
+  const std::string game = "绿色 游戏";
+  WriteFile(files / (game + ".swf"), green);
+
+  ScopedAccessibilityBus bus;
+  program.Start(bus.Options(), {(files / "red.swf").string()});
+  const unsigned long win = WaitForWindow(kTitle, 60s);
+  ASSERT_NE(win, 0u) << program.Stderr();
+  std::string seen;
+  ASSERT_TRUE(GameAreaShows(win, "#CC2222", "desktop-1-opened-movie", &seen)) << seen << program.Stderr();
+
+  // Later starts, from another folder: a movie by a relative path, then an
+  // address. Each hands over, ends with 0, and its tab opens in the first.
+  ProcessOptions later = bus.Options();
+  later.workingDir = files.str();
+  RunResult second = ::Run(program.Command({game + ".swf"}), later, 60s);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_TRUE(GameAreaShows(win, "#22AA44", "desktop-2-second-start", &seen)) << seen;
+  RunResult third = ::Run(program.Command({server.Url("/page.html")}), later, 60s);
+  EXPECT_EQ(third.status, 0) << third.err;
+  EXPECT_TRUE(WaitUntil([&] { return !server.Requests("/page.html").empty(); }, 30s));
+  EXPECT_TRUE(GameAreaShows(win, "#0000FF", "desktop-3-third-start", &seen)) << seen;
+  // One program process throughout.
+  EXPECT_EQ(ProcessesOf(program.dir() / "orvix"), std::vector<pid_t>{program.process()->pid()});
+
+  // Back to the movie's tab, where 下载 keeps it.
+  const WindowGeometry g = GeometryOf(win);
+  ASSERT_TRUE(ClickAt({g.x + 500, g.y + 250}));
+  ASSERT_TRUE(TypeKeys("ctrl+shift+Tab"));
+  ASSERT_TRUE(GameAreaShows(win, "#22AA44", "desktop-4-back-to-the-movie", &seen)) << seen;
+  auto download = FindElement(bus, kTitle, ElementBy::Id, "Down_active_click", 60s);
+  ASSERT_TRUE(download) << "下载 is not live in the movie's tab";
+  ASSERT_TRUE(ClickAt(*download));
+  ASSERT_TRUE(AnswerMessageBox(bus, kTitle, win, "该游戏下载成功！")) << program.Stderr();
+  ASSERT_TRUE(WaitUntil([&] { return program.ListsGame("gamelocal.xml", game); }, 20s));
+  auto movies = program.Movies();
+  ASSERT_EQ(movies.size(), 1u);
+  EXPECT_TRUE(std::regex_match(movies[0], std::regex(R"(\d{14}\.swf)"))) << movies[0];
+  EXPECT_EQ(ReadFile(program.data("Flash") / movies[0]), green);
+  EXPECT_EQ(ReadFile(files / (game + ".swf")), green);
+
+  // The kept copy plays from the side list, with the user's file gone and
+  // the tab that showed it closed.
+  fs::remove(files / (game + ".swf"));
+  ASSERT_TRUE(ClickAt({g.x + 500, g.y + 250}));
+  ASSERT_TRUE(TypeKeys("ctrl+w"));
+  ASSERT_TRUE(WaitUntil([&] { return PixelAt(Screenshot("desktop-5-closed"), g.x + 500, g.y + 250) != "#22AA44"; },
+                        20s));
+  auto entry = SideListEntry(bus, kTitle, win, game);
+  ASSERT_TRUE(entry) << "the side list does not show the kept game";
+  ASSERT_TRUE(ClickAt(*entry));
+  EXPECT_TRUE(GameAreaShows(win, "#22AA44", "desktop-6-kept-copy", &seen)) << seen;
+  EXPECT_TRUE(!fs::exists(program.data("Log.dat")) || ReadFile(program.data("Log.dat")).empty())
+      << ReadFile(program.data("Log.dat"));
+}
+
+TEST(FromTheDesktop, WithNothingSetTheStartPageShowsWhereConfigDatIs) {
+  ScopedWindowManager wm;
+  ProgramFolder program;  // a first run: no Config.dat yet
+  ScopedAccessibilityBus bus;
+  program.Start(bus.Options());
+  const unsigned long win = WaitForWindow("游戏盒子", 60s);
+  ASSERT_NE(win, 0u) << program.Stderr();
+  const std::string config = fs::canonical(program.data("Config.dat")).string();
+  auto path = FindElement(bus, "游戏盒子", ElementBy::Text, config, 60s);
+  ASSERT_TRUE(path) << "the start page does not show " << config;
+  ASSERT_TRUE(FindElement(bus, "游戏盒子", ElementBy::Text, "欢迎使用游戏盒子", 5s));
+  std::this_thread::sleep_for(1s);
+  const std::string shot = Screenshot("desktop-start-page");
+  const WindowGeometry g = GeometryOf(win);
+  // The page's own colour beside its text box: not an empty white page.
+  EXPECT_EQ(PixelAt(shot, g.x + 200, g.y + 300), "#D3C6E1");
+  EXPECT_EQ(ReadFile(program.data("Config.dat")),
+            "[System]\nSoftName=游戏盒子\nUpdatePath=\nHomePage=about:blank\nReportURL=about:blank\nCheckURL=\n");
+}
+
+TEST(FromTheDesktop, WhatCannotBeOpenedIsRefusedByName) {
+  ProgramFolder program;
+  program.WriteConfig("about:blank", kTitle);
+  TempDir files;
+  WriteFile(files / "page.swf", "<html>not a movie</html>");
+  fs::create_directory(files / "games");
+  WriteFile(files / "huge.swf", "FWS\x08");
+  fs::resize_file(files / "huge.swf", std::uint64_t{2} << 30);
+  ASSERT_EQ(mkfifo((files / "pipe.swf").c_str(), 0600), 0);
+
+  ScopedAccessibilityBus bus;
+  program.Start(bus.Options(), {"nothing-here.swf"});
+  const unsigned long win = WaitForWindow(kTitle, 60s);
+  ASSERT_NE(win, 0u) << program.Stderr();
+  ASSERT_TRUE(AnswerMessageBox(bus, kTitle, win, "找不到文件“nothing-here.swf”。")) << program.Stderr();
+  EXPECT_NE(program.Stderr().find("orvix: 找不到文件“nothing-here.swf”。"), std::string::npos) << program.Stderr();
+
+  struct Case {
+    std::string given, message;
+  };
+  const std::string pagePath = (files / "page.swf").string();
+  const Case cases[] = {
+      {"missing.swf", "找不到文件“missing.swf”。"},
+      {"games", "“games”是一个文件夹，不是 Flash 游戏文件。"},
+      {"page.swf", "“page.swf”不是 Flash 游戏文件（SWF）。"},
+      {"file://" + pagePath, "“file://" + pagePath + "”不是 Flash 游戏文件（SWF）。"},
+      {"pipe.swf", "“pipe.swf”不是普通文件，不能作为 Flash 游戏打开。"},
+      {"/proc/self/mem", "无法读取文件“/proc/self/mem”。"},
+      {"huge.swf", "文件“huge.swf”太大（2 GiB 或更大），不能作为 Flash 游戏打开。"},
+      {"javascript:alert(1)",
+       "无法打开“javascript:alert(1)”：只能打开 http 或 https 网页地址和本地的 Flash 游戏文件（.swf）。"},
+      {"orvix://flash/x.swf",
+       "无法打开“orvix://flash/x.swf”：只能打开 http 或 https 网页地址和本地的 Flash 游戏文件（.swf）。"},
+  };
+  ProcessOptions later = bus.Options();
+  later.workingDir = files.str();
+  for (const Case& c : cases) {
+    RunResult r = ::Run(program.Command({c.given}), later, 60s);
+    EXPECT_EQ(r.status, 1) << c.given;
+    EXPECT_EQ(r.err, "orvix: " + c.message + "\n") << c.given;
+    EXPECT_TRUE(AnswerMessageBox(bus, kTitle, win, c.message)) << c.given;
+  }
+  // Nothing changed: no list entry, no movie, the one program still runs.
+  EXPECT_TRUE(program.Movies().empty());
+  EXPECT_EQ(ReadFile(program.data("gamelocal.xml")), ReadFile(fs::path(ORVIX_SOURCE_DIR) / "Data/gamelocal.xml"));
+  EXPECT_EQ(ProcessesOf(program.dir() / "orvix"), std::vector<pid_t>{program.process()->pid()});
+  Screenshot("desktop-refused");
+
+  // --help, --version and a wrong option need neither display nor bus.
+  ProcessOptions bare;
+  bare.env = {{"DISPLAY", std::nullopt}, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}};
+  RunResult help = ::Run(program.Command({"--help"}), bare);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("用法：orvix"), std::string::npos) << help.out;
+  RunResult version = ::Run(program.Command({"x.swf", "--version"}), bare);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("orvix ") + ORVIX_VERSION + "\n");
+  RunResult wrong = ::Run(program.Command({"--frobnicate"}), bare);
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_NE(wrong.err.find("--frobnicate"), std::string::npos) << wrong.err;
+  EXPECT_TRUE(wrong.out.empty());
+}
+
+// Dropped on the window from another program, a file and a link open as
+// they would from the command line.
+TEST(FromTheDesktop, FilesAndLinksDroppedFromAnotherProgramOpen) {
+  ScopedWindowManager wm;
+  HttpServer server;
+  server.Add("/page.html", "text/html",
+             "<html><head><title>dropped page</title></head><body style='background:#0000FF'></body></html>");
+  ProgramFolder program;
+  program.WriteConfig("about:blank", kTitle);
+  TempDir files;
+  WriteFile(files / "dropped.swf", MakeSwf(0xAA, 0x22, 0xAA, 400, 300));
+  program.Start();
+  const unsigned long win = WaitForWindow(kTitle, 60s);
+  ASSERT_NE(win, 0u) << program.Stderr();
+  const WindowGeometry g = GeometryOf(win);
+
+  Process source({ORVIX_DRAG_SOURCE, "file://" + (files / "dropped.swf").string(), server.Url("/page.html")});
+  const unsigned long from = WaitForWindow("drag source", 30s);
+  ASSERT_NE(from, 0u);
+  const WindowGeometry s = GeometryOf(from);
+  const std::string sx = std::to_string(s.x + s.width / 2), sy = std::to_string(s.y + s.height / 2);
+  const std::string tx = std::to_string(g.x + 500), ty = std::to_string(g.y + 250);
+  ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", sx, sy, "sleep", "0.3", "mousedown", "1", "sleep", "0.2",
+                   "mousemove", "--sync", std::to_string(s.x + s.width / 2 + 20), sy, "sleep", "0.3", "mousemove",
+                   "--sync", tx, ty, "sleep", "0.5", "mousemove", "--sync", std::to_string(g.x + 510), ty, "sleep",
+                   "0.5", "mouseup", "1"})
+                .status,
+            0);
+  // Both open, in their order: the page's tab last and active.
+  ASSERT_TRUE(WaitUntil([&] { return !server.Requests("/page.html").empty(); }, 30s)) << program.Stderr();
+  std::string seen;
+  EXPECT_TRUE(GameAreaShows(win, "#0000FF", "desktop-drop-1-link", &seen)) << seen;
+  ASSERT_TRUE(ClickAt({g.x + 500, g.y + 250}));
+  ASSERT_TRUE(TypeKeys("ctrl+shift+Tab"));
+  EXPECT_TRUE(GameAreaShows(win, "#AA22AA", "desktop-drop-2-movie", &seen)) << seen;
+}

@@ -1,0 +1,156 @@
+// What the user hands Orvix: web addresses open, SWF movies on disk play,
+// everything else is refused with a message that names it; a file is judged
+// by what it is on disk, never by its name.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "app/OpenTarget.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+using Kind = OpenTarget::Kind;
+
+namespace {
+
+std::string Fws() { return std::string("FWS\x08\x15\x00\x00\x00", 8) + std::string(13, '\0'); }
+
+// A sparse file of `size` bytes starting as a SWF does.
+void Sparse(const fs::path& p, std::uint64_t size) {
+  WriteFile(p, Fws());
+  fs::resize_file(p, size);
+}
+
+}  // namespace
+
+TEST(OpenTarget, AddressesOfTheWebOpenOthersAreRefusedByName) {
+  struct Case {
+    const char* given;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080/page?a=1#b", Kind::Address},
+      {"HTTPS://example.com/", Kind::Address},
+      {"http://", Kind::Refused},
+      {"http:///x", Kind::Refused},
+      {"http:/x", Kind::Refused},
+      {"http://a b/", Kind::Refused},
+      {"javascript:alert(1)", Kind::Refused},
+      {"JavaScript://%0aalert(1)", Kind::Refused},
+      {"orvix://flash/x.swf", Kind::Refused},
+      {"orvix://data/gamelocal.xml", Kind::Refused},
+      {"data:text/html,<b>x</b>", Kind::Refused},
+      {"ftp://example.com/a.swf", Kind::Refused},
+      {"about:blank", Kind::Refused},
+      {"file://otherhost/tmp/a.swf", Kind::Refused},
+      {"file:relative.swf", Kind::Refused},
+      {"", Kind::Refused},
+  };
+  for (const Case& c : cases) {
+    OpenTarget t = JudgeOpenTarget(c.given, "/");
+    EXPECT_EQ(t.kind, c.kind) << c.given;
+    if (t.kind == Kind::Address) {
+      EXPECT_EQ(t.address, c.given);
+    } else if (*c.given) {
+      EXPECT_NE(t.refusal.find(c.given), std::string::npos) << t.refusal;
+    }
+  }
+}
+
+TEST(OpenTarget, FilesAreJudgedByWhatTheyAreOnDisk) {
+  TempDir dir;
+  WriteFile(dir / "fws.swf", Fws());
+  WriteFile(dir / "cws.bin", "CWS\x0a rest");
+  WriteFile(dir / "zws", "ZWS\x0d rest");
+  WriteFile(dir / "text.swf", "<html>not a movie</html>");
+  WriteFile(dir / "short.swf", "FW");
+  WriteFile(dir / "empty.swf", "");
+  WriteFile(dir / "lower.swf", "fws\x08");
+  fs::create_directory(dir / "folder.swf");
+  ASSERT_EQ(mkfifo((dir / "fifo.swf").c_str(), 0600), 0);
+  Sparse(dir / "largest.swf", kMaxMovieFileSize - 1);
+  Sparse(dir / "huge.swf", kMaxMovieFileSize);
+  fs::create_symlink(dir / "fws.swf", dir / "link.swf");
+
+  struct Case {
+    std::string given;
+    Kind kind;
+    const char* says;  // a part of the message
+  };
+  const Case cases[] = {
+      {"fws.swf", Kind::Movie, ""},
+      {"cws.bin", Kind::Movie, ""},
+      {"zws", Kind::Movie, ""},
+      {"link.swf", Kind::Movie, ""},
+      {"largest.swf", Kind::Movie, ""},
+      {(dir / "fws.swf").string(), Kind::Movie, ""},
+      {"file://" + (dir / "fws.swf").string(), Kind::Movie, ""},
+      {"file://localhost" + (dir / "fws.swf").string(), Kind::Movie, ""},
+      {"missing.swf", Kind::Refused, "找不到文件"},
+      {"fws.swf/inner.swf", Kind::Refused, "找不到文件"},
+      {"folder.swf", Kind::Refused, "文件夹"},
+      {"fifo.swf", Kind::Refused, "不是普通文件"},
+      {"text.swf", Kind::Refused, "不是 Flash 游戏文件"},
+      {"short.swf", Kind::Refused, "不是 Flash 游戏文件"},
+      {"empty.swf", Kind::Refused, "不是 Flash 游戏文件"},
+      {"lower.swf", Kind::Refused, "不是 Flash 游戏文件"},
+      {"huge.swf", Kind::Refused, "太大"},
+      {"file://" + (dir / "text.swf").string(), Kind::Refused, "不是 Flash 游戏文件"},
+      // A file the system will not read: as root, permissions stop nothing.
+      {"/proc/self/mem", Kind::Refused, "无法读取"},
+  };
+  for (const Case& c : cases) {
+    // A FIFO without a writer must not hold the judgement up.
+    auto judged = std::async(std::launch::async, [&] { return JudgeOpenTarget(c.given, dir.str()); });
+    ASSERT_EQ(judged.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.given;
+    OpenTarget t = judged.get();
+    EXPECT_EQ(t.kind, c.kind) << c.given << ": " << t.refusal;
+    if (c.kind == Kind::Movie) {
+      EXPECT_TRUE(t.facts.ok());
+      EXPECT_EQ(t.path.front(), '/') << t.path;
+    } else {
+      EXPECT_NE(t.refusal.find(c.says), std::string::npos) << c.given << ": " << t.refusal;
+      EXPECT_NE(t.refusal.find(c.given), std::string::npos) << t.refusal;
+    }
+  }
+  // A file URI is decoded once; a path is taken as written.
+  WriteFile(dir / "a b%41.swf", Fws());
+  EXPECT_EQ(JudgeOpenTarget("file://" + dir.str() + "/a%20b%2541.swf", "/").kind, Kind::Movie);
+  EXPECT_EQ(JudgeOpenTarget("a b%41.swf", dir.str()).path, dir.str() + "/a b%41.swf");
+  if (geteuid() != 0) {
+    WriteFile(dir / "locked.swf", Fws());
+    fs::permissions(dir / "locked.swf", fs::perms::none);
+    EXPECT_NE(JudgeOpenTarget("locked.swf", dir.str()).refusal.find("无法读取"), std::string::npos);
+  }
+}
+
+TEST(OpenTarget, AnOpenedFileIsOpenedAgainOnlyWhileItIsTheSameMovie) {
+  TempDir dir;
+  const fs::path movie = dir / "game.swf";
+  WriteFile(movie, Fws());
+  OpenTarget t = JudgeOpenTarget(movie.string(), "/");
+  ASSERT_EQ(t.kind, Kind::Movie);
+  int fd = OpenSameMovieFile(t.path, t.facts);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) close(fd);
+  // Another file under the same name is not the one the user opened.
+  fs::rename(movie, dir / "moved.swf");
+  WriteFile(movie, Fws());
+  EXPECT_EQ(OpenSameMovieFile(t.path, t.facts), -1);
+  fs::remove(movie);
+  EXPECT_EQ(OpenSameMovieFile(t.path, t.facts), -1);
+}
+
+TEST(OpenTarget, AMovieIsTitledAfterItsFileName) {
+  EXPECT_EQ(MovieFileTitle("/a/b/星际 游戏.swf"), "星际 游戏");
+  EXPECT_EQ(MovieFileTitle("/a/game.tar.swf"), "game.tar");
+  EXPECT_EQ(MovieFileTitle("/a/.hidden"), ".hidden");
+  EXPECT_EQ(MovieFileTitle("/a.b/noext"), "noext");
+  EXPECT_EQ(OpenedMovieAddress("0123456789abcdef0123456789abcdef"),
+            "orvix://player/swf.htm?local=0123456789abcdef0123456789abcdef");
+}
