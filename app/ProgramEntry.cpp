@@ -13,6 +13,7 @@
 #include "update/F_UpdateHint.h"
 #include "update/T_UpdateInfoThread.h"
 #include "config/ProgramPaths.h"
+#include "config/Translation.h"
 #include "config/U_Config.h"
 #include "library/Leftovers.h"
 #include "platform/ErrorDialog.h"
@@ -28,6 +29,9 @@ const char kProgramTitle[] = "Tamsu游戏盒";
 }  // namespace
 
 int RunProgram() {
+  // The user's language, before any thread or text: it sets the process's
+  // locale and environment.
+  StartTranslation(LocaleDir());
   // 1. The application object. No command line is read: GTK sees only the
   // program name.
   int argc = 1;

@@ -12,6 +12,7 @@
 #include "library/MovieTransfer.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
+#include "config/Translation.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ bool PointerIn(GtkWidget* widget, int& x, int& y) {
 }  // namespace
 
 TGameLibrary::TGameLibrary(TMainForm& form, std::string dataFolder, LocalClock clock)
-    : menu_delete("删除"), form_(form), data_(std::move(dataFolder)), clock_(std::move(clock)) {
+    : menu_delete(Tr("删除")), form_(form), data_(std::move(dataFolder)), clock_(std::move(clock)) {
   if (!data_.empty() && data_.back() != '/') data_ += '/';
   flash_ = data_ + "Flash/";
   pm_left.append(menu_delete);
@@ -213,7 +214,7 @@ bool TGameLibrary::SaveOrSay(const TGameList& list) {
     return true;
   } catch (const EGameListStop& e) {
     if (e.GetKind() != EGameListStop::Kind::SaveFailed) throw;
-    ShowMessageBox("游戏列表无法保存！", &form_);
+    ShowMessageBox(Tr("游戏列表无法保存！"), &form_);
     return false;
   }
 }
@@ -225,13 +226,13 @@ void TGameLibrary::FinishCollect(const std::string& address, const std::string& 
   std::optional<TGameList> list = OpenQuietly(kFavoritesList);
   if (!list) return;
   if (list->FindAddress(address)) {
-    ShowMessageBox("该游戏已经收藏！", &form_);
+    ShowMessageBox(Tr("该游戏已经收藏！"), &form_);
     return;
   }
   list->Append(title, address);
   if (!SaveOrSay(*list)) return;
   ReloadList(std::string(kFavoritesList));
-  ShowMessageBox("该游戏收藏成功！", &form_);
+  ShowMessageBox(Tr("该游戏收藏成功！"), &form_);
 }
 
 void TGameLibrary::Download() {
@@ -252,7 +253,7 @@ void TGameLibrary::Download() {
     std::optional<TGameList> list = OpenQuietly(kLocalList);
     if (!list) return;
     if (list->FindTitle(title)) {
-      ShowMessageBox("该游戏已经下载！", &form_);
+      ShowMessageBox(Tr("该游戏已经下载！"), &form_);
       return;
     }
     // What the list cannot hold is refused before anything is fetched; a
@@ -284,14 +285,14 @@ void TGameLibrary::Download() {
   std::optional<TGameList> list = OpenQuietly(kLocalList);
   if (!list) return;
   if (list->FindTitle(title)) {
-    ShowMessageBox("该游戏已经下载！", &form_);
+    ShowMessageBox(Tr("该游戏已经下载！"), &form_);
     return;
   }
   list->Append(title, name);
   if (!SaveOrSay(*list)) return;
   movie.Keep();
   ReloadList(std::string(kLocalList));
-  ShowMessageBox("该游戏下载成功！", &form_);
+  ShowMessageBox(Tr("该游戏下载成功！"), &form_);
 }
 
 void TGameLibrary::PlayLocalGame() {

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/SchemePaths.h"
+#include "config/Translation.h"
 
 std::tm CurrentLocalTime() {
   std::time_t now = std::time(nullptr);
@@ -114,8 +115,8 @@ namespace {
 std::string SizeText(std::uint64_t bytes) {
   char buf[64];
   if (bytes < 1024)
-    std::snprintf(buf, sizeof buf, "%llu 字节", static_cast<unsigned long long>(bytes));
-  else if (bytes < 1024 * 1024)
+    return Fill(Tr("%1 字节"), {std::to_string(bytes)});
+  if (bytes < 1024 * 1024)
     std::snprintf(buf, sizeof buf, "%.1f KB", bytes / 1024.0);
   else
     std::snprintf(buf, sizeof buf, "%.1f MB", bytes / (1024.0 * 1024.0));
@@ -125,11 +126,11 @@ std::string SizeText(std::uint64_t bytes) {
 }  // namespace
 
 std::string TransferProgressText(std::uint64_t received, std::uint64_t total) {
-  std::string text = "已接收 " + SizeText(received);
+  std::string text = Fill(Tr("已接收 %1"), {SizeText(received)});
   if (total == 0) return text;
   // A compressed answer may decode to more than its announced size.
   std::uint64_t percent = received >= total ? 100 : received * 100 / total;
-  return text + " / " + SizeText(total) + "（" + std::to_string(percent) + "%）";
+  return text + " / " + SizeText(total) + Fill(Tr("（%1%%）"), {std::to_string(percent)});
 }
 
 namespace {

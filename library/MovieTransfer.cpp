@@ -22,6 +22,7 @@
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
 #include "platform/WebEngine.h"
+#include "config/Translation.h"
 
 namespace {
 
@@ -101,12 +102,12 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::string& url,
   if (owner) dialog.set_transient_for(*owner);
   dialog.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
   dialog.set_resizable(false);
-  Gtk::Label name("正在下载：" + title);
+  Gtk::Label name(Tr("正在下载：") + title);
   name.set_xalign(0);
   name.set_ellipsize(Pango::ELLIPSIZE_END);
   name.set_max_width_chars(40);
   Gtk::ProgressBar bar;
-  Gtk::Label bytes("正在连接…");
+  Gtk::Label bytes(Tr("正在连接…"));
   bytes.set_xalign(0);
   Gtk::Box* area = dialog.get_content_area();
   area->set_spacing(8);
@@ -114,7 +115,7 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::string& url,
   area->pack_start(name, Gtk::PACK_SHRINK);
   area->pack_start(bar, Gtk::PACK_SHRINK);
   area->pack_start(bytes, Gtk::PACK_SHRINK);
-  Gtk::Button* cancel = dialog.add_button("取消", Gtk::RESPONSE_CANCEL);
+  Gtk::Button* cancel = dialog.add_button(Tr("取消"), Gtk::RESPONSE_CANCEL);
   dialog.set_size_request(360, -1);
   dialog.show_all();
 
@@ -268,7 +269,7 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::string& url,
     if (!s.cancelled) {
       s.cancelled = true;
       cancel->set_sensitive(false);
-      bytes.set_text("正在取消…");
+      bytes.set_text(Tr("正在取消…"));
       if (download) {
         webkit_download_cancel(download.get());
       } else {

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "config/Translation.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
 #include "platform/SchemePaths.h"
@@ -39,6 +40,8 @@ std::string PathOf(const OrvixSchemeFolders& f, const OrvixResource& r) {
       return f.player;
     case OrvixFolder::Flash:
       return in(f.flash);
+    case OrvixFolder::Texts:
+      return f.texts.empty() ? f.data + "/" + PageTextsFile(ChosenCatalogue()) : f.texts;
   }
   return {};
 }

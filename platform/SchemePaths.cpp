@@ -114,6 +114,20 @@ OrvixLookup ResolveFlash(const std::string& path) {
                 {"Content-Security-Policy", "sandbox"}});
 }
 
+// orvix://texts/texts.js: the page texts of the user's language.
+OrvixLookup ResolveTexts(const std::string& path) {
+  if (path != "texts.js") return Refused(OrvixRefusal::NotFound);
+  return Found(OrvixHost::Texts, OrvixFolder::Texts, "", "application/javascript; charset=utf-8");
+}
+
+// A page of the program's own: the side pages and the player page.
+bool IsProgramPage(std::string_view uri) {
+  OrvixLookup page = ResolveOrvixUri(uri);
+  if (!page.ok()) return false;
+  const OrvixResource& r = *page.resource;
+  return r.host == OrvixHost::Player || (r.host == OrvixHost::Data && r.contentType == kHtmlType);
+}
+
 }  // namespace
 
 std::optional<std::string> PercentDecodeOnce(std::string_view s) {
@@ -150,10 +164,12 @@ OrvixLookup ResolveOrvixUri(std::string_view uri) {
   if (host == "ruffle") return ResolveRuffle(*path);
   if (host == "player") return ResolvePlayer(*path);
   if (host == "flash") return ResolveFlash(*path);
+  if (host == "texts") return ResolveTexts(*path);
   return Refused(OrvixRefusal::NotFound);
 }
 
 bool OrvixMayRead(const OrvixResource& r, const OrvixRequester& who) {
+  if (r.host == OrvixHost::Texts) return IsProgramPage(who.viewUri);
   if (r.host != OrvixHost::Flash) return true;
   if (who.origin != kOrvixPlayerOrigin) return false;
   OrvixLookup top = ResolveOrvixUri(who.viewUri);

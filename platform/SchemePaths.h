@@ -8,11 +8,12 @@
 #include <utility>
 #include <vector>
 
-enum class OrvixHost { Data, Ruffle, Player, Flash };
+enum class OrvixHost { Data, Ruffle, Player, Flash, Texts };
 
 // Folder a resource is read from. The lists are the user's files and may lie
-// apart from the shipped pages (an installed program).
-enum class OrvixFolder { Data, Lists, Ruffle, Player, Flash };
+// apart from the shipped pages (an installed program). Texts is the one
+// table of page texts in the user's language.
+enum class OrvixFolder { Data, Lists, Ruffle, Player, Flash, Texts };
 
 struct OrvixResource {
   OrvixHost host = OrvixHost::Data;
@@ -47,7 +48,9 @@ struct OrvixRequester {
 
 // Whether `who` may read `r`. Movies go only to the player page, asking from
 // its own origin in a view whose top document it is: to any other page an
-// answer would tell which movies the user has.
+// answer would tell which movies the user has. The page texts go only to
+// views showing one of the program's own pages (they tell the user's
+// language).
 bool OrvixMayRead(const OrvixResource& r, const OrvixRequester& who);
 
 // Decodes %XX escapes once; nothing for a malformed escape.
