@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "config/ProgramPaths.h"
 #include "config/Translation.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
@@ -41,7 +42,7 @@ std::string PathOf(const OrvixSchemeFolders& f, const OrvixResource& r) {
     case OrvixFolder::Flash:
       return in(f.flash);
     case OrvixFolder::Texts:
-      return f.texts.empty() ? f.data + "/" + PageTextsFile(ChosenCatalogue()) : f.texts;
+      return f.texts.empty() ? ShippedDataPath(PageTextsFile(ChosenCatalogue())) : f.texts;
   }
   return {};
 }

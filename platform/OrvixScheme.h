@@ -20,8 +20,8 @@ struct OrvixSchemeFolders {
   std::string flash;   // folder of the downloaded movies
   // Folder of the two lists when it is not `data` (an installed program).
   std::string lists = {};
-  // Full path of the page texts; by default the table of the catalogue the
-  // program's texts come from, in `data`.
+  // Full path of the page texts; by default the program's own table of the
+  // catalogue its texts come from (Data/texts/ of the shipped files).
   std::string texts = {};
 };
 
