@@ -7,10 +7,10 @@
 #include "app/LayoutRules.h"
 #include "app/StatusIcons.h"
 #include "config/ProgramPaths.h"
+#include "config/Translation.h"
 #include "config/U_Config.h"
 #include "platform/ExternalBrowser.h"
 #include "platform/WebEngine.h"
-#include "config/Translation.h"
 
 TMainForm* MainForm = nullptr;
 

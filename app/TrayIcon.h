@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "platform/GObjectPtr.h"
 #include "config/Translation.h"
+#include "platform/GObjectPtr.h"
 
 class TTrayIcon {
  public:

@@ -124,7 +124,10 @@ std::string ChooseCatalogue(const LocaleEnvironment& env, const std::function<bo
 }
 
 std::string StartTranslation(const std::string& localeDir) {
-  std::setlocale(LC_ALL, "");
+  // A locale the system lacks (LANG=en_US.UTF-8 where it was never
+  // generated) would leave the plain C locale, in ASCII; C.UTF-8 keeps the
+  // program's texts, titles and file names in UTF-8.
+  if (!std::setlocale(LC_ALL, "")) std::setlocale(LC_ALL, "C.UTF-8");
   bindtextdomain(kTextDomain, localeDir.c_str());
   // The texts are UTF-8 whatever the locale's own character set.
   bind_textdomain_codeset(kTextDomain, "UTF-8");

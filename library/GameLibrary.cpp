@@ -8,11 +8,11 @@
 #include "app/F_MainForm.h"
 #include "app/MessageBox.h"
 #include "app/MessageFilter.h"
+#include "config/Translation.h"
 #include "library/DownloadFailure.h"
 #include "library/MovieTransfer.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
-#include "config/Translation.h"
 
 namespace {
 

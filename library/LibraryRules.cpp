@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "platform/SchemePaths.h"
 #include "config/Translation.h"
+#include "platform/SchemePaths.h"
 
 std::tm CurrentLocalTime() {
   std::time_t now = std::time(nullptr);

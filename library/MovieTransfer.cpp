@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "app/ApplicationTitle.h"
+#include "config/Translation.h"
 #include "library/Leftovers.h"
 #include "library/LibraryRules.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
 #include "platform/WebEngine.h"
-#include "config/Translation.h"
 
 namespace {
 

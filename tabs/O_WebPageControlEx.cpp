@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "config/Translation.h"
 #include "tabs/CaptionRules.h"
 #include "tabs/GameDetection.h"
 #include "tabs/TabScripts.h"
-#include "config/Translation.h"
 
 namespace {
 // About the width of the longest caption the caption rules make.

@@ -16,6 +16,7 @@
 #include "tests/integration/WebKitWait.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
+#include "update/F_UpdateHint.h"
 
 namespace {
 
@@ -129,6 +130,32 @@ TEST_P(LanguageLayout, EveryTextShowsWholeAtTheMinimumSize) {
                          " root.scrollWidth <= root.clientWidth].join('|');");
   ASSERT_TRUE(side.ok) << side.error;
   EXPECT_EQ(side.value, std::string(l.favourites) + "|true");
+}
+
+// The update balloon draws its text itself: the text lies inside the box,
+// clear of its border on both sides.
+TEST_P(LanguageLayout, TheUpdateBalloonsTextFitsItsBox) {
+  auto surface = DrawUpdateHintBitmap();
+  ASSERT_EQ(surface->get_width(), TUpdateHintForm::Width);
+  const unsigned char* data = surface->get_data();
+  const int stride = surface->get_stride();
+  int left = TUpdateHintForm::Width, right = -1;
+  // The text's band: below the icon, above the box's rounded bottom corners
+  // (from y 49.5).
+  for (int y = 28; y < 50; ++y)
+    for (int x = 0; x < TUpdateHintForm::Width; ++x) {
+      const auto* px = reinterpret_cast<const std::uint32_t*>(data + y * stride) + x;
+      const int r = (*px >> 16) & 0xFF, g = (*px >> 8) & 0xFF;
+      // Any ink of the text, its antialiased edges included; the border is
+      // the outermost column on each side.
+      if (r < 224 && g < 224 && x > 0 && x < TUpdateHintForm::Width - 1) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  ASSERT_GE(right, 0) << "no text drawn";
+  EXPECT_GE(left, 4);
+  EXPECT_LE(right, TUpdateHintForm::Width - 5) << "the text runs to the border";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageLayout,
