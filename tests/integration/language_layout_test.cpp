@@ -24,6 +24,7 @@ struct Language {
   const char* lang;  // LANG
   const char* catalogue;
   const char* update, *collect, *favourites;  // a text of the status bar, the header, the side list
+  const char* badName;                        // the player page's notice of a bad movie name
 };
 
 class LanguageLayout : public ::testing::TestWithParam<Language> {
@@ -158,8 +159,20 @@ TEST_P(LanguageLayout, TheUpdateBalloonsTextFitsItsBox) {
   EXPECT_LE(right, TUpdateHintForm::Width - 5) << "the text runs to the border";
 }
 
+// The player page's notices come from the same catalogue.
+TEST_P(LanguageLayout, ThePlayerPageTellsInTheLanguage) {
+  TWebPageEx* page = form->pager_games->AddPage("orvix://player/swf.htm?%2E%2E%2Fx.swf", true);
+  WebKitWebView* view = page->Browser->View();
+  ASSERT_TRUE(PumpUntil([&] { return page->Browser->ReadyStateComplete(); }));
+  JsOutcome told = RunJs(view, "return [document.getElementById('message').textContent, document.documentElement.lang].join('|');");
+  ASSERT_TRUE(told.ok) << told.error;
+  EXPECT_EQ(told.value, std::string(GetParam().badName) + "|" + (GetParam().catalogue[0] ? "en" : "zh-CN"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageLayout,
-                         ::testing::Values(Language{"C.UTF-8", "", "检查更新", "收藏", "收藏的游戏"},
+                         ::testing::Values(Language{"C.UTF-8", "", "检查更新", "收藏", "收藏的游戏",
+                                                    "无法打开这个游戏：游戏文件的名字无效。"},
                                            Language{"en_US.UTF-8", "en", "Check for updates", "Collect",
-                                                    "Favourite games"}),
+                                                    "Favourite games",
+                                                    "This game cannot be opened: the name of its file is not valid."}),
                          [](const auto& info) { return std::string(info.param.catalogue[0] ? "English" : "Chinese"); });
