@@ -74,8 +74,7 @@ TEST(EnglishRoad, AGameFromItsPageToTheSideListAndTheTrayInEnglish) {
   EXPECT_TRUE(progress) << "no progress dialog in English";
   EXPECT_TRUE(shows("OK"));
   ASSERT_TRUE(AnswerMessageBox(bus, kTitle, win, "The game has been downloaded!")) << program.Stderr();
-  auto entry = SideListEntry(bus, kTitle, win, kGame);
-  ASSERT_TRUE(entry) << "the side list does not show the downloaded game";
+  ASSERT_TRUE(SideListEntry(bus, kTitle, win, kGame)) << "the side list does not show the downloaded game";
   // The window at 800 x 600 with the game playing and kept.
   WindowScreenshot("english-main-window", win);
   auto collect = FindElement(bus, kTitle, ElementBy::Text, "Collect");
@@ -84,14 +83,7 @@ TEST(EnglishRoad, AGameFromItsPageToTheSideListAndTheTrayInEnglish) {
   ASSERT_TRUE(AnswerMessageBox(bus, kTitle, win, "The game has been added to your favourites!"));
 
   // The side list's menu deletes the game.
-  entry = SideListEntry(bus, kTitle, win, kGame);
-  ASSERT_TRUE(entry);
-  ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", std::to_string(entry->x), std::to_string(entry->y), "sleep",
-                   "0.3", "click", "3"})
-                .status,
-            0);
-  auto remove = FindElement(bus, kTitle, ElementBy::Text, "Delete", 20s);
-  if (!remove) remove = FindElement(bus, "", ElementBy::Text, "Delete", 5s);
+  auto remove = SideListMenuItem(bus, kTitle, win, kGame, "Delete");
   ASSERT_TRUE(remove) << "the side list menu did not open in English";
   ASSERT_TRUE(ClickAt(*remove));
   ASSERT_TRUE(WaitUntil([&] { return program.Movies().empty(); }, 20s));

@@ -156,14 +156,7 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
       << "the player tab does not show the movie's colour (" << seen << ")";
 
   // 5. Right click, "删除": the entry and the movie are gone.
-  entry = SideListEntry(bus, kTitle, win, kGame);
-  ASSERT_TRUE(entry);
-  ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", std::to_string(entry->x), std::to_string(entry->y), "sleep",
-                 "0.3", "click", "3"})
-                .status,
-            0);
-  auto remove = FindElement(bus, kTitle, ElementBy::Text, "删除", 20s);
-  if (!remove) remove = FindElement(bus, "", ElementBy::Text, "删除", 5s);
+  auto remove = SideListMenuItem(bus, kTitle, win, kGame, "删除");
   ASSERT_TRUE(remove) << "the side list menu did not open";
   ASSERT_TRUE(ClickAt(*remove));
   ASSERT_TRUE(WaitUntil([&] { return program.Movies().empty(); }, 20s));
