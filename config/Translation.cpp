@@ -134,10 +134,9 @@ std::string StartTranslation(const std::string& localeDir) {
   const std::string chosen =
       ChooseCatalogue(LocaleEnvironmentOfProcess(), [&](const std::string& n) { return HasCatalogueIn(localeDir, n); });
   if (!chosen.empty()) {
-    // gettext reads the catalogue named first in LANGUAGE, but ignores
-    // LANGUAGE under the plain C locale, which is what a locale missing from
-    // the system (en_US.UTF-8 not generated) leaves: C.UTF-8 is always there
-    // and is not plain C.
+    // gettext reads the catalogue named first in LANGUAGE, so the choice
+    // holds whatever locales the system has installed; it ignores LANGUAGE
+    // under the plain C locale only, which C.UTF-8 is not.
     setenv("LANGUAGE", chosen.c_str(), 1);
     const char* messages = std::setlocale(LC_MESSAGES, nullptr);
     if (!messages || IsPlainLocale(messages)) std::setlocale(LC_MESSAGES, "C.UTF-8");
