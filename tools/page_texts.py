@@ -82,9 +82,10 @@ def write_pot(out, pages):
     where = {}
     for page in pages:
         for line, text in page_texts(page):
+            # Files only, no lines: a catalogue changes when its texts do.
             places = where.setdefault(text, [])
-            if f"{page}:{line}" not in places:
-                places.append(f"{page}:{line}")
+            if page not in places:
+                places.append(page)
     with open(out, "w", encoding="utf-8") as f:
         f.write('msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n"Content-Transfer-Encoding: 8bit\\n"\n')
         for text, places in where.items():
