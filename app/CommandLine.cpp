@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "config/Translation.h"
+
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   bool options = true;
@@ -21,7 +23,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return cl;
     }
     cl.action = CommandLine::Action::UsageError;
-    cl.error = (a.compare(0, 2, "--") == 0 ? "无法识别的选项“" + a + "”" : "无效的选项“" + a + "”");
+    cl.error = Fill(a.compare(0, 2, "--") == 0 ? Tr("无法识别的选项“%1”") : Tr("无效的选项“%1”"), {a});
     cl.operands.clear();
     return cl;
   }
@@ -29,16 +31,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-  return "用法：orvix [选项] [地址 | 文件.swf]…\n"
-         "打开游戏盒子 Orvix。每个网页地址（http 或 https）在新的标签页中打开；\n"
-         "每个本地 Flash 游戏文件（.swf，也可写成 file:// 地址）在播放标签页中播放。\n"
-         "Orvix 已在运行时，这些地址和文件交给正在运行的 Orvix 打开。\n"
-         "\n"
-         "      --help     显示此帮助并退出\n"
-         "      --version  显示版本信息并退出\n"
-         "\n"
-         "Usage: orvix [OPTION]... [ADDRESS | FILE.swf]...\n"
-         "Open web addresses in new tabs and play local Flash movies in Orvix.\n";
+  return Tr(
+      "用法：orvix [选项] [地址 | 文件.swf]…\n"
+      "打开游戏盒子 Orvix。每个网页地址（http 或 https）在新的标签页中打开；\n"
+      "每个本地 Flash 游戏文件（.swf，也可写成 file:// 地址）在播放标签页中播放。\n"
+      "Orvix 已在运行时，这些地址和文件交给正在运行的 Orvix 打开。\n"
+      "\n"
+      "      --help     显示此帮助并退出\n"
+      "      --version  显示版本信息并退出\n");
 }
 
 std::string VersionText(const std::string& version) {

@@ -7,6 +7,7 @@
 #include "app/LayoutRules.h"
 #include "app/StatusIcons.h"
 #include "config/ProgramPaths.h"
+#include "config/Translation.h"
 #include "config/U_Config.h"
 #include "platform/DesktopHosts.h"
 #include "platform/ExternalBrowser.h"
@@ -60,9 +61,9 @@ void TMainForm::BuildStatusBar() {
   img_update.set(DrawUpdateIcon());
   img_home.set(DrawHomeIcon());
   img_report.set(DrawReportIcon());
-  lbl_update.set_text("检查更新");
-  lbl_home.set_text("软件官方网站");
-  lbl_report.set_text("提提意见");
+  lbl_update.set_text(Tr("检查更新"));
+  lbl_home.set_text(Tr("软件官方网站"));
+  lbl_report.set_text(Tr("提提意见"));
   for (Gtk::Label* l : {&lbl_softversion, &lbl_update, &lbl_home, &lbl_report}) l->set_xalign(0);
   Clickable(img_home_box, img_home, [this] { lbl_homeClick(); });
   Clickable(lbl_home_box, lbl_home, [this] { lbl_homeClick(); });
@@ -91,7 +92,7 @@ void TMainForm::FormCreate() {
   set_title(Config->SoftName);
   SetApplicationTitle(get_title(), true);
   // 2. Version label.
-  lbl_softversion.set_text("主程序版本：" + Config->Version);
+  lbl_softversion.set_text(Tr("主程序版本：") + Config->Version);
   // 3. Mute picture, then slider position, from the sound server.
   volume.StartUp();
   // 4. The tray icon, with the application title as its tip.

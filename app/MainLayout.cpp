@@ -1,6 +1,20 @@
 #include "app/MainLayout.h"
 
+#include <gtkmm/bin.h>
+#include <gtkmm/label.h>
+
+#include <algorithm>
+
 #include "app/LayoutRules.h"
+
+namespace {
+// A text of the bar: a label, or a box around one.
+bool IsText(Gtk::Widget& w) {
+  if (dynamic_cast<Gtk::Label*>(&w)) return true;
+  auto* bin = dynamic_cast<Gtk::Bin*>(&w);
+  return bin && dynamic_cast<Gtk::Label*>(bin->get_child());
+}
+}  // namespace
 
 TClipPanel::TClipPanel() { set_has_window(true); }
 
@@ -42,7 +56,15 @@ void TStatusBar::Put(Gtk::Widget& w, int left, int top, int width, int height, b
 void TStatusBar::Arrange(const Gtk::Allocation& a) {
   for (auto& it : items_) {
     if (!it.w->get_visible()) continue;
-    Gtk::Allocation c(AnchoredLeft(it.left, it.right, a.get_width()), it.top, it.width, it.height);
+    // A text longer than its design place (another language's) keeps its
+    // place's left edge and shows whole.
+    int width = it.width;
+    if (IsText(*it.w)) {
+      int minimum = 0, natural = 0;
+      it.w->get_preferred_width(minimum, natural);
+      width = std::max(width, natural);
+    }
+    Gtk::Allocation c(AnchoredLeft(it.left, it.right, a.get_width()), it.top, width, it.height);
     it.w->size_allocate(c);
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "config/Translation.h"
 #include "platform/SchemePaths.h"
 
 namespace {
@@ -47,19 +48,19 @@ OpenTarget JudgeFile(const std::string& given, const std::string& path) {
       return t;
     }
     case MovieFileProblem::Missing:
-      return Refuse("找不到文件" + q + "。");
+      return Refuse(Fill(Tr("找不到文件%1。"), {q}));
     case MovieFileProblem::Directory:
-      return Refuse(q + "是一个文件夹，不是 Flash 游戏文件。");
+      return Refuse(Fill(Tr("%1是一个文件夹，不是 Flash 游戏文件。"), {q}));
     case MovieFileProblem::NotRegular:
-      return Refuse(q + "不是普通文件，不能作为 Flash 游戏打开。");
+      return Refuse(Fill(Tr("%1不是普通文件，不能作为 Flash 游戏打开。"), {q}));
     case MovieFileProblem::Unreadable:
-      return Refuse("无法读取文件" + q + "。");
+      return Refuse(Fill(Tr("无法读取文件%1。"), {q}));
     case MovieFileProblem::TooLarge:
-      return Refuse("文件" + q + "太大（2 GiB 或更大），不能作为 Flash 游戏打开。");
+      return Refuse(Fill(Tr("文件%1太大（2 GiB 或更大），不能作为 Flash 游戏打开。"), {q}));
     case MovieFileProblem::NotSwf:
-      return Refuse(q + "不是 Flash 游戏文件（SWF）。");
+      return Refuse(Fill(Tr("%1不是 Flash 游戏文件（SWF）。"), {q}));
   }
-  return Refuse("无法打开" + q + "。");
+  return Refuse(Fill(Tr("无法打开%1。"), {q}));
 }
 
 // The local path of a file: address, or nothing for another machine's file
@@ -82,12 +83,12 @@ std::optional<std::string> FileUriPath(const std::string& uri) {
 }  // namespace
 
 OpenTarget JudgeOpenTarget(const std::string& given, const std::string& cwd) {
-  if (given.empty()) return Refuse("不能打开空的参数。");
+  if (given.empty()) return Refuse(Tr("不能打开空的参数。"));
   const std::string scheme = SchemeOf(given);
   if (scheme == "http" || scheme == "https") {
     const std::string after = given.substr(scheme.size() + 1);
     if (after.size() < 3 || after.compare(0, 2, "//") != 0 || after[2] == '/' || HasSpaceOrControl(given))
-      return Refuse(Quoted(given) + "不是有效的网页地址。");
+      return Refuse(Fill(Tr("%1不是有效的网页地址。"), {Quoted(given)}));
     OpenTarget t;
     t.kind = OpenTarget::Kind::Address;
     t.address = given;
@@ -95,11 +96,12 @@ OpenTarget JudgeOpenTarget(const std::string& given, const std::string& cwd) {
   }
   if (scheme == "file") {
     auto path = FileUriPath(given);
-    if (!path) return Refuse("无法打开" + Quoted(given) + "：只能打开这台电脑上的文件。");
+    if (!path) return Refuse(Fill(Tr("无法打开%1：只能打开这台电脑上的文件。"), {Quoted(given)}));
     return JudgeFile(given, *path);
   }
   if (!scheme.empty())
-    return Refuse("无法打开" + Quoted(given) + "：只能打开 http 或 https 网页地址和本地的 Flash 游戏文件（.swf）。");
+    return Refuse(
+        Fill(Tr("无法打开%1：只能打开 http 或 https 网页地址和本地的 Flash 游戏文件（.swf）。"), {Quoted(given)}));
   if (given[0] == '/') return JudgeFile(given, given);
   std::string base = cwd.empty() ? std::string("/") : cwd;
   if (base.back() != '/') base += '/';

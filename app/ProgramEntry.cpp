@@ -24,6 +24,7 @@
 #include "update/F_UpdateHint.h"
 #include "update/T_UpdateInfoThread.h"
 #include "config/ProgramPaths.h"
+#include "config/Translation.h"
 #include "config/U_Config.h"
 #include "library/Leftovers.h"
 #include "platform/ErrorDialog.h"
@@ -115,6 +116,9 @@ int OnLaterStart(GApplication*, GApplicationCommandLine* cl, gpointer) {
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
+  // The user's language, before any thread or text: it sets the process's
+  // locale and environment.
+  StartTranslation(LocaleDir());
   // The command line: --help and --version need neither display nor data.
   const CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
@@ -125,7 +129,7 @@ int RunProgram(int argc, char** argv) {
       std::fputs(VersionText(GetFileVersionText(ProgramFile())).c_str(), stdout);
       return 0;
     case CommandLine::Action::UsageError:
-      std::fprintf(stderr, "orvix: %s\n请用“orvix --help”查看用法。\n", commandLine.error.c_str());
+      std::fprintf(stderr, "orvix: %s\n%s\n", commandLine.error.c_str(), Tr("请用“orvix --help”查看用法。"));
       return 2;
     case CommandLine::Action::Run:
       break;

@@ -88,7 +88,7 @@ void TTrayIcon::WMTrayNotify(GdkEventButton* e) {
   }
 }
 
-void TTrayIcon::suitemppm_trayPopup() { Menu_Hide.set_label(window_.get_visible() ? "隐藏" : "显示"); }
+void TTrayIcon::suitemppm_trayPopup() { Menu_Hide.set_label(window_.get_visible() ? Tr("隐藏") : Tr("显示")); }
 
 void TTrayIcon::Menu_HideClick() { ToggleMainWindow(gtk_get_current_event_time()); }
 

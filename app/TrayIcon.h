@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "config/Translation.h"
 #include "platform/GObjectPtr.h"
 
 class TTrayIcon {
@@ -31,10 +32,10 @@ class TTrayIcon {
 
   // pm_tray and its items, in menu order.
   Gtk::Menu pm_tray;
-  Gtk::MenuItem Menu_Max{"最大化"};
-  Gtk::MenuItem Menu_Hide{"隐藏"};
+  Gtk::MenuItem Menu_Max{Tr("最大化")};
+  Gtk::MenuItem Menu_Hide{Tr("隐藏")};
   Gtk::SeparatorMenuItem N1;
-  Gtk::MenuItem Menu_Close{"关闭"};
+  Gtk::MenuItem Menu_Close{Tr("关闭")};
 
   // A button released over the icon.
   void WMTrayNotify(GdkEventButton* event);

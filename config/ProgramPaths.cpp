@@ -14,6 +14,12 @@
 
 namespace {
 
+// Where an install puts the catalogues, from the program's own folder (or
+// absolute); the build sets it from the install's folders.
+#ifndef ORVIX_INSTALLED_LOCALE_DIR
+#define ORVIX_INSTALLED_LOCALE_DIR "../../share/locale"
+#endif
+
 // The user's files that ship with a first, empty copy.
 const char* const kSeededLists[] = {"gamefavorites.xml", "gamelocal.xml"};
 
@@ -102,6 +108,10 @@ DataRoots ChooseDataRoots(std::string_view programDir, bool installedMark, std::
   DataRoots r;
   r.shipped = std::string(programDir) + "Data/";
   r.installed = installedMark;
+  const std::string_view installedLocale = ORVIX_INSTALLED_LOCALE_DIR;
+  r.locale = !installedMark              ? std::string(programDir) + "locale/"
+             : IsAbsolute(installedLocale) ? WithSlash(installedLocale)
+                                           : std::string(programDir) + WithSlash(installedLocale);
   if (!installedMark) {
     r.user = r.shipped;
   } else if (IsAbsolute(xdgDataHome)) {
@@ -125,6 +135,8 @@ DataRoots DataRootsOf(const std::string& programFile) {
 }
 
 std::string ShippedDataPath(std::string_view relative) { return RunningRoots().shipped + std::string(relative); }
+
+std::string LocaleDir() { return RunningRoots().locale; }
 
 std::string UserDataPath(std::string_view relative) { return RunningRoots().user + std::string(relative); }
 

@@ -25,6 +25,9 @@ struct DataRoots {
   std::string shipped;
   // Config.dat, the two lists, the downloaded movies of Flash/, Log.dat.
   std::string user;
+  // The message catalogues: <program folder>/locale/ beside a portable
+  // program, the system's share/locale/ of the prefix an install went to.
+  std::string locale;
   bool installed = false;
 };
 
@@ -46,6 +49,7 @@ DataRoots ChooseDataRoots(std::string_view programDir, bool installedMark, std::
 DataRoots DataRootsOf(const std::string& programFile);
 
 // The running program's roots (DataRootsOf(ProgramFile()), worked out once).
+std::string LocaleDir();
 std::string ShippedDataPath(std::string_view relative);
 std::string UserDataPath(std::string_view relative);
 // The user's files: the lists, Flash/ movies, Log.dat (the same as

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "config/Translation.h"
 #include "library/KeptGame.h"
 
 namespace {
@@ -20,35 +21,35 @@ std::string ShortTitle(std::string_view title) {
 }
 
 std::string StatusReason(unsigned status) {
-  const std::string code = "（HTTP " + std::to_string(status) + "）";
-  if (status == 401 || status == 403) return "服务器拒绝提供影片" + code;
-  if (status == 404 || status == 410) return "服务器上没有这个影片" + code;
-  if (status >= 500 && status <= 599) return "服务器出错" + code;
-  return "服务器返回了错误" + code;
+  const std::string code = Fill(Tr("（HTTP %1）"), {std::to_string(status)});
+  if (status == 401 || status == 403) return Tr("服务器拒绝提供影片") + code;
+  if (status == 404 || status == 410) return Tr("服务器上没有这个影片") + code;
+  if (status >= 500 && status <= 599) return Tr("服务器出错") + code;
+  return Tr("服务器返回了错误") + code;
 }
 
 std::string Reason(const DownloadOutcome& o) {
   switch (o.failure) {
     case DownloadFailure::NotWebAddress:
-      return "影片地址不是网络地址";
+      return Tr("影片地址不是网络地址");
     case DownloadFailure::LeftTheWeb:
-      return "影片地址被转到了网络以外";
+      return Tr("影片地址被转到了网络以外");
     case DownloadFailure::ErrorStatus:
       return StatusReason(o.status);
     case DownloadFailure::NoConnection:
-      return "无法连接到服务器";
+      return Tr("无法连接到服务器");
     case DownloadFailure::NoAnswer:
-      return "服务器没有应答";
+      return Tr("服务器没有应答");
     case DownloadFailure::CutOff:
-      return "传输中断，影片没有完整收到";
+      return Tr("传输中断，影片没有完整收到");
     case DownloadFailure::FolderUnwritable:
-      return "影片文件夹无法写入";
+      return Tr("影片文件夹无法写入");
     case DownloadFailure::DiskFull:
-      return "磁盘空间不足";
+      return Tr("磁盘空间不足");
     case DownloadFailure::TooManyFiles:
-      return "游戏的文件超过 " + std::to_string(kKeptMaxFiles) + " 个";
+      return Fill(Tr("游戏的文件超过 %1 个"), {std::to_string(kKeptMaxFiles)});
     case DownloadFailure::TooLarge:
-      return "游戏的文件超过 " + std::to_string(kKeptMaxBytes >> 30) + " GB";
+      return Fill(Tr("游戏的文件超过 %1 GB"), {std::to_string(kKeptMaxBytes >> 30)});
     case DownloadFailure::None:
     case DownloadFailure::Cancelled:
       break;
@@ -61,7 +62,7 @@ std::string Reason(const DownloadOutcome& o) {
 std::string DownloadFailedText(std::string_view title, const DownloadOutcome& outcome) {
   std::string reason = Reason(outcome);
   if (reason.empty()) return "";
-  return "游戏“" + ShortTitle(title) + "”下载失败：" + reason + "。";
+  return Fill(Tr("游戏“%1”下载失败：%2。"), {ShortTitle(title), reason});
 }
 
 DownloadFailure WriteFailure(int error) {

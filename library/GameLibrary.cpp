@@ -9,6 +9,7 @@
 #include "app/MessageBox.h"
 #include "app/MessageFilter.h"
 #include "app/OpenTarget.h"
+#include "config/Translation.h"
 #include "library/DownloadFailure.h"
 #include "library/GameDownload.h"
 #include "library/KeptStore.h"
@@ -154,7 +155,7 @@ class FetchedMovie {
 };
 
 TGameLibrary::TGameLibrary(TMainForm& form, std::string dataFolder, LocalClock clock)
-    : menu_delete("删除"), form_(form), data_(std::move(dataFolder)), clock_(std::move(clock)) {
+    : menu_delete(Tr("删除")), form_(form), data_(std::move(dataFolder)), clock_(std::move(clock)) {
   if (!data_.empty() && data_.back() != '/') data_ += '/';
   flash_ = data_ + "Flash/";
   pm_left.append(menu_delete);
@@ -219,7 +220,7 @@ bool TGameLibrary::SaveOrSay(const TGameList& list) {
     return true;
   } catch (const EGameListStop& e) {
     if (e.GetKind() != EGameListStop::Kind::SaveFailed) throw;
-    ShowMessageBox("游戏列表无法保存！", &form_);
+    ShowMessageBox(Tr("游戏列表无法保存！"), &form_);
     return false;
   }
 }
@@ -231,13 +232,13 @@ void TGameLibrary::FinishCollect(const std::string& address, const std::string& 
   std::optional<TGameList> list = OpenQuietly(kFavoritesList);
   if (!list) return;
   if (list->FindAddress(address)) {
-    ShowMessageBox("该游戏已经收藏！", &form_);
+    ShowMessageBox(Tr("该游戏已经收藏！"), &form_);
     return;
   }
   list->Append(title, address);
   if (!SaveOrSay(*list)) return;
   ReloadList(std::string(kFavoritesList));
-  ShowMessageBox("该游戏收藏成功！", &form_);
+  ShowMessageBox(Tr("该游戏收藏成功！"), &form_);
 }
 
 void TGameLibrary::Download() {
@@ -273,7 +274,7 @@ std::optional<TGameList> TGameLibrary::ListTaking(const std::string& title, cons
   std::optional<TGameList> list = OpenQuietly(kLocalList);
   if (!list) return std::nullopt;
   if (list->FindTitle(title)) {
-    ShowMessageBox("该游戏已经下载！", &form_);
+    ShowMessageBox(Tr("该游戏已经下载！"), &form_);
     return std::nullopt;
   }
   // What the list cannot hold is refused before anything is stored; a
@@ -287,7 +288,7 @@ void TGameLibrary::ListStored(TGameList& list, const std::string& title, Fetched
   if (!SaveOrSay(list)) return;
   movie.Keep();
   ReloadList(std::string(kLocalList));
-  ShowMessageBox("该游戏下载成功！", &form_);
+  ShowMessageBox(Tr("该游戏下载成功！"), &form_);
 }
 
 void TGameLibrary::KeepOpenedMovie(const std::string& path, const MovieFileFacts& facts) {
@@ -301,7 +302,7 @@ void TGameLibrary::KeepOpenedMovie(const std::string& path, const MovieFileFacts
   // can come in between.
   MovieCopyResult copy = CopyMovieInto(path, facts, flash_, stamp, extension);
   if (copy.readError) {
-    ShowMessageBox("无法读取文件“" + path + "”，它可能已被移动或更改。游戏没有下载。", &form_);
+    ShowMessageBox(Fill(Tr("无法读取文件“%1”，它可能已被移动或更改。游戏没有下载。"), {path}), &form_);
     return;
   }
   if (copy.writeError) {

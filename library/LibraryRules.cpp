@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "config/Translation.h"
 #include "platform/SchemePaths.h"
 
 std::tm CurrentLocalTime() {
@@ -116,8 +117,8 @@ namespace {
 std::string SizeText(std::uint64_t bytes) {
   char buf[64];
   if (bytes < 1024)
-    std::snprintf(buf, sizeof buf, "%llu 字节", static_cast<unsigned long long>(bytes));
-  else if (bytes < 1024 * 1024)
+    return Fill(Tr("%1 字节"), {std::to_string(bytes)});
+  if (bytes < 1024 * 1024)
     std::snprintf(buf, sizeof buf, "%.1f KB", bytes / 1024.0);
   else
     std::snprintf(buf, sizeof buf, "%.1f MB", bytes / (1024.0 * 1024.0));
@@ -127,15 +128,15 @@ std::string SizeText(std::uint64_t bytes) {
 }  // namespace
 
 std::string TransferProgressText(std::uint64_t received, std::uint64_t total) {
-  std::string text = "已接收 " + SizeText(received);
+  std::string text = Fill(Tr("已接收 %1"), {SizeText(received)});
   if (total == 0) return text;
   // A compressed answer may decode to more than its announced size.
   std::uint64_t percent = received >= total ? 100 : received * 100 / total;
-  return text + " / " + SizeText(total) + "（" + std::to_string(percent) + "%）";
+  return text + " / " + SizeText(total) + Fill(Tr("（%1%%）"), {std::to_string(percent)});
 }
 
 std::string TransferCountText(std::size_t current, std::size_t total) {
-  return "第 " + std::to_string(current) + "/" + std::to_string(total) + " 个文件";
+  return Fill(Tr("第 %1/%2 个文件"), {std::to_string(current), std::to_string(total)});
 }
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/ApplicationTitle.h"
+#include "config/Translation.h"
 #include "library/Leftovers.h"
 #include "library/LibraryRules.h"
 #include "platform/GObjectPtr.h"
@@ -119,7 +120,7 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::vector<Trans
   if (owner) dialog.set_transient_for(*owner);
   dialog.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
   dialog.set_resizable(false);
-  Gtk::Label name("正在下载：" + title);
+  Gtk::Label name(Tr("正在下载：") + title);
   name.set_xalign(0);
   name.set_ellipsize(Pango::ELLIPSIZE_END);
   name.set_max_width_chars(40);
@@ -127,7 +128,7 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::vector<Trans
   Gtk::Label count;
   count.set_xalign(0);
   Gtk::ProgressBar bar;
-  Gtk::Label bytes("正在连接…");
+  Gtk::Label bytes(Tr("正在连接…"));
   bytes.set_xalign(0);
   Gtk::Box* area = dialog.get_content_area();
   area->set_spacing(8);
@@ -136,7 +137,7 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::vector<Trans
   if (items.size() > 1) area->pack_start(count, Gtk::PACK_SHRINK);
   area->pack_start(bar, Gtk::PACK_SHRINK);
   area->pack_start(bytes, Gtk::PACK_SHRINK);
-  Gtk::Button* cancel = dialog.add_button("取消", Gtk::RESPONSE_CANCEL);
+  Gtk::Button* cancel = dialog.add_button(Tr("取消"), Gtk::RESPONSE_CANCEL);
   dialog.set_size_request(360, -1);
   dialog.show_all();
 
@@ -149,7 +150,7 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::vector<Trans
   for (std::size_t i = 0; i < items.size(); ++i) {
     count.set_text(TransferCountText(i + 1, items.size()));
     if (i > 0) {
-      bytes.set_text("正在连接…");
+      bytes.set_text(Tr("正在连接…"));
       bar.set_fraction(0);
     }
     TransferredFile got;
@@ -340,7 +341,7 @@ DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem
     if (!s.cancelled) {
       s.cancelled = parts.cancelled = true;
       parts.cancel.set_sensitive(false);
-      bytes.set_text("正在取消…");
+      bytes.set_text(Tr("正在取消…"));
       if (download) {
         webkit_download_cancel(download.get());
       } else {

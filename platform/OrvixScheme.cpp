@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "config/ProgramPaths.h"
+#include "config/Translation.h"
 #include "library/KeptGame.h"
 #include "platform/DesktopHosts.h"
 #include "platform/GObjectPtr.h"
@@ -44,6 +46,8 @@ std::string PathOf(const OrvixSchemeFolders& f, const OrvixResource& r) {
     case OrvixFolder::Local:
     case OrvixFolder::Start:
       break;
+    case OrvixFolder::Texts:
+      return f.texts.empty() ? ShippedDataPath(PageTextsFile(ChosenCatalogue())) : f.texts;
   }
   return {};
 }

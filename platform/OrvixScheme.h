@@ -6,6 +6,8 @@
 //   orvix://player/swf.htm the local player page, to anyone
 //   orvix://flash/<name>   downloaded movies, never as a page, only to the
 //                          player page (its origin, its view)
+//   orvix://texts/texts.js the pages' texts in the user's language, only to
+//                          views showing the program's own pages
 //   orvix://local/, orvix://start/  see platform/DesktopHosts.h
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
@@ -20,6 +22,9 @@ struct OrvixSchemeFolders {
   std::string flash;   // folder of the downloaded movies
   // Folder of the two lists when it is not `data` (an installed program).
   std::string lists = {};
+  // Full path of the page texts; by default the program's own table of the
+  // catalogue its texts come from (Data/texts/ of the shipped files).
+  std::string texts = {};
 };
 
 // Registers the scheme on `context` (secure and CORS-enabled). `isSideView`

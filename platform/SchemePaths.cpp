@@ -158,6 +158,20 @@ OrvixLookup ResolveStart(const std::string& path) {
                 {"Cache-Control", "no-store"}});
 }
 
+// orvix://texts/texts.js: the page texts of the user's language.
+OrvixLookup ResolveTexts(const std::string& path) {
+  if (path != "texts.js") return Refused(OrvixRefusal::NotFound);
+  return Found(OrvixHost::Texts, OrvixFolder::Texts, "", "application/javascript; charset=utf-8");
+}
+
+// A page of the program's own: the side pages and the player page.
+bool IsProgramPage(std::string_view uri) {
+  OrvixLookup page = ResolveOrvixUri(uri);
+  if (!page.ok()) return false;
+  const OrvixResource& r = *page.resource;
+  return r.host == OrvixHost::Player || (r.host == OrvixHost::Data && r.contentType == kHtmlType);
+}
+
 }  // namespace
 
 bool IsLocalMovieToken(std::string_view t) {
@@ -201,6 +215,7 @@ OrvixLookup ResolveOrvixUri(std::string_view uri) {
   if (host == "flash") return ResolveFlash(*path);
   if (host == "local") return ResolveLocal(*path);
   if (host == "start") return ResolveStart(*path);
+  if (host == "texts") return ResolveTexts(*path);
   return Refused(OrvixRefusal::NotFound);
 }
 
@@ -211,6 +226,7 @@ void SetContentType(OrvixResource& r, std::string type) {
 }
 
 bool OrvixMayRead(const OrvixResource& r, const OrvixRequester& who) {
+  if (r.host == OrvixHost::Texts) return IsProgramPage(who.viewUri);
   if (r.host != OrvixHost::Flash && r.host != OrvixHost::Local) return true;
   if (who.origin != kOrvixPlayerOrigin) return false;
   OrvixLookup top = ResolveOrvixUri(who.viewUri);

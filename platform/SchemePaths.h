@@ -8,13 +8,14 @@
 #include <utility>
 #include <vector>
 
-enum class OrvixHost { Data, Ruffle, Player, Flash, Local, Start };
+enum class OrvixHost { Data, Ruffle, Player, Flash, Local, Start, Texts };
 
 // Folder a resource is read from. The lists are the user's files and may lie
 // apart from the shipped pages (an installed program).
 // Local (a movie opened from disk, found by its token) and Start (the start
-// page) are served by platform/DesktopHosts.
-enum class OrvixFolder { Data, Lists, Ruffle, Player, Flash, Local, Start };
+// page) are served by platform/DesktopHosts. Texts is the one table of page
+// texts in the user's language.
+enum class OrvixFolder { Data, Lists, Ruffle, Player, Flash, Local, Start, Texts };
 
 struct OrvixResource {
   OrvixHost host = OrvixHost::Data;
@@ -59,7 +60,8 @@ bool IsLocalMovieToken(std::string_view token);
 // Whether `who` may read `r`. Movies (downloaded or opened from disk) and what
 // a kept game keeps beside them go only to the player page, asking from its
 // own origin in a view whose top document it is: to any other page an answer
-// would tell which movies the user has.
+// would tell which movies the user has. The page texts go only to views
+// showing one of the program's own pages (they tell the user's language).
 bool OrvixMayRead(const OrvixResource& r, const OrvixRequester& who);
 
 // Decodes %XX escapes once; nothing for a malformed escape.

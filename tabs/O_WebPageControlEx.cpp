@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "config/Translation.h"
 #include "tabs/CaptionRules.h"
 #include "tabs/GameDetection.h"
 #include "tabs/TabScripts.h"
@@ -55,7 +56,7 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
   close_.set_relief(Gtk::RELIEF_NONE);
   close_.set_focus_on_click(false);
   close_.set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);
-  close_.set_tooltip_text("关闭");
+  close_.set_tooltip_text(Tr("关闭"));
   close_.get_style_context()->add_class("tab-close");
   close_.signal_clicked().connect([this] { owner_.ClosePage(this); });
   tab_.pack_start(label_, Gtk::PACK_SHRINK);

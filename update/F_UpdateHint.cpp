@@ -8,11 +8,12 @@
 #include <cmath>
 
 #include "app/F_MainForm.h"
+#include "config/Translation.h"
 
 TUpdateHintForm* UpdateHintForm = nullptr;
 
 namespace {
-const char* const kHintText = "发现新版软件，请点击查看。";
+const char* const kHintText = TrNoop("发现新版软件，请点击查看。");
 
 // Balloon geometry: the box above, the tail below it along its left side,
 // its tip on the bottom edge 16 px from the left.
@@ -63,7 +64,7 @@ Cairo::RefPtr<Cairo::ImageSurface> DrawUpdateHintBitmap() {
   Pango::FontDescription font("WenQuanYi Zen Hei, Sans");
   font.set_absolute_size(12 * PANGO_SCALE);
   layout->set_font_description(font);
-  layout->set_text(kHintText);
+  layout->set_text(Tr(kHintText));
   int w = 0, h = 0;
   layout->get_pixel_size(w, h);
   cr->set_source_rgb(0, 0, 0);

@@ -131,18 +131,17 @@ std::optional<ScreenPoint> SideListEntry(const ScopedAccessibilityBus& bus, cons
   return entry && entry->x < g.x + 170 ? entry : std::nullopt;
 }
 
-std::optional<ScreenPoint> OpenSideListMenu(const ScopedAccessibilityBus& bus, const std::string& title,
-                                            unsigned long win, const std::string& game) {
-  std::optional<ScreenPoint> entry = SideListEntry(bus, title, win, game);
+std::optional<ScreenPoint> SideListMenuItem(const ScopedAccessibilityBus& bus, const std::string& title,
+                                            unsigned long win, const std::string& game, const std::string& item) {
+  const auto entry = SideListEntry(bus, title, win, game);
   if (!entry) return std::nullopt;
   if (Run({"xdotool", "mousemove", "--sync", std::to_string(entry->x), std::to_string(entry->y), "sleep", "0.3",
            "click", "3"})
           .status != 0)
     return std::nullopt;
-  // The menu is a window of its own, which may carry no title.
-  auto remove = FindElement(bus, title, ElementBy::Text, "删除", std::chrono::seconds(20));
-  if (!remove) remove = FindElement(bus, "", ElementBy::Text, "删除", std::chrono::seconds(5));
-  return remove;
+  // The menu is a window of its own, titled by the program or not at all.
+  auto found = FindElement(bus, title, ElementBy::Text, item, std::chrono::seconds(20));
+  return found ? found : FindElement(bus, "", ElementBy::Text, item, std::chrono::seconds(5));
 }
 
 bool GameAreaShows(unsigned long win, const std::string& colour, const std::string& shotName, std::string* seen) {

@@ -62,10 +62,10 @@ bool AnswerMessageBox(const ScopedAccessibilityBus& bus, const std::string& titl
 std::optional<ScreenPoint> SideListEntry(const ScopedAccessibilityBus& bus, const std::string& title,
                                          unsigned long win, const std::string& game,
                                          std::chrono::seconds timeout = std::chrono::seconds(30));
-// Right-clicks the side list's entry `game` and returns where its menu's
-// item 删除 shows; nothing when the menu did not open.
-std::optional<ScreenPoint> OpenSideListMenu(const ScopedAccessibilityBus& bus, const std::string& title,
-                                            unsigned long win, const std::string& game);
+// The item `item` of the menu that a right click on the side list's entry
+// `game` opens, once it shows; nothing when the entry or the menu did not.
+std::optional<ScreenPoint> SideListMenuItem(const ScopedAccessibilityBus& bus, const std::string& title,
+                                            unsigned long win, const std::string& game, const std::string& item);
 // Whether the middle of the game area of `win` comes to show `colour`
 // ("#RRGGBB") within a minute: a movie playing there. Each look is kept as
 // the screenshot `shotName`; `seen` gets the colour last seen.

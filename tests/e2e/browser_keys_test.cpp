@@ -93,7 +93,7 @@ TEST(BrowserKeys, DoWhatTheySayAndNothingWhileAMenuIsOpen) {
   ASSERT_TRUE(WaitUntil([&] { return GeometryOf(win).width == g.width && GeometryOf(win).height == g.height; }, 20s));
 
   // With the side list's menu open, none of them acts.
-  auto remove = OpenSideListMenu(bus, kTitle, win, "钥匙游戏");
+  auto remove = SideListMenuItem(bus, kTitle, win, "钥匙游戏", "删除");
   ASSERT_TRUE(remove) << "the side list menu did not open";
   const std::string under = area();
   for (const char* key : {"ctrl+Tab", "ctrl+w", "F11", "alt+Left"}) ASSERT_TRUE(TypeKeys(key));

@@ -214,6 +214,22 @@ TEST_F(InstalledProgram, FirstStartKeepsTheUsersFilesInTheirDataFolderAndWritesN
   EXPECT_EQ(Listing(prefix_), before);
 }
 
+// The catalogue lies under the prefix's share/locale, the pages' tables
+// beside the shipped pages; an English user gets both.
+TEST_F(InstalledProgram, SpeaksTheUsersLanguageFromTheInstalledCatalogue) {
+  EXPECT_TRUE(fs::is_regular_file(Installed("share/locale/en/LC_MESSAGES/orvix.mo")));
+  for (const char* table : {"texts/en.js", "texts/zh_CN.js"})
+    EXPECT_TRUE(fs::is_regular_file(Installed("lib/orvix/Data/") / table)) << table;
+  MakeReadOnly();
+  env_["LANG"] = "en_US.UTF-8";
+  ScopedAccessibilityBus bus(runAs_, env_);
+  Start(bus);
+  ASSERT_NE(WaitForWindow("游戏盒子", 60s), 0u) << Stderr();
+  for (const char* text : {"Check for updates", "Favourite games", "Collect"})
+    EXPECT_TRUE(FindElement(bus, "游戏盒子", ElementBy::Text, text, 60s)) << text << "\n" << Stderr();
+  Stop();
+}
+
 TEST_F(InstalledProgram, CollectsTheHomePageIntoTheUsersFavourites) {
   HttpServer server;
   server.Add("/game.html", "text/html",

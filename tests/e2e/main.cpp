@@ -4,8 +4,10 @@
 
 #include "tests/support/Display.h"
 #include "tests/support/ProgramFolderCopy.h"
+#include "tests/support/TestLocale.h"
 
 int main(int argc, char** argv) {
+  FixTestLocale();
   if (auto status = RunFromOwnProgramFolder(argc, argv)) return *status;
   auto display = DisplayForTests(argc, argv);
   testing::InitGoogleTest(&argc, argv);

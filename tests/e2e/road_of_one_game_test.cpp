@@ -158,7 +158,7 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
       << "the player tab does not show the movie's colour (" << seen << ")";
 
   // 5. Right click, "删除": the entry and the movie are gone.
-  auto remove = OpenSideListMenu(bus, kTitle, win, kGame);
+  auto remove = SideListMenuItem(bus, kTitle, win, kGame, "删除");
   ASSERT_TRUE(remove) << "the side list menu did not open";
   ASSERT_TRUE(ClickAt(*remove));
   ASSERT_TRUE(WaitUntil([&] { return program.Movies().empty(); }, 20s));

@@ -9,8 +9,10 @@
 
 #include "tests/support/Display.h"
 #include "tests/support/ProgramFolderCopy.h"
+#include "tests/support/TestLocale.h"
 
 int main(int argc, char** argv) {
+  FixTestLocale();
   if (auto status = RunFromOwnProgramFolder(argc, argv)) return *status;
   // Settings from memory: the desktop's settings service would autolaunch a
   // session bus on the private display, whose end at the display's end

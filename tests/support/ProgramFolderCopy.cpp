@@ -22,11 +22,13 @@ constexpr char kOwnFolder[] = "ORVIX_TEST_PROGRAM_FOLDER";
 
 void CopyProgramFolder(const fs::path& program, const fs::path& folder) {
   fs::copy_file(program, folder / program.filename());
-  // What the build lays out: the shipped files and Ruffle, none of the
-  // settings, lists, movies or log of whoever ran the build's own program.
+  // What the build lays out: the shipped files, Ruffle, the pages' texts and
+  // the catalogues, none of the settings, lists, movies or log of whoever
+  // ran the build's own program.
   fs::copy(fs::path(ORVIX_SOURCE_DIR) / "Data", folder / "Data", fs::copy_options::recursive);
-  const fs::path ruffle = fs::path(ORVIX_BINARY_DIR) / "Data" / "ruffle";
-  if (fs::exists(ruffle)) fs::copy(ruffle, folder / "Data" / "ruffle", fs::copy_options::recursive);
+  const fs::path built = ORVIX_BINARY_DIR;
+  for (const fs::path rel : {fs::path("Data") / "ruffle", fs::path("Data") / "texts", fs::path("locale")})
+    if (fs::exists(built / rel)) fs::copy(built / rel, folder / rel, fs::copy_options::recursive);
 }
 
 std::optional<int> RunFromOwnProgramFolder(int argc, char** argv) {

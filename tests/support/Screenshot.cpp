@@ -7,12 +7,20 @@
 
 namespace fs = std::filesystem;
 
-std::string Screenshot(const std::string& name) {
+namespace {
+std::string Shot(const std::string& name, const std::string& window) {
   fs::path dir = fs::path(ORVIX_BINARY_DIR) / "test-artifacts";
   fs::create_directories(dir);
   std::string path = (dir / (name + ".png")).string();
-  Run({"import", "-window", "root", path});
+  Run({"import", "-window", window, path});
   return path;
+}
+}  // namespace
+
+std::string Screenshot(const std::string& name) { return Shot(name, "root"); }
+
+std::string WindowScreenshot(const std::string& name, unsigned long window) {
+  return Shot(name, std::to_string(window));
 }
 
 std::string PixelAt(const std::string& png, int x, int y) {

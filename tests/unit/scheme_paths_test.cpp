@@ -282,3 +282,33 @@ TEST(SchemePaths, AKeptGamesFilesAndMetadataAreServedUnderTheirStoredNamesOnly) 
   EXPECT_EQ(l.resource->contentType, "image/png");
   EXPECT_EQ(HeadersOf(*l.resource), with("image/png"));
 }
+
+TEST(SchemePaths, PageTextsGoOnlyToViewsShowingTheProgramsOwnPages) {
+  OrvixLookup texts = ResolveOrvixUri("orvix://texts/texts.js");
+  ASSERT_TRUE(texts.ok());
+  EXPECT_EQ(texts.resource->host, OrvixHost::Texts);
+  EXPECT_EQ(texts.resource->folder, OrvixFolder::Texts);
+  EXPECT_EQ(HeadersOf(*texts.resource)["Content-Type"], "application/javascript; charset=utf-8");
+  struct Case {
+    const char* viewUri;
+    bool served;
+  } cases[] = {
+      {"orvix://data/top.html", true},
+      {"orvix://data/left.html", true},
+      {"orvix://player/swf.htm?m.swf", true},
+      {"http://127.0.0.1:8000/game.html", false},
+      {"about:blank", false},
+      {"", false},
+      {"orvix://data/gamelocal.xml", false},
+      {"orvix://data/pages/star.svg", false},
+      {"orvix://flash/m.swf", false},
+      {"orvix://ruffle/ruffle.js", false},
+      {"orvix://texts/texts.js", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(OrvixMayRead(*texts.resource, {"", c.viewUri}), c.served) << c.viewUri;
+  // Only the one table, by its one name.
+  for (const char* off : {"orvix://texts/en.js", "orvix://texts/", "orvix://texts/../texts.js",
+                          "orvix://texts/texts.json", "orvix://texts/%2e%2e/top.html"})
+    EXPECT_FALSE(ResolveOrvixUri(off).ok()) << off;
+}
