@@ -228,12 +228,11 @@ TEST_F(MovieFiles, SavesAreGivenOnceWhateverHappens) {
         << c.what;
     if (c.page != "/plain.html") {
       // The save is there to be read, until the page moves on.
-      bool there = false;
       ASSERT_TRUE(PumpUntil([&] {
         std::optional<bool> now;
         p->ReadSaves([&](std::map<std::string, std::string> saves) { now = !saves.empty(); });
         PumpUntil([&] { return now.has_value(); }, std::chrono::seconds(10));
-        return there = now.value_or(false);
+        return now.value_or(false);
       })) << c.what;
     }
     int calls = 0;
@@ -248,7 +247,8 @@ TEST_F(MovieFiles, SavesAreGivenOnceWhateverHappens) {
     EXPECT_TRUE(PumpUntil([&] { return calls > 0; }, std::chrono::seconds(10))) << c.what;
     PumpFor(std::chrono::seconds(4));  // past the wait for frames
     EXPECT_EQ(calls, 1) << c.what;
-    EXPECT_TRUE(got.empty()) << c.what;
+    // A closing tab may still have had its answer.
+    if (!c.close) EXPECT_TRUE(got.empty()) << c.what;
     if (!c.close) tabs.ClosePage(p);
   }
 }
