@@ -230,6 +230,7 @@ void TWebPageEx::DocumentCommitted() {
   fromPlayed_ = false;
   GameTitle.clear();
   MovieURL.clear();
+  MovieFiles.clear();
   HasMovie = false;
   FlashVars.clear();
   MovieBase.clear();
