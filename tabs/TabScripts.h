@@ -3,7 +3,8 @@
 
 // Page world, every frame, at document start before any page script: the
 // Flash plug-in as pages look for it (plug-in checks, swfobject), the named
-// access `movie` that Ruffle's element lacks, and Ruffle's loader, which
+// access `movie` that Ruffle's element lacks, a watch on what Ruffle
+// fetches, and Ruffle's loader, which
 // fetches Ruffle only once the document holds an <embed> or <object>, so an
 // ad frame without one does not pay for it. The program's own player page
 // brings its own Ruffle and is left as it is.
@@ -154,7 +155,8 @@ inline const char* const kRuffleLoader = R"JS(
 // from, what the page gave it and how much of the frame it takes; and, in the
 // top frame, when the player that answers for `movie` has loaded. Once per
 // player, and once for all the `movie` players that load within one task: a
-// page can fire the event as often as it likes.
+// page can fire the event as often as it likes. It also tells the files the
+// frame's movies fetched, and reads their saves when the program asks.
 inline const char* const kMovieHelper = R"JS(
 (function () {
   var reported = new WeakSet(), pending = false, sent = 0, top = window === window.top;
