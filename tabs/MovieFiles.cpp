@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/SchemePaths.h"
+#include "tabs/HelperMessage.h"
 #include "tabs/GameDetection.h"
 
 namespace {
@@ -16,15 +17,9 @@ bool Has(const std::vector<std::string>& v, const std::string& s) { return std::
 }  // namespace
 
 bool MovieFileRecord::Add(const std::string& json) {
-  if (json.size() < 2 || json.front() != '"' || json.back() != '"') return false;
-  const std::string_view body = std::string_view(json).substr(1, json.size() - 2);
-  std::vector<std::string_view> words;
-  for (std::size_t start = 0;;) {
-    std::size_t end = body.find(' ', start);
-    words.push_back(body.substr(start, end - start));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
+  auto split = MessageWords(json);
+  if (!split) return false;
+  const std::vector<std::string_view>& words = *split;
   if (words.size() < 2 || words[0].empty() || words[0].size() > 32 || (words[1] != "top" && words[1] != "frame"))
     return false;
   const std::string id(words[0]);

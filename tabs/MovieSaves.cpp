@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/SchemePaths.h"
+#include "tabs/HelperMessage.h"
 
 namespace {
 // The host and the path of an http(s) address, as a URL parser gives them.
@@ -53,15 +54,9 @@ bool IsSaveKeyOf(const std::string& movie, const std::string& key) {
 }
 
 std::optional<SavesAnswer> ParseSavesAnswer(const std::string& json) {
-  if (json.size() < 2 || json.front() != '"' || json.back() != '"') return std::nullopt;
-  const std::string_view body = std::string_view(json).substr(1, json.size() - 2);
-  std::vector<std::string_view> words;
-  for (std::size_t start = 0;;) {
-    std::size_t end = body.find(' ', start);
-    words.push_back(body.substr(start, end - start));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
+  auto split = MessageWords(json);
+  if (!split) return std::nullopt;
+  const std::vector<std::string_view>& words = *split;
   if (words.size() % 2 != 1 || words[0].empty() || words[0].size() > 9 ||
       words[0].find_first_not_of("0123456789") != std::string_view::npos)
     return std::nullopt;

@@ -9,6 +9,7 @@
 #include "platform/WebEngine.h"
 #include "tabs/O_WebPageControlEx.h"
 #include "tests/integration/GtkPump.h"
+#include "tests/integration/Sha256.h"
 #include "tests/integration/TinyMovies.h"
 #include "tests/integration/WebKitWait.h"
 #include "tests/support/TempDir.h"
@@ -18,14 +19,6 @@ using namespace tiny;
 
 // Nothing listens here: every address below is offline.
 const std::string kSite = "http://127.0.0.1:9", kOther = "http://localhost:9";
-
-std::string Sha256(const std::string& bytes) {
-  gchar* h = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()),
-                                         bytes.size());
-  std::string out = h;
-  g_free(h);
-  return out;
-}
 
 class PlayerPage : public ::testing::Test {
  protected:
