@@ -1,36 +1,21 @@
 // What a game's movie fetches through Ruffle is recorded with the tab, and
 // the saves it keeps can be read back.
-#include <gtest/gtest.h>
-#include <gtkmm/window.h>
-
-#include "config/ProgramPaths.h"
-#include "platform/WebEngine.h"
-#include "tabs/O_WebPageControlEx.h"
 #include "tests/integration/GtkPump.h"
+#include "tests/integration/TabsFixture.h"
+#include "tests/integration/TinyMovies.h"
 #include "tests/integration/WebKitWait.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Swf.h"
-#include "tests/integration/TinyMovies.h"
 
 namespace {
 using namespace tiny;
 
-class MovieFiles : public ::testing::Test {
+class MovieFiles : public TabsTest {
  protected:
-  static void SetUpTestSuite() {
-    InitWebEngine({DataPath(""), DataPath("ruffle/"), DataPath("Flash/swf.htm"), DataPath("Flash/")});
-  }
-  void SetUp() override {
-    window.set_default_size(800, 600);
-    window.add(tabs);
-    window.show_all();
-  }
   std::string Port() const { return std::to_string(server.port()); }
   TWebPageEx* Open(const std::string& path) { return tabs.AddPage(server.Url(path), true); }
 
   HttpServer server;
-  Gtk::Window window;
-  TWebPageControlEx tabs;
 };
 
 }  // namespace

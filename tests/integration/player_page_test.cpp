@@ -1,15 +1,10 @@
 // The local player plays a kept game as it played online: under its
 // original address, with its base, FlashVars, further files and saves; a
 // movie downloaded before any of this plays as it always did.
-#include <gtest/gtest.h>
-#include <gtkmm/window.h>
-
-#include "config/ProgramPaths.h"
 #include "library/KeptGame.h"
-#include "platform/WebEngine.h"
-#include "tabs/O_WebPageControlEx.h"
 #include "tests/integration/GtkPump.h"
 #include "tests/integration/Sha256.h"
+#include "tests/integration/TabsFixture.h"
 #include "tests/integration/TinyMovies.h"
 #include "tests/integration/WebKitWait.h"
 #include "tests/support/TempDir.h"
@@ -20,18 +15,13 @@ using namespace tiny;
 // Nothing listens here: every address below is offline.
 const std::string kSite = "http://127.0.0.1:9", kOther = "http://localhost:9";
 
-class PlayerPage : public ::testing::Test {
+class PlayerPage : public TabsTest {
  protected:
   static void SetUpTestSuite() {
     flash_ = new TempDir;
-    InitWebEngine({DataPath(""), DataPath("ruffle/"), DataPath("Flash/swf.htm"), flash_->str()});
+    InitWebEngine(Folders(flash_->str()));
   }
   static void TearDownTestSuite() { delete flash_; }
-  void SetUp() override {
-    window.set_default_size(800, 600);
-    window.add(tabs);
-    window.show_all();
-  }
   // Keeps `movie` as <stamp>.swf and, with `game`, its files and metadata.
   static void Keep(const std::string& stamp, const std::string& movie, KeptGame* game = nullptr,
                    const std::map<std::string, std::string>& files = {}) {
@@ -58,8 +48,6 @@ class PlayerPage : public ::testing::Test {
   }
 
   static inline TempDir* flash_ = nullptr;
-  Gtk::Window window;
-  TWebPageControlEx tabs;
 };
 
 }  // namespace
