@@ -34,7 +34,8 @@ bool MovieFileRecord::Add(const std::string& json) {
     auto url = PercentDecodeOnce(words[i].substr(1));
     if (!url || !IsMovieAddress(*url)) continue;
     auto& list = words[i][0] == 'm' ? it->movies : it->files;
-    const std::size_t bound = words[i][0] == 'm' ? kMaxFrameMovies : kMaxMovieFiles;
+    // The players fetch their own movies too.
+    const std::size_t bound = words[i][0] == 'm' ? kMaxFrameMovies : kMaxMovieFiles + kMaxFrameMovies;
     if (list.size() < bound && !Has(list, *url)) list.push_back(*url);
   }
   return true;

@@ -204,7 +204,8 @@ inline const char* const kMovieHelper = R"JS(
   var later = function () { if (!timer) timer = setTimeout(flush, 250); };
   document.addEventListener('orvix-movie-file', function (e) {
     var url = e.detail;
-    if (typeof url !== 'string' || url.length > 2048 || files.has(url) || files.size >= 2000) return;
+    // 2,000 files besides the players' own movies.
+    if (typeof url !== 'string' || url.length > 2048 || files.has(url) || files.size >= 2016) return;
     files.add(url);
     queued.push(url);
     later();

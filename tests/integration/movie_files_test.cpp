@@ -198,3 +198,26 @@ TEST_F(MovieFiles, SavesAreGivenOnceWhateverHappens) {
     if (!c.close) tabs.ClosePage(p);
   }
 }
+
+TEST_F(MovieFiles, APageCannotFloodTheProgram) {
+  // A page can tell the helper of files as Ruffle's watch does, as often as
+  // it likes (what it adds is no more than its movie could ask for); the
+  // program keeps the first 2,000, each once, none too long, and the page
+  // stays answering.
+  server.Add("/games/save.swf", "application/x-shockwave-flash", MovieWith(""));
+  server.Add("/games/page.html", "text/html", "<html><body><embed src='save.swf' width='400' height='300'></body></html>");
+  TWebPageEx* p = Open("/games/page.html");
+  ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(RunJs(p->Browser->View(),
+                    "for (let i = 0; i < 50000; ++i) document.dispatchEvent(new CustomEvent('orvix-movie-file',"
+                    " { detail: 'http://127.0.0.1/f' + (i % 3000) }));"
+                    " document.dispatchEvent(new CustomEvent('orvix-movie-file', { detail: 'http://127.0.0.1/' +"
+                    " 'x'.repeat(3000) }));")
+                  .ok);
+  ASSERT_TRUE(PumpUntil([&] { return p->MovieFiles.size() == 2000; }, std::chrono::seconds(30))) << p->MovieFiles.size();
+  PumpFor(std::chrono::seconds(1));
+  EXPECT_EQ(p->MovieFiles.size(), 2000u);
+  EXPECT_EQ(p->MovieFiles.front(), "http://127.0.0.1/f0");
+  EXPECT_EQ(p->MovieFiles.back(), "http://127.0.0.1/f1999");
+  EXPECT_EQ(RunJs(p->Browser->View(), "return 6 * 7;").value, "42");
+}
