@@ -49,48 +49,52 @@ GameSnapshot SnapshotOf(TWebPageEx& page) {
   return g;
 }
 
-void ReadSavesInto(TWebPageEx& page, GameSnapshot& game) {
-  // Shared with the answer, which may come after this has stopped waiting.
-  struct Wait {
-    std::optional<std::map<std::string, std::string>> saves;
-    Glib::RefPtr<Glib::MainLoop> loop = Glib::MainLoop::create();
-  };
-  auto wait = std::make_shared<Wait>();
-  page.ReadSaves([wait](std::map<std::string, std::string> saves) {
+// Shared with the answer, which may come after nobody waits for it.
+struct TSavesReading::Wait {
+  std::optional<std::map<std::string, std::string>> saves;
+  Glib::RefPtr<Glib::MainLoop> loop = Glib::MainLoop::create();
+};
+
+TSavesReading::TSavesReading(TWebPageEx& page) : wait_(std::make_shared<Wait>()) {
+  page.ReadSaves([wait = wait_](std::map<std::string, std::string> saves) {
     wait->saves = std::move(saves);
     wait->loop->quit();
   });
-  if (!wait->saves) {
+}
+
+std::map<std::string, std::string> TSavesReading::Take() {
+  if (!wait_->saves) {
     sigc::connection patience = Glib::signal_timeout().connect(
-        [wait] {
+        [wait = wait_] {
           wait->loop->quit();
           return false;
         },
         kSavesPatienceMs);
-    wait->loop->run();
+    wait_->loop->run();
     patience.disconnect();
   }
-  if (wait->saves) game.saves = std::move(*wait->saves);
+  return wait_->saves ? *wait_->saves : std::map<std::string, std::string>{};
 }
 
-StoredGame FetchGame(const GameSnapshot& game, const std::string& flashFolder, std::string_view stamp,
-                     Gtk::Window* owner) {
+StoredGame FetchGame(const GameSnapshot& game, TSavesReading& saves, const std::string& flashFolder,
+                     std::string_view stamp, Gtk::Window* owner) {
   const KeptPlan plan = PlanKeptFiles(game.movieUrl, game.files);
   if (plan.tooMany) return {{DownloadFailure::TooManyFiles}, ""};
   TMovieTransfer transfer(flashFolder);
-  std::vector<TransferItem> items{{game.movieUrl, transfer.Folder() + "movie"}};
-  KeptGame kept{game.page, game.movieUrl, game.base, game.flashVars, {}, game.saves};
+  std::vector<TransferItem> items{{game.movieUrl, game.referer, transfer.Folder() + "movie"}};
+  KeptGame kept{game.page, game.movieUrl, game.base, game.flashVars, {}, {}};
   const std::string files = plan.urls.empty() ? "" : transfer.Folder() + "files";
   for (std::size_t i = 0; i < plan.urls.size(); ++i) {
     kept.files.push_back({plan.urls[i], KeptFileName(i, plan.urls[i]), 0, "", ""});
-    items.push_back({plan.urls[i], files + "/" + kept.files.back().name});
+    items.push_back({plan.urls[i], DownloadReferer(game.page, plan.urls[i]), files + "/" + kept.files.back().name});
   }
   if (!files.empty() && transfer.Ready() && mkdir(files.c_str(), 0700) != 0)
     return {{WriteFailure(errno)}, ""};
 
-  DownloadOutcome outcome = transfer.Run(game.view.lock().get(), items, game.referer, game.title, owner,
-                                         kKeptMaxBytes);
+  DownloadOutcome outcome = transfer.Run(game.view.lock().get(), items, game.title, owner, kKeptMaxBytes);
   if (outcome.failure != DownloadFailure::None) return {outcome, ""};
+  // Read while the files came, under the dialog.
+  kept.saves = saves.Take();
   for (std::size_t i = 0; i < kept.files.size(); ++i) {
     KeptFile& f = kept.files[i];
     f.size = transfer.Files()[i + 1].size;

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,17 +27,25 @@ struct GameSnapshot {
   std::string flashVars;
   std::string base;
   std::vector<std::string> files;  // as the tab recorded them
-  std::map<std::string, std::string> saves;
   GWeakPtr<WebKitWebView> view;  // the page's, which the fetches go out as
 };
 
-// What `page` shows of its game now; its saves are read apart.
+// What `page` shows of its game now; its saves come apart (TSavesReading).
 GameSnapshot SnapshotOf(TWebPageEx& page);
 
-// Adds the page's saves to `game`, waiting for them in a loop of its own:
-// the page gives them once, or has given nothing after a few seconds (its
-// saves then stay empty).
-void ReadSavesInto(TWebPageEx& page, GameSnapshot& game);
+// The page's saves on their way: asked for at once, taken by FetchGame.
+class TSavesReading {
+ public:
+  explicit TSavesReading(TWebPageEx& page);
+  // The saves, waiting for them in a loop of its own when they have not
+  // come yet: the page gives them once, or has given nothing after a few
+  // seconds (then there are none).
+  std::map<std::string, std::string> Take();
+
+ private:
+  struct Wait;
+  std::shared_ptr<Wait> wait_;
+};
 
 struct StoredGame {
   DownloadOutcome outcome;
@@ -44,8 +53,9 @@ struct StoredGame {
 };
 
 // Fetches the game into a temporary folder of `flashFolder` (with its
-// trailing '/') behind the progress dialog over `owner`, then moves it into
-// place under `stamp` and the movie's extension (KeptStore). Whatever fails
-// leaves nothing behind and gives the reason.
-StoredGame FetchGame(const GameSnapshot& game, const std::string& flashFolder, std::string_view stamp,
-                     Gtk::Window* owner);
+// trailing '/') behind the progress dialog over `owner`, with the saves that
+// `saves` brings meanwhile, then moves it into place under `stamp` and the
+// movie's extension (KeptStore). Whatever fails leaves nothing behind and
+// gives the reason.
+StoredGame FetchGame(const GameSnapshot& game, TSavesReading& saves, const std::string& flashFolder,
+                     std::string_view stamp, Gtk::Window* owner);

@@ -257,10 +257,10 @@ void TGameLibrary::Download() {
     // numbered name holds what the first one does.
     list->CheckStorable(game.title, NumberedFileName(stamp, extension, 0));
   }
-  ReadSavesInto(*page, game);
+  TSavesReading saves(*page);
 
   // Told once the transfer's leftovers have gone.
-  StoredGame stored = FetchGame(game, flash_, stamp, &form_);
+  StoredGame stored = FetchGame(game, saves, flash_, stamp, &form_);
   if (stored.outcome.failure != DownloadFailure::None) {
     if (std::string text = DownloadFailedText(game.title, stored.outcome); !text.empty())
       ShowMessageBox(text, &form_);

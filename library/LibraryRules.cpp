@@ -138,14 +138,12 @@ std::string TransferCountText(std::size_t current, std::size_t total) {
   return "第 " + std::to_string(current) + "/" + std::to_string(total) + " 个文件";
 }
 
-namespace {
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
   return true;
 }
-}  // namespace
 
 std::string DownloadReferer(std::string_view pageUrl, std::string_view movieUrl) {
   const bool https = StartsWithNoCase(pageUrl, "https://");

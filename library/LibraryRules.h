@@ -45,6 +45,10 @@ std::string StoreWithoutReplacing(const std::string& source, const std::string& 
                                   std::string_view stamp, std::string_view extension,
                                   const std::function<bool(const std::string& name)>& taken = {});
 
+// Whether `s` starts with `prefix` (lower case) in any case: "HTTP://" and
+// "http://" alike.
+bool StartsWithNoCase(std::string_view s, std::string_view prefix);
+
 // The Referer a movie's download sends from the game page `pageUrl`, as a
 // browser sends it: the page's web address without its fragment and user
 // name; nothing from a page that is not on the web, nor from an https page

@@ -108,8 +108,7 @@ struct TMovieTransfer::Dialog {
 };
 
 DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::vector<TransferItem>& items,
-                                    const std::string& referer, const std::string& title, Gtk::Window* owner,
-                                    std::uint64_t byteLimit) {
+                                    const std::string& title, Gtk::Window* owner, std::uint64_t byteLimit) {
   for (const TransferItem& item : items)
     if (!IsWebAddress(item.url.c_str())) return {DownloadFailure::NotWebAddress};
   if (items.empty()) return {DownloadFailure::NotWebAddress};
@@ -155,7 +154,7 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::vector<Trans
     }
     TransferredFile got;
     DownloadOutcome outcome =
-        Fetch(fetcher.get(), items[i], referer, byteLimit - std::min(used, byteLimit), parts, got);
+        Fetch(fetcher.get(), items[i], byteLimit - std::min(used, byteLimit), parts, got);
     if (outcome.failure != DownloadFailure::None) {
       dialog.hide();
       return outcome;
@@ -168,9 +167,9 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::vector<Trans
   return {};
 }
 
-DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem& item,
-                                      const std::string& referer, std::uint64_t room, Dialog& parts,
-                                      TransferredFile& got) {
+DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem& item, std::uint64_t room,
+                                      Dialog& parts, TransferredFile& got) {
+  const std::string& referer = item.referer;
   Gtk::Dialog& dialog = parts.dialog;
   Gtk::ProgressBar& bar = parts.bar;
   Gtk::Label& bytes = parts.bytes;
@@ -221,6 +220,10 @@ DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem
           fail({DownloadFailure::ErrorStatus, status});
         } else if (s.ended) {
           webkit_policy_decision_ignore(d);
+        } else if (static_cast<guint64>(std::max<gint64>(webkit_uri_response_get_content_length(r), 0)) > room) {
+          // Announced beyond what the game may still take: never begun.
+          webkit_policy_decision_ignore(d);
+          fail({DownloadFailure::TooLarge});
         } else {
           s.converted = true;
           webkit_policy_decision_download(d);
@@ -237,10 +240,13 @@ DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem
         return TRUE;
       }));
   signals.push_back(ConnectGuarded<gboolean(WebKitLoadEvent, gchar*, GError*)>(
-      fetcher, "load-failed", [&](WebKitLoadEvent, gchar* uri, GError*) -> gboolean {
+      fetcher, "load-failed", [&](WebKitLoadEvent, gchar* uri, GError* error) -> gboolean {
         // A load that became the download ends as interrupted; the download
-        // goes on.
-        if (s.converted) return TRUE;
+        // goes on. The load of the file before, in the same view, may tell
+        // so only now.
+        if (s.converted || g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                           WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+          return TRUE;
         if (s.cancelled)
           end();
         else if (!IsWebAddress(uri))
@@ -261,15 +267,14 @@ DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem
       }
       s.total = webkit_uri_response_get_content_length(r);
       s.encoded = IsContentEncoded(r);
-      if (s.total > room) {
-        fail({DownloadFailure::TooLarge});
-        webkit_download_cancel(d);
-        return TRUE;
-      }
       got.type = ContentTypeOf(r);
       webkit_download_set_allow_overwrite(d, FALSE);
       webkit_download_set_destination(d, destination.c_str());
       s.destined = true;
+      // Beyond what the game may still take: cancelled once the dialog's
+      // loop has ended (the engine does not take a cancel from within this
+      // signal well).
+      if (s.total > room) fail({DownloadFailure::TooLarge});
       // Connected: the size is known before the first data arrives.
       bytes.set_text(TransferProgressText(webkit_download_get_received_data_length(d), s.total));
       return TRUE;
@@ -277,8 +282,9 @@ DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem
     signals.push_back(ConnectGuarded<void(guint64)>(d, "received-data", [&, d](guint64) {
       guint64 received = webkit_download_get_received_data_length(d);
       if (received > room) {
+        // Cancelled once the dialog's loop has ended, outside the engine's
+        // own signal.
         fail({DownloadFailure::TooLarge});
-        webkit_download_cancel(d);
         return;
       }
       bytes.set_text(TransferProgressText(received, s.total));

@@ -16,9 +16,11 @@ namespace Gtk {
 class Window;
 }
 
-// One file to fetch, and where it goes (a path inside the temporary folder).
+// One file to fetch, the Referer it goes with (when that is a web address)
+// and where it goes (a path inside the temporary folder).
 struct TransferItem {
   std::string url;
+  std::string referer;
   std::string destination;
 };
 
@@ -41,8 +43,7 @@ class TMovieTransfer {
   // The temporary folder, with its trailing '/'.
   const std::string& Folder() const { return temp_; }
 
-  // Fetches every item as `page` would, sending `referer` (when it is a web
-  // address), showing `title` in the dialog over `owner` (and, for more than
+  // Fetches every item as `page` would, showing `title` in the dialog over `owner` (and, for more than
   // one, which file of how many), and returns once the transfers have ended.
   // Each is stored when the whole file is at its destination: an http or
   // https address (redirects too), a success status, received to its end
@@ -51,8 +52,8 @@ class TMovieTransfer {
   // rest and gives the reason, as does going beyond `byteLimit` bytes in
   // all. A failure ends the dialog at once; so does a server that has given
   // no answer after a while.
-  DownloadOutcome Run(WebKitWebView* page, const std::vector<TransferItem>& items, const std::string& referer,
-                      const std::string& title, Gtk::Window* owner, std::uint64_t byteLimit);
+  DownloadOutcome Run(WebKitWebView* page, const std::vector<TransferItem>& items, const std::string& title,
+                      Gtk::Window* owner, std::uint64_t byteLimit);
 
   // The first item's file, once Run has succeeded.
   const std::string& File() const { return file_; }
@@ -61,8 +62,8 @@ class TMovieTransfer {
 
  private:
   struct Dialog;
-  DownloadOutcome Fetch(WebKitWebView* fetcher, const TransferItem& item, const std::string& referer,
-                        std::uint64_t room, Dialog& parts, TransferredFile& got);
+  DownloadOutcome Fetch(WebKitWebView* fetcher, const TransferItem& item, std::uint64_t room, Dialog& parts,
+                        TransferredFile& got);
 
   std::string temp_;  // the temporary folder, with its trailing '/'
   int tempError_ = 0;  // why it could not be made

@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include "library/KeptGame.h"
+#include "library/MovieTransfer.h"
 #include "tests/integration/LibraryFixture.h"
 #include "tests/integration/Sha256.h"
 
@@ -207,4 +208,45 @@ TEST_F(KeptGameTest, DeleteTouchesNothingOutsideWhateverTheMetadataSays) {
   EXPECT_EQ(ReadFile(Data("x")), "outside");
   EXPECT_EQ(ReadFile(Folder() / "y"), "further outside");
   EXPECT_EQ(ReadFile(elsewhere / "precious"), "precious");
+}
+
+// The bound on a game's bytes holds for the movie and its files together,
+// whether the server announces a length beyond it or sends more than it
+// announced.
+TEST_F(KeptGameTest, AGameBeyondItsByteBoundIsStopped) {
+  const std::string movie = MakeSwf(7, 7, 7) + std::string(3000, 'm');
+  Server().Add("/bound/game.swf", "application/x-shockwave-flash", movie);
+  Server().Add("/bound/big.bin", "application/octet-stream", std::string(8000, 'b'));
+  Server().Endless("/bound/endless.bin", "application/octet-stream", std::string(1024, 'e'));
+  Server().Add("/bound/small.bin", "application/octet-stream", std::string(100, 's'));
+  OpenGame(AddGame("/bound/play.html", "太大", "/bound/game.swf"));
+  struct Case {
+    const char* file;
+    std::uint64_t limit;
+    DownloadFailure failure;
+  } cases[] = {
+      {"/bound/big.bin", 10000, DownloadFailure::TooLarge},
+      {"/bound/endless.bin", 10000, DownloadFailure::TooLarge},
+      {"/bound/small.bin", 10000, DownloadFailure::None},
+      // Exactly at the bound is within it.
+      {"/bound/small.bin", movie.size() + 100, DownloadFailure::None},
+      {"/bound/small.bin", movie.size() + 99, DownloadFailure::TooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.limit));
+    TMovieTransfer transfer(Data("Flash").string());
+    ASSERT_TRUE(transfer.Ready());
+    std::vector<TransferItem> items{{Active()->MovieURL, "", transfer.Folder() + "movie"},
+                                    {Server().Url(c.file), "", transfer.Folder() + "file"}};
+    DownloadOutcome outcome = transfer.Run(Active()->Browser->View(), items, "太大", form.get(), c.limit);
+    EXPECT_EQ(outcome.failure, c.failure);
+    if (c.failure == DownloadFailure::None) {
+      ASSERT_EQ(transfer.Files().size(), 2u);
+      EXPECT_EQ(transfer.Files()[0].size, movie.size());
+      EXPECT_EQ(transfer.Files()[1].size, 100u);
+      EXPECT_EQ(transfer.Files()[1].type, "application/octet-stream");
+    }
+  }
+  EXPECT_TRUE(FlashFiles().empty());
+  EXPECT_EQ(DownloadFailedText("太大", {DownloadFailure::TooLarge}), "游戏“太大”下载失败：游戏的文件超过 2 GB。");
 }
