@@ -30,13 +30,32 @@ bool MovieFileRecord::Add(const std::string& json) {
     it = frames_.end() - 1;
   }
   for (std::size_t i = 2; i < words.size(); ++i) {
-    if (words[i].empty() || (words[i][0] != 'm' && words[i][0] != 'f')) return false;
-    auto url = PercentDecodeOnce(words[i].substr(1));
+    std::string_view word = words[i];
+    if (word.empty() || (word[0] != 'm' && word[0] != 'f')) return false;
+    const bool movie = word[0] == 'm';
+    unsigned long asked = 0;
+    if (!movie) {
+      const std::size_t colon = word.find(':');
+      if (colon == std::string_view::npos || colon < 2 || colon > 10 ||
+          word.substr(1, colon - 1).find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+      asked = std::stoul(std::string(word.substr(1, colon - 1)));
+      word.remove_prefix(colon);
+    }
+    auto url = PercentDecodeOnce(word.substr(1));
     if (!url || !IsMovieAddress(*url)) continue;
-    auto& list = words[i][0] == 'm' ? it->movies : it->files;
+    if (movie) {
+      if (it->movies.size() < kMaxFrameMovies && !Has(it->movies, *url)) it->movies.push_back(*url);
+      continue;
+    }
     // The players fetch their own movies too.
-    const std::size_t bound = words[i][0] == 'm' ? kMaxFrameMovies : kMaxMovieFiles + kMaxFrameMovies;
-    if (list.size() < bound && !Has(list, *url)) list.push_back(*url);
+    auto& files = it->files;
+    if (files.size() >= kMaxMovieFiles + kMaxFrameMovies ||
+        std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.second == *url; }))
+      continue;
+    auto at = std::upper_bound(files.begin(), files.end(), asked,
+                               [](unsigned long n, const auto& f) { return n < f.first; });
+    files.insert(at, {asked, *url});
   }
   return true;
 }
@@ -50,7 +69,7 @@ std::vector<std::string> MovieFileRecord::FilesOf(const std::string& movie, bool
     if (counts(f)) seen.insert(f.movies.begin(), f.movies.end());
   for (const Frame& f : frames_) {
     if (!counts(f)) continue;
-    for (const std::string& file : f.files) {
+    for (const auto& [asked, file] : f.files) {
       if (out.size() >= kMaxMovieFiles) return out;
       if (seen.insert(file).second) out.push_back(file);
     }

@@ -104,10 +104,12 @@ inline const char* const kRuffleLoader = R"JS(
   // helper by a DOM event (a string detail crosses worlds). Ruffle fetches
   // every file from its own scripts, so a fetch with none of them on its
   // stack is the page's own; Ruffle 0.6.0 uses no XMLHttpRequest. Only a
-  // file that came is told: what never came cannot be kept.
+  // file that came is told, with the number of its asking (files come in
+  // any order): what never came cannot be kept.
   var fetch0 = window.fetch, Request0 = window.Request, URL0 = window.URL, Event0 = window.CustomEvent,
       dispatch = EventTarget.prototype.dispatchEvent, ruffleFiles = 'orvix://ruffle/';
   if (typeof fetch0 === 'function' && Event0 && URL0) {
+    var asks = 0;
     var asked = function (input) {
       try {
         return Request0 && input instanceof Request0 ? input.url : new URL0(String(input), document.baseURI).href;
@@ -116,10 +118,10 @@ inline const char* const kRuffleLoader = R"JS(
     window.fetch = function fetch(input, init) {
       var answer = fetch0.apply(this, arguments);
       if (String(new Error().stack).indexOf(ruffleFiles) >= 0) {
-        var url = asked(input);
+        var url = asked(input), told = ++asks + ' ' + url;
         if (/^https?:/i.test(url))
           answer.then(function (r) {
-            if (r.ok) dispatch.call(document, new Event0('orvix-movie-file', { detail: url }));
+            if (r.ok) dispatch.call(document, new Event0('orvix-movie-file', { detail: told }));
           }, function () {});
       }
       return answer;
@@ -198,16 +200,16 @@ inline const char* const kMovieHelper = R"JS(
     var batch = queued.splice(0, 100);
     orvixPost('orvixFiles', [frame, top ? 'top' : 'frame'].concat(
       movies.map(function (m) { return 'm' + encodeURIComponent(m); }),
-      batch.map(function (f) { return 'f' + encodeURIComponent(f); })).join(' '));
+      batch.map(function (f) { return 'f' + f; })).join(' '));
     if (queued.length) timer = setTimeout(flush, 250);
   };
   var later = function () { if (!timer) timer = setTimeout(flush, 250); };
   document.addEventListener('orvix-movie-file', function (e) {
-    var url = e.detail;
+    var told = /^([0-9]{1,9}) (.+)$/.exec(typeof e.detail === 'string' ? e.detail : ''), url = told && told[2];
     // 2,000 files besides the players' own movies.
-    if (typeof url !== 'string' || url.length > 2048 || files.has(url) || files.size >= 2016) return;
+    if (!url || url.length > 2048 || files.has(url) || files.size >= 2016) return;
     files.add(url);
-    queued.push(url);
+    queued.push(told[1] + ':' + encodeURIComponent(url));
     later();
   });
   // The saves of a movie, read where it plays (Ruffle keeps them in the

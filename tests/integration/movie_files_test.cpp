@@ -67,10 +67,9 @@ TEST_F(MovieFiles, WhatTheMovieFetchesIsRecordedAndNothingOfThePage) {
     })) << c.what;
     PumpFor(std::chrono::seconds(1));  // a batch more would have come by now
     EXPECT_EQ(p->MovieURL, c.movie) << c.what;
-    std::vector<std::string> files = p->MovieFiles;
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"http://127.0.0.1:" + Port() + "/games/child.swf",
-                                               other + "/cdn/vars.txt"}))
+    // In the order the movie asked for them.
+    EXPECT_EQ(p->MovieFiles, (std::vector<std::string>{"http://127.0.0.1:" + Port() + "/games/child.swf",
+                                                       other + "/cdn/vars.txt"}))
         << c.what;
     for (const char* own : {"/own/data.json", "/own/xhr.txt", "/own/s.js", "/own/s.css"})
       EXPECT_EQ(server.Requests(own).size(), static_cast<std::size_t>(n)) << c.what << " " << own;
@@ -210,8 +209,8 @@ TEST_F(MovieFiles, APageCannotFloodTheProgram) {
   ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }, std::chrono::seconds(60)));
   ASSERT_TRUE(RunJs(p->Browser->View(),
                     "for (let i = 0; i < 50000; ++i) document.dispatchEvent(new CustomEvent('orvix-movie-file',"
-                    " { detail: 'http://127.0.0.1/f' + (i % 3000) }));"
-                    " document.dispatchEvent(new CustomEvent('orvix-movie-file', { detail: 'http://127.0.0.1/' +"
+                    " { detail: (i + 1) + ' http://127.0.0.1/f' + (i % 3000) }));"
+                    " document.dispatchEvent(new CustomEvent('orvix-movie-file', { detail: '1 http://127.0.0.1/' +"
                     " 'x'.repeat(3000) }));")
                   .ok);
   ASSERT_TRUE(PumpUntil([&] { return p->MovieFiles.size() == 2000; }, std::chrono::seconds(30))) << p->MovieFiles.size();

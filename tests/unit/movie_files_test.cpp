@@ -15,13 +15,14 @@ std::string Q(const std::string& s) { return "\"" + s + "\""; }
 TEST(MovieFileRecord, TheFilesOfTheFramesThatPlayTheMovie) {
   MovieFileRecord r;
   const std::string game = "http://g.example/games/save.swf", ad = "http://ads.example/ad.swf";
-  EXPECT_TRUE(r.Add(Q("1-1 top m" + std::string("http%3A%2F%2Fads.example%2Fad.swf") + " fhttp%3A%2F%2Fads.example%2Fad.txt")));
-  EXPECT_TRUE(r.Add(Q("2-2 frame fhttp%3A%2F%2Fg.example%2Fgames%2Fchild.swf")));  // before its movie is known
-  EXPECT_TRUE(r.Add(Q("2-2 frame mhttp%3A%2F%2Fg.example%2Fgames%2Fsave.swf fhttp%3A%2F%2Fg.example%2Fgames%2Fsave.swf"
-                      " fhttp%3A%2F%2Fg.example%2Fgames%2Fchild.swf fhttps%3A%2F%2Fcdn.example%2Fl.xml"
-                      " fjavascript%3Aalert(1) fftp%3A%2F%2Fx%2Fy")));
+  EXPECT_TRUE(r.Add(Q("1-1 top m" + std::string("http%3A%2F%2Fads.example%2Fad.swf") + " f1:http%3A%2F%2Fads.example%2Fad.txt")));
+  EXPECT_TRUE(r.Add(Q("2-2 frame f3:http%3A%2F%2Fg.example%2Fgames%2Fchild.swf")));  // came first, before its movie is known
+  EXPECT_TRUE(r.Add(Q("2-2 frame mhttp%3A%2F%2Fg.example%2Fgames%2Fsave.swf f1:http%3A%2F%2Fg.example%2Fgames%2Fsave.swf"
+                      " f3:http%3A%2F%2Fg.example%2Fgames%2Fchild.swf f2:https%3A%2F%2Fcdn.example%2Fl.xml"
+                      " f4:javascript%3Aalert(1) f5:ftp%3A%2F%2Fx%2Fy")));
+  // In the order they were asked for, whatever order they came in.
   EXPECT_EQ(r.FilesOf(game, false),
-            (std::vector<std::string>{"http://g.example/games/child.swf", "https://cdn.example/l.xml"}));
+            (std::vector<std::string>{"https://cdn.example/l.xml", "http://g.example/games/child.swf"}));
   EXPECT_EQ(r.FilesOf(ad, false), std::vector<std::string>{"http://ads.example/ad.txt"});
   // A game the top document declares: the top frame's files, its players' movies left out.
   EXPECT_EQ(r.FilesOf("http://g.example/save.swf", true), std::vector<std::string>{"http://ads.example/ad.txt"});
@@ -33,15 +34,15 @@ TEST(MovieFileRecord, TheFilesOfTheFramesThatPlayTheMovie) {
 
 TEST(MovieFileRecord, HostileReportsAndBounds) {
   MovieFileRecord r;
-  for (const char* bad : {"", "\"\"", "1-1 top", "\"1-1\"", "\"1-1 middle\"", "\" top\"", "\"1-1 top x%41\""})
+  for (const char* bad : {"", "\"\"", "1-1 top", "\"1-1\"", "\"1-1 middle\"", "\" top\"", "\"1-1 top x%41\"", "\"1-1 top fhttp%3A\"", "\"1-1 top f:http%3A\"", "\"1-1 top fx:http%3A\""})
     EXPECT_FALSE(r.Add(bad)) << bad;
   // An address that does not decode is left out, the rest kept.
-  EXPECT_TRUE(r.Add(Q("1-1 top f%ZZ fhttp%3A%2F%2Fg.example%2Fa")));
+  EXPECT_TRUE(r.Add(Q("1-1 top f1:%ZZ f2:http%3A%2F%2Fg.example%2Fa")));
   EXPECT_EQ(r.FilesOf("http://g.example/x.swf", true), std::vector<std::string>{"http://g.example/a"});
   const std::string movie = "http://g.example/m.swf";
   std::string many = "9 top m" + std::string("http%3A%2F%2Fg.example%2Fm.swf");
-  for (int i = 0; i < 2100; ++i) many += " fhttp%3A%2F%2Fg.example%2F" + std::to_string(i % 2050);
-  many += " fhttp%3A%2F%2Fg.example%2F" + std::string(2100, 'a');
+  for (int i = 0; i < 2100; ++i) many += " f" + std::to_string(i + 1) + ":http%3A%2F%2Fg.example%2F" + std::to_string(i % 2050);
+  many += " f9999:http%3A%2F%2Fg.example%2F" + std::string(2100, 'a');
   EXPECT_TRUE(r.Add(Q(many)));
   auto files = r.FilesOf(movie, false);
   ASSERT_EQ(files.size(), kMaxMovieFiles);
@@ -50,7 +51,7 @@ TEST(MovieFileRecord, HostileReportsAndBounds) {
   // A page making frames without end: the first ones count.
   MovieFileRecord frames;
   for (int i = 0; i < 200; ++i)
-    frames.Add(Q(std::to_string(i) + " frame mhttp%3A%2F%2Fg.example%2Fm.swf fhttp%3A%2F%2Fg.example%2Ff" +
+    frames.Add(Q(std::to_string(i) + " frame mhttp%3A%2F%2Fg.example%2Fm.swf f1:http%3A%2F%2Fg.example%2Ff" +
                  std::to_string(i)));
   EXPECT_EQ(frames.FilesOf(movie, false).size(), 64u);
 }
