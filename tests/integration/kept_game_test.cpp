@@ -7,16 +7,9 @@
 #include "library/KeptGame.h"
 #include "library/MovieTransfer.h"
 #include "tests/integration/LibraryFixture.h"
+#include "tests/integration/Sha256.h"
 
 namespace {
-
-std::string Sha256(const std::string& bytes) {
-  gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()),
-                                           bytes.size());
-  std::string out = hex;
-  g_free(hex);
-  return out;
-}
 
 // The names in a folder and below it, relative to it.
 std::vector<std::string> Tree(const fs::path& dir) {
