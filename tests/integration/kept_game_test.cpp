@@ -247,6 +247,6 @@ TEST_F(KeptGameTest, AGameBeyondItsByteBoundIsStopped) {
       EXPECT_EQ(transfer.Files()[1].type, "application/octet-stream");
     }
   }
-  EXPECT_TRUE(FlashFiles().empty());
+  EXPECT_EQ(FlashFiles(), std::vector<std::string>{});
   EXPECT_EQ(DownloadFailedText("太大", {DownloadFailure::TooLarge}), "游戏“太大”下载失败：游戏的文件超过 2 GB。");
 }
