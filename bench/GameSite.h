@@ -32,13 +32,15 @@ class GameSite {
   std::size_t LinkPagesShown() const { return server_.Requests("/linked").size(); }
   // The report after the first `before`, once it arrives within `timeoutMs`.
   std::optional<PageReport> WaitReport(std::size_t before, int timeoutMs) const;
-  // Ruffle renderer the own-Ruffle pages ask for ("" = Ruffle's choice).
+  // The Ruffle renderer the own-Ruffle pages ask for ("" = Ruffle's
+  // choice); at first the one Orvix's tabs ask for (tabs/TabScripts.h).
   void SetRenderer(const std::string& renderer) { renderer_ = renderer; }
+  const std::string& renderer() const { return renderer_; }
 
  private:
   std::string Page(const std::string& name, bool ownRuffle) const;
   HttpServer server_;
-  std::string renderer_;
+  std::string renderer_ = "canvas";
 };
 
 // Milliseconds since the Unix epoch now, the pages' clock.

@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
                                             "process start to loadeddata",
                                             "process start to first frame on screen"};
   std::printf("Game start, ms, median of %d runs taken in turns (renderer: %s)\n", runs,
-              std::getenv("ORVIX_BENCH_RENDERER") ? std::getenv("ORVIX_BENCH_RENDERER") : "Ruffle's choice");
+              site.renderer().empty() ? "Ruffle's choice" : site.renderer().c_str());
   for (const Movie& m : movies) {
     std::printf("\n%s\n%-50s", m.label.c_str(), "");
     for (Kind k : kinds) std::printf("%16s", ContenderName(k).c_str());

@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   std::printf("Playback of %d moving squares at 60 frames a second, frames a second over %d s, median of %d runs "
               "(renderer: %s)\n%-16s %24s %24s %24s\n",
               kShapes, seconds, runs,
-              std::getenv("ORVIX_BENCH_RENDERER") ? std::getenv("ORVIX_BENCH_RENDERER") : "Ruffle's choice", "",
+              site.renderer().empty() ? "Ruffle's choice" : site.renderer().c_str(), "",
               "movie's frames", "page's animation frames", "frames on screen");
   auto cell = [](const std::vector<double>& v) {
     char text[64] = "-";
