@@ -46,7 +46,16 @@ const char* const kReporter = R"JS(<script>
     done = true;
     var loaded = performance.now();
     requestAnimationFrame(function () { requestAnimationFrame(function () {
-      fetch('/report?origin=' + performance.timeOrigin + '&loaded=' + loaded + '&painted=' + performance.now());
+      // Where the time went before: Ruffle's script and its WebAssembly in.
+      var end = function (suffix) {
+        var t = 0;
+        performance.getEntriesByType('resource').forEach(function (e) {
+          if (e.name.slice(-suffix.length) === suffix) t = Math.max(t, e.responseEnd);
+        });
+        return t;
+      };
+      fetch('/report?origin=' + performance.timeOrigin + '&loaded=' + loaded + '&painted=' + performance.now() +
+            '&script=' + end('/ruffle.js') + '&wasm=' + end('.wasm'));
     }); });
   }, true);
 })();
@@ -104,7 +113,7 @@ std::optional<PageReport> GameSite::WaitReport(std::size_t before, int timeoutMs
         auto all = server_.Requests("/report");
         if (all.size() <= before) return false;
         const std::string& t = all[before].target;
-        r = PageReport{Field(t, "origin"), Field(t, "loaded"), Field(t, "painted")};
+        r = PageReport{Field(t, "origin"), Field(t, "loaded"), Field(t, "painted"), Field(t, "script"), Field(t, "wasm")};
         return true;
       },
       std::chrono::milliseconds(timeoutMs));

@@ -13,6 +13,8 @@ struct PageReport {
   double origin = 0;   // the page's navigation start, epoch ms
   double loaded = 0;   // Ruffle's loadeddata, ms after navigation start
   double painted = 0;  // two animation frames after it
+  double script = 0;   // ruffle.js received (0: not seen), ms after navigation start
+  double wasm = 0;     // Ruffle's WebAssembly received (0: not seen)
 };
 
 class GameSite {

@@ -90,6 +90,8 @@ void FromClick(GameSite& site, Kind k, const Movie& m, const KeptGame& kept, Scr
     samples[key + "navigation start to loadeddata"].push_back(r->loaded);
     samples[key + "navigation start to two frames after loadeddata"].push_back(r->painted);
     samples[key + "click to navigation start"].push_back(r->origin - clicked);
+    if (r->script > 0) samples[key + "navigation start to ruffle.js received"].push_back(r->script);
+    if (r->wasm > 0) samples[key + "navigation start to Ruffle's WebAssembly received"].push_back(r->wasm);
   }
   if (k == Kind::OrvixOffline && !m.visibleOffline) return;
   if (auto seen = watch.Wait(kTimeoutMs)) {
@@ -160,6 +162,8 @@ int main(int argc, char** argv) {
 
   const std::vector<std::string> figures = {"click to first frame on screen",
                                             "click to navigation start",
+                                            "navigation start to ruffle.js received",
+                                            "navigation start to Ruffle's WebAssembly received",
                                             "navigation start to loadeddata",
                                             "navigation start to two frames after loadeddata",
                                             "navigation start to first frame on screen",

@@ -1,8 +1,14 @@
 // The frame rate each contender sustains on a busy movie: 1,000 squares moving
-// on every frame at 60 frames a second. The movie reports its own frame
-// counter and clock every 60 frames to the loopback server; the rate is
-// frames over movie time across 10 s, after a second to settle. Median of
-// runs taken in turns.
+// on every frame at 60 frames a second, median of runs taken in turns, each
+// over 10 s after a second to settle:
+//   the movie's frames   its own frame counter and clock, which it reports
+//                        every 60 frames to the loopback server (Ruffle runs
+//                        frames it could not draw in time, so this stays
+//                        near 60 for everyone)
+//   animation frames     the page's own requestAnimationFrame count, in
+//                        which Ruffle draws (not on the offline player page)
+//   frames on screen     how often the middle of the movie changes on the
+//                        display
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
