@@ -58,6 +58,12 @@ Contender::~Contender() {
   process_->wait(std::chrono::seconds(5));
 }
 
+std::size_t Contender::WebProcesses() const {
+  std::size_t n = 0;
+  for (const ProcessInfo& p : Descendants(process_->pid())) n += p.name == "WebKitWebProces";
+  return n;
+}
+
 std::optional<ScreenPoint> FindKeptGame(const std::string& home, const KeptGame& kept) {
   ScopedAccessibilityBus bus;
   Contender orvix(ContenderKind::OrvixOffline, home, &kept, bus.Options());

@@ -35,6 +35,8 @@ class Contender {
   Contender& operator=(const Contender&) = delete;
   double started() const { return started_; }  // epoch ms just before the process was started
   pid_t pid() const { return process_->pid(); }
+  // Its engine's web processes running now.
+  std::size_t WebProcesses() const;
 
  private:
   std::unique_ptr<ProgramFolder> folder_;

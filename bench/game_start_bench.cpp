@@ -82,7 +82,15 @@ void FromClick(GameSite& site, Kind k, const Movie& m, const KeptGame& kept, Scr
   // The window settled (the side pages too) before the click, for everyone.
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   ScreenWatch watch(area, m.colour);
+  const std::size_t processes = c.WebProcesses();
   const double clicked = ClickNow(click);
+  if (k == Kind::OrvixOffline) {
+    // The player's tab has a web process of its own: when it was there.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (c.WebProcesses() <= processes && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (c.WebProcesses() > processes) samples[key + "click to a new web process"].push_back(EpochMs() - clicked);
+  }
   std::optional<PageReport> r;
   if (k != Kind::OrvixOffline) {
     r = site.WaitReport(before, kTimeoutMs);
@@ -162,6 +170,7 @@ int main(int argc, char** argv) {
 
   const std::vector<std::string> figures = {"click to first frame on screen",
                                             "click to navigation start",
+                                            "click to a new web process",
                                             "navigation start to ruffle.js received",
                                             "navigation start to Ruffle's WebAssembly received",
                                             "navigation start to loadeddata",
