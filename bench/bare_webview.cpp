@@ -43,6 +43,10 @@ void Failed(WebKitDownload*, GError* e, gpointer data) {
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   if (argc < 2) return 2;
+  // The languages Orvix sets: under a C locale navigator.language would be
+  // "C", on which Ruffle does not start.
+  const gchar* languages[] = {"zh-CN", "en-US", nullptr};
+  webkit_web_context_set_preferred_languages(webkit_web_context_get_default(), languages);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 960, 680);
   GtkWidget* view = webkit_web_view_new();

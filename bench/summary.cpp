@@ -1,5 +1,6 @@
 // Prints the headline rows the benchmarks appended to the file named on the
-// command line as one table: orvix, the baseline and their ratio.
+// command line (what, orvix, baseline, unit, ratio; see Headline.h) as one
+// table.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -59,11 +60,11 @@ int main(int argc, char** argv) {
     std::istringstream cells(line);
     for (std::string c; std::getline(cells, c, '\t');) f.push_back(c);
     if (f.size() < 5) continue;
-    double a = std::stod(f[1]), b = std::stod(f[2]);
-    Row r{f[0], Figure(a, f[3]), b > 0 ? Figure(b, f[3]) + " (" + f[4] + ")" : "", ""};
-    if (b > 0) {
+    const double a = std::stod(f[1]), b = std::stod(f[2]), q = std::stod(f[4]);
+    Row r{f[0], Figure(a, f[3]), b > 0 ? Figure(b, f[3]) : "", ""};
+    if (b > 0 && q == q) {
       char ratio[32];
-      std::snprintf(ratio, sizeof ratio, a / b >= 0.01 ? "%.2f" : "%.5f", a / b);
+      std::snprintf(ratio, sizeof ratio, q >= 0.01 ? "%.2f" : "%.5f", q);
       r.ratio = ratio;
     }
     rows.push_back(r);

@@ -163,6 +163,11 @@ TWebBrowser::TWebBrowser(Kind kind, TWebBrowser* relatedTo) : kind_(kind), id_(n
   WebKitSettings* s = webkit_web_view_get_settings(view_);
   g_object_set(s, "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
                "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE, nullptr);
+  if (kind_ == Kind::SidePage)
+    // Two small pages of the program's own: drawn without a GL context in
+    // their web process, and with none of what games need.
+    g_object_set(s, "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "enable-webgl", FALSE,
+                 "enable-webaudio", FALSE, "enable-media", FALSE, "enable-page-cache", FALSE, nullptr);
   Connect();
   if (kind_ == Kind::Tab) {
     AddHelperScript(kDocumentHelper, true);

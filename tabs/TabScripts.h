@@ -18,6 +18,9 @@ inline const char* const kRuffleLoader = R"JS(
   // Flash movies started by themselves; a page may still say otherwise.
   if (config.autoplay === undefined) config.autoplay = 'on';
   if (config.unmuteOverlay === undefined) config.unmuteOverlay = 'hidden';
+  // Ruffle's canvas renderer: under software GL its WebGL ones take some
+  // 0.5 s longer to build and draw fewer frames of a busy movie.
+  if (config.preferredRenderer === undefined) config.preferredRenderer = 'canvas';
   window.RufflePlayer.config = config;
 
   // The plug-in. Its file name is the one Ruffle gives its own, so Ruffle
