@@ -279,9 +279,11 @@ inline const char* const kMovieHelper = R"JS(
       ++sent;
       var query = url.indexOf('?') < 0 ? '' : url.slice(url.indexOf('?') + 1).split('#')[0];
       var given = t.getAttribute('flashvars') || param(t, 'flashvars') || '';
+      // Without a base of its own, a movie's relative addresses are the
+      // document's: its folder, as Ruffle takes a base to be a folder.
       var base = t.getAttribute('base') || param(t, 'base');
       orvixPost('orvixPlayer', [url, String(area(t)), [query, given].filter(String).join('&'),
-                                base ? absolute(base) : document.baseURI].map(encodeURIComponent).join(' '));
+                                absolute(base || '.')].map(encodeURIComponent).join(' '));
     }
     if (!top || !isMovie(t) || pending) return;
     pending = true;

@@ -384,7 +384,7 @@ TEST_F(GameDetection, EveryUsualMarkupPlaysAndIsFound) {
        "<div style='height:3000px'>ads</div><embed src='/game.swf' width='300' height='200'>", "below",
        at + "/game.swf", "", "page"},
       {"a movie in a frame", "framed game", "", "<iframe src='/framed.html' width='320' height='220'></iframe>",
-       "framed game", at + "/game.swf", "", at + "/framed.html"},
+       "framed game", at + "/game.swf", "", at + "/"},
   };
   for (auto& c : cases) {
     static int k = 0;
@@ -399,7 +399,8 @@ TEST_F(GameDetection, EveryUsualMarkupPlaysAndIsFound) {
     EXPECT_EQ(p->Caption(), c.gameTitle) << c.what;
     EXPECT_EQ(p->MovieURL, c.movieURL) << c.what;
     EXPECT_EQ(p->FlashVars, c.flashVars) << c.what;
-    EXPECT_EQ(p->MovieBase, c.base == "page" ? server.Url(path) : c.base) << c.what;
+    // Without a base of its own, the folder of the movie's document.
+    EXPECT_EQ(p->MovieBase, c.base == "page" ? server.Url("/") : c.base) << c.what;
   }
 }
 
