@@ -68,6 +68,10 @@ TEST(OfflineSaves, ACounterGoesOnCountingOfflineAndInEachProgramFolderApart) {
   auto shows = [&](const Session& s, int n, const std::string& shot) {
     return GameShows(s.win(), shot, cm::kBackground, cm::kWidth, cm::kHeight, Count(n), &seen);
   };
+  // Plays the kept game from the side list.
+  auto playsKept = [&](const Session& s, int n, const std::string& shot) {
+    return PlayFromSideList(bus, s.title(), s.win(), kGame) && shows(s, n, shot);
+  };
   auto openGame = [&](const Session& s) {
     auto link = FindElement(bus, s.title(), ElementBy::Text, "开始游戏", 60s);
     return link && ClickAt(*link);
@@ -83,15 +87,13 @@ TEST(OfflineSaves, ACounterGoesOnCountingOfflineAndInEachProgramFolderApart) {
     ASSERT_TRUE(refresh && ClickAt(*refresh));
     ASSERT_TRUE(shows(s, 2, "saves-a1-online-2")) << seen;
     ASSERT_TRUE(DownloadAnswered(bus, s.title(), s.win(), "该游戏下载成功！")) << a.Stderr();
-    ASSERT_TRUE(PlayFromSideList(bus, s.title(), s.win(), kGame));
-    ASSERT_TRUE(shows(s, 3, "saves-a1-offline-3")) << "the online count did not go on offline:" << seen;
+    ASSERT_TRUE(playsKept(s, 3, "saves-a1-offline-3")) << "the online count did not go on offline:" << seen;
   }
   {
     SCOPED_TRACE("A, second run: offline again");
     Session s(a, home, bus, "OrvixSavesA");
     ASSERT_NE(s.win(), 0u) << a.Stderr();
-    ASSERT_TRUE(PlayFromSideList(bus, s.title(), s.win(), kGame));
-    ASSERT_TRUE(shows(s, 4, "saves-a2-offline-4")) << seen;
+    ASSERT_TRUE(playsKept(s, 4, "saves-a2-offline-4")) << seen;
   }
   {
     SCOPED_TRACE("A, third run: removed, played online, kept again");
@@ -103,8 +105,7 @@ TEST(OfflineSaves, ACounterGoesOnCountingOfflineAndInEachProgramFolderApart) {
     ASSERT_TRUE(openGame(s));
     ASSERT_TRUE(shows(s, 3, "saves-a3-online-3")) << seen;
     ASSERT_TRUE(DownloadAnswered(bus, s.title(), s.win(), "该游戏下载成功！")) << a.Stderr();
-    ASSERT_TRUE(PlayFromSideList(bus, s.title(), s.win(), kGame));
-    ASSERT_TRUE(shows(s, 5, "saves-a3-offline-5")) << "the kept count was not kept:" << seen;
+    ASSERT_TRUE(playsKept(s, 5, "saves-a3-offline-5")) << "the kept count was not kept:" << seen;
   }
   {
     SCOPED_TRACE("B: a program folder of its own starts from nothing");
@@ -113,22 +114,19 @@ TEST(OfflineSaves, ACounterGoesOnCountingOfflineAndInEachProgramFolderApart) {
     ASSERT_TRUE(openGame(s));
     ASSERT_TRUE(shows(s, 1, "saves-b1-online-1")) << "B sees A's saves:" << seen;
     ASSERT_TRUE(DownloadAnswered(bus, s.title(), s.win(), "该游戏下载成功！")) << b.Stderr();
-    ASSERT_TRUE(PlayFromSideList(bus, s.title(), s.win(), kGame));
-    ASSERT_TRUE(shows(s, 2, "saves-b1-offline-2")) << seen;
+    ASSERT_TRUE(playsKept(s, 2, "saves-b1-offline-2")) << seen;
   }
   server.reset();  // the site is gone
   {
     SCOPED_TRACE("A, with the site gone");
     Session s(a, home, bus, "OrvixSavesA");
     ASSERT_NE(s.win(), 0u) << a.Stderr();
-    ASSERT_TRUE(PlayFromSideList(bus, s.title(), s.win(), kGame));
-    EXPECT_TRUE(shows(s, 6, "saves-a4-offline-6")) << seen;
+    EXPECT_TRUE(playsKept(s, 6, "saves-a4-offline-6")) << seen;
   }
   {
     SCOPED_TRACE("B, with the site gone");
     Session s(b, home, bus, "OrvixSavesB");
     ASSERT_NE(s.win(), 0u) << b.Stderr();
-    ASSERT_TRUE(PlayFromSideList(bus, s.title(), s.win(), kGame));
-    EXPECT_TRUE(shows(s, 3, "saves-b2-offline-3")) << seen;
+    EXPECT_TRUE(playsKept(s, 3, "saves-b2-offline-3")) << seen;
   }
 }

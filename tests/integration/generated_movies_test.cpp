@@ -5,9 +5,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cmath>
-#include <sstream>
-
 #include "config/ProgramPaths.h"
 #include "platform/WebEngine.h"
 #include "tests/integration/WebKitWait.h"
@@ -21,12 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A colour of a movie and where on its stage it must show, in stage pixels.
-struct Shows {
-  Rgb colour;
-  double x, y, width, height;
-};
-
 // A page embedding `movie` at its own size, Ruffle polyfilling the embed.
 std::string EmbeddingPage(const std::string& movie, int width, int height, const std::string& attributes = "") {
   return "<!doctype html><html><head><meta charset='utf-8'><title>movie</title>"
@@ -36,13 +27,6 @@ std::string EmbeddingPage(const std::string& movie, int width, int height, const
          "<embed src='" +
          movie + "' width='" + std::to_string(width) + "' height='" + std::to_string(height) + "' " + attributes +
          "></body></html>";
-}
-
-std::string Describe(const OnStage& s) {
-  if (!s.found) return "nowhere";
-  std::ostringstream o;
-  o << "(" << s.x << ", " << s.y << ") " << s.width << "x" << s.height;
-  return o.str();
 }
 
 class GeneratedMovies : public ::testing::Test {
@@ -63,23 +47,13 @@ class GeneratedMovies : public ::testing::Test {
   // Waits until the screen shows each of `shows` on the stage of `background`
   // within 2 stage pixels; on failure says where each was seen last.
   ::testing::AssertionResult ScreenShows(const std::string& shot, Rgb background, int width, int height,
-                                         const std::vector<Shows>& shows) {
+                                         const std::vector<StageShows>& shows) {
     std::string seen;
     const bool ok = PumpUntil(
         [&] {
           PumpFor(300ms);  // the view draws between two screenshots
           const ScreenImage image = ScreenImage::Read(Screenshot(shot));
-          bool all = true;
-          seen.clear();
-          for (const Shows& s : shows) {
-            const OnStage at = FindOnStage(image, {0, 0, image.width(), image.height()}, background, width, height,
-                                           s.colour);
-            const bool here = at.found && std::abs(at.x - s.x) <= 2 && std::abs(at.y - s.y) <= 2 &&
-                              std::abs(at.width - s.width) <= 2 && std::abs(at.height - s.height) <= 2;
-            all = all && here;
-            seen += " " + s.colour.Hex() + " at " + Describe(at);
-          }
-          return all;
+          return ShowsOnStage(image, {0, 0, image.width(), image.height()}, background, width, height, shows, &seen);
         },
         60s);
     if (ok) return ::testing::AssertionSuccess();
@@ -124,7 +98,7 @@ TEST_F(GeneratedMovies, EachShowsWhatItDid) {
     std::string movie, attributes;
     int width, height;
     Rgb background;
-    std::vector<std::vector<Shows>> loads;  // what each load of the page shows
+    std::vector<std::vector<StageShows>> loads;  // what each load of the page shows
     std::vector<std::string> asked;         // what the movie must have fetched
   } cases[] = {
       {"parent: a child movie, an image and an XML file", "parent.swf", "", kWidth, kHeight, kBackground,

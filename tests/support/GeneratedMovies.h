@@ -22,7 +22,7 @@ std::string ChildMovie(Rgb fill);
 // drawn with the drawing API once the XML has loaded.
 namespace parent_movie {
 inline constexpr int kWidth = 600, kHeight = 200;
-inline constexpr Rgb kBackground{0xE0, 0xE0, 0xE0};
+inline constexpr Rgb kBackground{0xC8, 0xD8, 0xE8};
 inline constexpr StagePoint kChild{100, 100}, kImage{300, 100}, kBetween{200, 100};
 inline constexpr int kImageSize = 180;
 }  // namespace parent_movie

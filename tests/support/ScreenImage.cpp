@@ -1,6 +1,7 @@
 #include "tests/support/ScreenImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "tests/support/Process.h"
@@ -49,4 +50,23 @@ OnStage FindOnStage(const ScreenImage& image, const PixelBox& area, Rgb backgrou
   if (thing.empty()) return {};
   const double sx = static_cast<double>(stageWidth) / stage.width, sy = static_cast<double>(stageHeight) / stage.height;
   return {(thing.x - stage.x) * sx, (thing.y - stage.y) * sy, thing.width * sx, thing.height * sy, true};
+}
+
+bool ShowsOnStage(const ScreenImage& image, const PixelBox& area, Rgb background, int stageWidth, int stageHeight,
+                  const std::vector<StageShows>& shows, std::string* seen, PixelBox* stage) {
+  if (stage) *stage = image.Find(background, area);
+  std::ostringstream o;
+  bool all = true;
+  for (const StageShows& s : shows) {
+    const OnStage at = FindOnStage(image, area, background, stageWidth, stageHeight, s.colour);
+    all = all && at.found && std::abs(at.x - s.x) <= 2 && std::abs(at.y - s.y) <= 2 &&
+          std::abs(at.width - s.width) <= 2 && std::abs(at.height - s.height) <= 2;
+    o << " " << s.colour.Hex() << " at ";
+    if (at.found)
+      o << "(" << at.x << ", " << at.y << ") " << at.width << "x" << at.height;
+    else
+      o << "nowhere";
+  }
+  if (seen) *seen = o.str();
+  return all;
 }

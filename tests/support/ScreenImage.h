@@ -2,6 +2,7 @@
 // A screenshot read back as pixels, to find where colours show on it: a
 // generated movie is told by where its colours are, whatever its scale.
 #include <string>
+#include <vector>
 
 #include "tests/support/SwfMovie.h"
 
@@ -35,3 +36,14 @@ struct OnStage {
 };
 OnStage FindOnStage(const ScreenImage& image, const PixelBox& area, Rgb background, int stageWidth,
                     int stageHeight, Rgb colour);
+
+// A colour of a movie and where on its stage it must show, in stage pixels.
+struct StageShows {
+  Rgb colour;
+  double x, y, width, height;
+};
+// Whether `image` shows, inside `area`, the stage of `background` (a movie of
+// `stageWidth` x `stageHeight`) with each of `shows` where it must be, within
+// 2 stage pixels. `seen` gets where each was found, `stage` where the stage is.
+bool ShowsOnStage(const ScreenImage& image, const PixelBox& area, Rgb background, int stageWidth, int stageHeight,
+                  const std::vector<StageShows>& shows, std::string* seen, PixelBox* stage = nullptr);
