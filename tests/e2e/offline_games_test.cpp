@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -85,34 +86,35 @@ std::string KeptMovie(const ProgramFolder& program, const std::string& game) {
 TEST(OfflineGames, AKeptGameShowsOfflineWhatItShowedOnline) {
   ScopedWindowManager wm;
   ScopedAccessibilityBus bus;
+  const auto flashVarsGame = [](HttpServer& server, const std::string& game) {
+    server.Add("/games/flashvars.html", "text/html",
+               GamePage(game, "flashvars.swf", flashvars_movie::kWidth, flashvars_movie::kHeight,
+                        "flashvars='x=260&y=180'"));
+    server.Add("/games/flashvars.swf", "application/x-shockwave-flash", FlashVarsMovie());
+    return std::map<std::string, std::string>{};
+  };
   struct Case {
     const char* what;
-    std::string game, page, movie, attributes;
+    std::string game, page;
+    // Serves the game; the files its movie loads and their bodies.
+    std::function<std::map<std::string, std::string>(HttpServer&, const std::string&)> serve;
     int width, height;
     Rgb background;
     std::vector<StageShows> shows;
-    bool parent;  // the movie loads the parent's three files
   } cases[] = {
-      {"a movie loading a child movie, an image and an XML file", "三件套游戏", "/games/parent.html", "", "",
+      {"a movie loading a child movie, an image and an XML file", "三件套游戏", "/games/parent.html", ServeParent,
        parent_movie::kWidth, parent_movie::kHeight, parent_movie::kBackground,
-       {{kChild, 10, 10, 180, 180}, {kImage, 210, 10, 180, 180}, {kDrawn, 410, 10, 180, 180}}, true},
-      {"a movie placed by its FlashVars", "参数游戏", "/games/flashvars.html", "flashvars.swf",
-       "flashvars='x=260&y=180'", flashvars_movie::kWidth, flashvars_movie::kHeight, flashvars_movie::kBackground,
-       {{flashvars_movie::kFill, 260, 180, flashvars_movie::kBox, flashvars_movie::kBox}}, false},
+       {{kChild, 10, 10, 180, 180}, {kImage, 210, 10, 180, 180}, {kDrawn, 410, 10, 180, 180}}},
+      {"a movie placed by its FlashVars", "参数游戏", "/games/flashvars.html", flashVarsGame,
+       flashvars_movie::kWidth, flashvars_movie::kHeight, flashvars_movie::kBackground,
+       {{flashvars_movie::kFill, 260, 180, flashvars_movie::kBox, flashvars_movie::kBox}}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.what);
     const std::string title = "OrvixOffline" + std::to_string(i + 1), shot = "offline-" + std::to_string(i + 1);
     auto server = std::make_unique<HttpServer>();
-    std::map<std::string, std::string> files;
-    if (c.parent) {
-      files = ServeParent(*server, c.game);
-    } else {
-      server->Add(c.page, "text/html",
-                  GamePage(c.game, c.movie, c.width, c.height, c.attributes));
-      server->Add("/games/flashvars.swf", "application/x-shockwave-flash", FlashVarsMovie());
-    }
+    const std::map<std::string, std::string> files = c.serve(*server, c.game);
     ProgramFolder program;
     program.WriteConfig(server->Url(c.page), title);
     UserHome home;
