@@ -1,8 +1,9 @@
 // Games made as real Flash games were (a movie loading a child movie, an
-// image and an XML file; a movie placed by its FlashVars) played online,
-// kept with 下载, and played again from the side list with the site gone:
-// offline they show what they showed online. A download whose second file
-// the site refuses keeps nothing and says so.
+// image and an XML file, on its own page and on one that gives it a base; a
+// movie placed by its FlashVars) played online, kept with 下载, and played
+// again from the side list with the site gone: offline they show what they
+// showed online. A download whose second file the site refuses keeps
+// nothing and says so.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,11 +36,19 @@ std::string GamePage(const std::string& game, const std::string& movie, int widt
          "></body></html>";
 }
 
-// The parent game and its three files on `server`: each file's path and
-// what the site gives for it.
-std::map<std::string, std::string> ServeParent(HttpServer& server, const std::string& game) {
-  server.Add("/games/parent.html", "text/html",
-             GamePage(game, "parent.swf", parent_movie::kWidth, parent_movie::kHeight));
+// What the parent shows once its three files have loaded.
+std::vector<StageShows> ParentShows() {
+  return {{kChild, 10, 10, 180, 180}, {kImage, 210, 10, 180, 180}, {kDrawn, 410, 10, 180, 180}};
+}
+
+// The parent game and its three files on `server`, its page at `page`
+// embedding it as `src` with `attributes`: each file's path and what the
+// site gives for it.
+std::map<std::string, std::string> ServeParent(HttpServer& server, const std::string& game,
+                                               const std::string& page = "/games/parent.html",
+                                               const std::string& src = "parent.swf",
+                                               const std::string& attributes = "") {
+  server.Add(page, "text/html", GamePage(game, src, parent_movie::kWidth, parent_movie::kHeight, attributes));
   server.Add("/games/parent.swf", "application/x-shockwave-flash",
              ParentMovie("child.swf", "picture.png", server.Url("/data/layout.xml")));
   const std::map<std::string, std::pair<std::string, std::string>> files{
@@ -102,9 +111,15 @@ TEST(OfflineGames, AKeptGameShowsOfflineWhatItShowedOnline) {
     Rgb background;
     std::vector<StageShows> shows;
   } cases[] = {
-      {"a movie loading a child movie, an image and an XML file", "三件套游戏", "/games/parent.html", ServeParent,
-       parent_movie::kWidth, parent_movie::kHeight, parent_movie::kBackground,
-       {{kChild, 10, 10, 180, 180}, {kImage, 210, 10, 180, 180}, {kDrawn, 410, 10, 180, 180}}},
+      {"a movie loading a child movie, an image and an XML file", "三件套游戏", "/games/parent.html",
+       [](HttpServer& server, const std::string& game) { return ServeParent(server, game); }, parent_movie::kWidth,
+       parent_movie::kHeight, parent_movie::kBackground, ParentShows()},
+      // The page lives elsewhere and names the movie's folder as its base.
+      {"the same movie on a page that gives it a base", "基址游戏", "/site/play.html",
+       [](HttpServer& server, const std::string& game) {
+         return ServeParent(server, game, "/site/play.html", "/games/parent.swf", "base='/games/'");
+       },
+       parent_movie::kWidth, parent_movie::kHeight, parent_movie::kBackground, ParentShows()},
       {"a movie placed by its FlashVars", "参数游戏", "/games/flashvars.html", flashVarsGame,
        flashvars_movie::kWidth, flashvars_movie::kHeight, flashvars_movie::kBackground,
        {{flashvars_movie::kFill, 260, 180, flashvars_movie::kBox, flashvars_movie::kBox}}},
@@ -184,9 +199,7 @@ TEST(OfflineGames, ADownloadWhoseSecondFileFailsKeepsNothing) {
     ASSERT_NE(win, 0u) << program.Stderr();
     std::string seen;
     ASSERT_TRUE(GameShows(win, shot + "-online", parent_movie::kBackground, parent_movie::kWidth,
-                          parent_movie::kHeight,
-                          {{kChild, 10, 10, 180, 180}, {kImage, 210, 10, 180, 180}, {kDrawn, 410, 10, 180, 180}},
-                          &seen))
+                          parent_movie::kHeight, ParentShows(), &seen))
         << "online:" << seen;
 
     // The second file the movie asked for fails from now on.
