@@ -6,6 +6,7 @@
 // nothing and says so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -72,6 +73,14 @@ std::string StoredName(const std::set<std::string>& kept, const std::string& fol
   for (const std::string& k : kept)
     if (std::regex_match(k, name)) return k;
   return "";
+}
+
+// The paths of `files` in the order the movie first asked for them.
+std::vector<std::string> FirstAsked(const HttpServer& server, const std::map<std::string, std::string>& files) {
+  std::vector<std::string> order;
+  for (const HttpServer::Request& r : server.Requests())
+    if (files.count(r.path) && std::find(order.begin(), order.end(), r.path) == order.end()) order.push_back(r.path);
+  return order;
 }
 
 // The list entry's movie name of `game` once the list names it.
@@ -142,7 +151,20 @@ TEST(OfflineGames, AKeptGameShowsOfflineWhatItShowedOnline) {
     PixelBox online, offline;
     ASSERT_TRUE(GameShows(win, shot + "-online", c.background, c.width, c.height, c.shows, &seen, &online))
         << "online:" << seen;
-    ASSERT_TRUE(DownloadAnswered(bus, title, win, "该游戏下载成功！")) << program.Stderr();
+    // The last file is held back half-way, so the progress dialog shows it
+    // counted among all: the movie first, then each file in the order asked.
+    const std::vector<std::string> order = FirstAsked(*server, files);
+    ASSERT_EQ(order.size(), files.size());
+    if (!files.empty()) server->Hold(order.back(), files.at(order.back()).size() / 2);
+    auto download = FindElement(bus, title, ElementBy::Id, "Down_active_click", 90s);
+    ASSERT_TRUE(download && ClickAt(*download));
+    if (!files.empty()) {
+      const std::string all = std::to_string(files.size() + 1), counted = "第 " + all + "/" + all + " 个文件";
+      EXPECT_TRUE(FindElement(bus, title, ElementBy::Text, counted, 30s)) << "no " << counted;
+      Screenshot(shot + "-progress");
+      server->Release(order.back());
+    }
+    ASSERT_TRUE(AnswerMessageBox(bus, title, win, "该游戏下载成功！")) << program.Stderr();
 
     // Kept: the movie, its metadata, and each file it loaded as the site gave it.
     const std::string movie = KeptMovie(program, c.game);
@@ -203,9 +225,7 @@ TEST(OfflineGames, ADownloadWhoseSecondFileFailsKeepsNothing) {
         << "online:" << seen;
 
     // The second file the movie asked for fails from now on.
-    std::vector<std::string> order;
-    for (const HttpServer::Request& r : server.Requests())
-      if (files.count(r.path) && std::find(order.begin(), order.end(), r.path) == order.end()) order.push_back(r.path);
+    const std::vector<std::string> order = FirstAsked(server, files);
     ASSERT_EQ(order.size(), files.size());
     const std::string failing = order[1];
     server.AddStatus(failing, c.status, "text/plain", "no");
