@@ -29,7 +29,9 @@ enum Action : std::uint8_t {
 constexpr std::uint8_t kLoadTarget = 0x40, kLoadVariables = 0x80;
 
 // One value of ActionPush: its type, then its bytes.
-Code Push(std::uint8_t type, const std::string& value) { return Code::Record(kPush, std::string(1, char(type)) + value); }
+Code Push(std::uint8_t type, const std::string& value) {
+  return Code::Record(kPush, std::string(1, char(type)) + value);
+}
 
 // The arguments of a call, last first, and their count.
 Code Arguments(const std::vector<Code>& args) {

@@ -36,7 +36,8 @@ Code FillRectangle(const Code& clip, const Code& colour, const Code& x0, const C
 // (loading replaces the slot, the holder keeps the place).
 Code LoadInto(const std::string& holder, int depth, int x, int y, const std::string& address) {
   return NewClip(Var("_root"), holder, depth) + SetMember(Var(holder), "_x", Int(x)) +
-         SetMember(Var(holder), "_y", Int(y)) + Discard(CallMethod(Var(holder), "createEmptyMovieClip", {Str("slot"), Int(1)})) +
+         SetMember(Var(holder), "_y", Int(y)) +
+         Discard(CallMethod(Var(holder), "createEmptyMovieClip", {Str("slot"), Int(1)})) +
          LoadMovie(Str(address), Str(holder + ".slot"));
 }
 
