@@ -18,7 +18,7 @@ SwfMovie Movie(int width, int height, Rgb background) {
   return m;
 }
 
-// _root.createEmptyMovieClip(name, depth), kept in the variable `name`.
+// parent.createEmptyMovieClip(name, depth), kept in the variable `name`.
 Code NewClip(const Code& parent, const std::string& name, int depth) {
   return SetVar(name, CallMethod(parent, "createEmptyMovieClip", {Str(name), Int(depth)}));
 }
