@@ -8,6 +8,11 @@
 // (answered from a 10 ms timer) and the move of the movie into the movies
 // folder. Both write into the same temporary folder.
 //
+// Then a game of 200 files (its movie and 199 files it loaded, a few KB to a
+// few hundred KB each): the program's download of all of them, one after
+// another, with their checksums, metadata and the move into place, beside
+// one `curl` run that fetches the same 200 addresses one after another.
+//
 //   orvix_bench_download [megabytes]     (default 200)
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
@@ -20,7 +25,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/F_MainForm.h"
 #include "bench/GtkDisplay.h"
@@ -29,6 +36,7 @@
 #include "config/U_Config.h"
 #include "library/GameLibrary.h"
 #include "library/GameList.h"
+#include "tabs/O_WebPageControlEx.h"
 #include "platform/WebEngine.h"
 #include "tests/integration/GtkPump.h"
 #include "tests/support/HttpServer.h"
@@ -150,6 +158,64 @@ int Bench(std::size_t megabytes) {
   }
   const double bareSeconds = std::stod(bare.out);
 
+  // A game of many files.
+  constexpr std::size_t kFiles = 200;
+  std::vector<std::string> paths{"/many/game.swf"};
+  std::size_t gameBytes = 0;
+  for (std::size_t i = 0; i < kFiles; ++i) {
+    if (i > 0) paths.push_back("/many/file" + std::to_string(i) + ".bin");
+    // 2 KB to some 400 KB, spread over the files.
+    const std::size_t bytes = 2048 + (i * 7919 % 397) * 1024;
+    std::string body(bytes, '\0');
+    for (std::size_t k = 0; k < bytes; ++k) body[k] = static_cast<char>((k + i) * 2654435761u >> 13);
+    if (i == 0) body.replace(0, 3, "FWS");
+    gameBytes += bytes;
+    server.Add(paths.back(), "application/octet-stream", std::move(body));
+  }
+  server.Add("/many.html", "text/html; charset=utf-8",
+             "<html><head><title>Many</title><script>var n = 'Many'; var f = ':" + std::to_string(server.port()) +
+                 "/many/game.swf'; var movie = {PercentLoaded: function () { return 100; }};</script></head>"
+                 "<body>game</body></html>");
+  TWebPageEx* many = form->pager_games->AddPage(server.Url("/many.html"), true);
+  if (!PumpUntil([&] { return many->HasMovie; })) {
+    std::fprintf(stderr, "the game page of many files was not found\n");
+    return 1;
+  }
+  for (std::size_t i = 1; i < paths.size(); ++i) many->MovieFiles.push_back(server.Url(paths[i]));
+  timer = Glib::signal_timeout().connect([&] { return AnswerBoxes(answered); }, 10);
+  t0 = std::chrono::steady_clock::now();
+  form->library->Download();
+  listed = PumpUntil([&] { return TGameList::Load(listFile).FindTitle("Many").has_value(); }, 120s);
+  const double manySeconds = Seconds(t0);
+  timer.disconnect();
+  std::size_t keptFiles = 0;
+  for (auto& e : fs::directory_iterator(data / "Flash"))
+    if (e.is_directory() && e.path().extension() == ".files")
+      keptFiles = static_cast<std::size_t>(std::distance(fs::directory_iterator(e.path()), fs::directory_iterator()));
+  if (!listed || keptFiles != kFiles - 1) {
+    std::fprintf(stderr, "the game of many files was not kept (%zu files)\n", keptFiles);
+    return 1;
+  }
+
+  // One curl run, the addresses one after another (curl's default).
+  const fs::path curlFolder = folder / "curl-many";
+  fs::create_directories(curlFolder);
+  std::vector<std::string> curlArgs{"curl", "-s"};
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    curlArgs.push_back("-o");
+    curlArgs.push_back((curlFolder / std::to_string(i)).string());
+    curlArgs.push_back(server.Url(paths[i]));
+  }
+  t0 = std::chrono::steady_clock::now();
+  RunResult curlMany = Run(curlArgs, {}, 120s);
+  const double curlManySeconds = Seconds(t0);
+  std::size_t curlBytes = 0;
+  for (auto& e : fs::directory_iterator(curlFolder)) curlBytes += e.file_size();
+  if (curlMany.status != 0 || curlBytes != gameBytes) {
+    std::fprintf(stderr, "curl of many files failed (status %d, %zu bytes)\n", curlMany.status, curlBytes);
+    return 1;
+  }
+
   MainForm = nullptr;
   form.reset();
 
@@ -164,6 +230,16 @@ int Bench(std::size_t megabytes) {
   const std::string what = "download of " + std::to_string(megabytes) + " MB from 127.0.0.1";
   Headline(what, orvixRate, curlRate, "MB/s", "curl -o");
   Headline(what, orvixRate, bareRate, "MB/s", "the engine's download, bare WebKitGTK");
+
+  std::printf("\nDownload of a game of %zu files (%.1f MB in all) from 127.0.0.1\n", kFiles,
+              static_cast<double>(gameBytes) / (1024.0 * 1024.0));
+  std::printf("                         %-11s %-10s %s\n", "orvix", "curl", "orvix/curl");
+  std::printf("seconds                  %-11.3f %-10.3f %.2f\n", manySeconds, curlManySeconds,
+              manySeconds / curlManySeconds);
+  std::printf("ms per file              %-11.1f %-10.1f\n", manySeconds * 1000 / kFiles,
+              curlManySeconds * 1000 / kFiles);
+  Headline("download of a game of " + std::to_string(kFiles) + " files from 127.0.0.1", manySeconds,
+           curlManySeconds, "s", "one curl run fetching the same files one after another");
   return 0;
 }
 

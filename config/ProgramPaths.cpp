@@ -124,6 +124,29 @@ DataRoots DataRootsOf(const std::string& programFile) {
   return roots;
 }
 
+WebDataRoots ChooseWebDataRoots(const DataRoots& roots, std::string_view xdgCacheHome, std::string_view home) {
+  WebDataRoots w;
+  if (roots.user == roots.shipped) {
+    w.data = roots.user + "WebData/";
+    w.cache = w.data + "cache/";
+    return w;
+  }
+  // The user root is <folder>/orvix/Data/: the engine's data goes to <folder>/orvix/.
+  w.data = DirOf(std::string_view(roots.user).substr(0, roots.user.size() - 1));
+  if (IsAbsolute(xdgCacheHome))
+    w.cache = WithSlash(xdgCacheHome) + "orvix/";
+  else if (IsAbsolute(home))
+    w.cache = WithSlash(home) + ".cache/orvix/";
+  else
+    w.cache = w.data + "cache/";
+  return w;
+}
+
+WebDataRoots RunningWebDataRoots() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  return ChooseWebDataRoots(RunningRoots(), cache ? cache : "", HomeFolder());
+}
+
 std::string ShippedDataPath(std::string_view relative) { return RunningRoots().shipped + std::string(relative); }
 
 std::string UserDataPath(std::string_view relative) { return RunningRoots().user + std::string(relative); }

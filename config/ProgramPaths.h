@@ -45,6 +45,19 @@ DataRoots ChooseDataRoots(std::string_view programDir, bool installedMark, std::
 // first write, which names its path.
 DataRoots DataRootsOf(const std::string& programFile);
 
+// Where the web engine keeps its website data (localStorage, IndexedDB,
+// cookies) and its cache, each with its trailing '/'. A program whose user
+// root is its own Data/ keeps them in Data/WebData/ and Data/WebData/cache/,
+// so a portable folder carries its saves; an installed one in the folder of
+// its user root ($XDG_DATA_HOME/orvix/) and in $XDG_CACHE_HOME/orvix/ (by
+// default ~/.cache/orvix/; a relative XDG_CACHE_HOME is ignored).
+struct WebDataRoots {
+  std::string data, cache;
+};
+WebDataRoots ChooseWebDataRoots(const DataRoots& roots, std::string_view xdgCacheHome, std::string_view home);
+// The running program's (from its roots and the process's environment).
+WebDataRoots RunningWebDataRoots();
+
 // The running program's roots (DataRootsOf(ProgramFile()), worked out once).
 std::string ShippedDataPath(std::string_view relative);
 std::string UserDataPath(std::string_view relative);

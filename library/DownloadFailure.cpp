@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "library/KeptGame.h"
+
 namespace {
 
 // Characters of a title shown in full; a page may name its game at length.
@@ -43,6 +45,10 @@ std::string Reason(const DownloadOutcome& o) {
       return "影片文件夹无法写入";
     case DownloadFailure::DiskFull:
       return "磁盘空间不足";
+    case DownloadFailure::TooManyFiles:
+      return "游戏的文件超过 " + std::to_string(kKeptMaxFiles) + " 个";
+    case DownloadFailure::TooLarge:
+      return "游戏的文件超过 " + std::to_string(kKeptMaxBytes >> 30) + " GB";
     case DownloadFailure::None:
     case DownloadFailure::Cancelled:
       break;

@@ -15,6 +15,8 @@ enum class DownloadFailure {
   CutOff,            // the answer ended before the whole movie had come
   FolderUnwritable,  // the movies folder is missing or takes no files
   DiskFull,          // no room left for the movie
+  TooManyFiles,      // the movie loaded more files than a game may keep
+  TooLarge,          // the movie and its files are more than a game may keep
 };
 
 struct DownloadOutcome {

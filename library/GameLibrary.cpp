@@ -9,7 +9,8 @@
 #include "app/MessageBox.h"
 #include "app/MessageFilter.h"
 #include "library/DownloadFailure.h"
-#include "library/MovieTransfer.h"
+#include "library/GameDownload.h"
+#include "library/KeptStore.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
 
@@ -106,19 +107,19 @@ class Running {
   bool& flag_;
 };
 
-// A fetched movie that goes again unless it is listed.
+// A stored game that goes again unless it is listed.
 class FetchedMovie {
  public:
-  explicit FetchedMovie(std::string path) : path_(std::move(path)) {}
+  FetchedMovie(std::string folder, std::string name) : folder_(std::move(folder)), name_(std::move(name)) {}
   ~FetchedMovie() {
-    if (!path_.empty()) unlink(path_.c_str());
+    if (!name_.empty()) RemoveKeptGame(folder_, name_);
   }
   FetchedMovie(const FetchedMovie&) = delete;
   FetchedMovie& operator=(const FetchedMovie&) = delete;
-  void Keep() { path_.clear(); }
+  void Keep() { name_.clear(); }
 
  private:
-  std::string path_;
+  std::string folder_, name_;
 };
 
 bool IsEntryClass(const std::string& className) {
@@ -239,55 +240,42 @@ void TGameLibrary::Download() {
   TWebPageEx* page = form_.pager_games->ActivePage();
   if (!page || !page->Browser) return;
   // What the operation needs, taken now: the page may navigate while the
-  // movie is on its way.
-  const std::string title = page->GameTitle;
-  const std::string movieUrl = page->MovieURL;
-  const std::string referer = DownloadReferer(page->Browser->LocationURL(), movieUrl);
-  GWeakPtr<WebKitWebView> view(page->Browser->View());
+  // files are on their way.
+  GameSnapshot game = SnapshotOf(*page);
 
   Running running(running_);
   const std::tm now = clock_();
-  const std::string stamp = DownloadStamp(now), extension = DownloadExtension(movieUrl);
+  const std::string stamp = DownloadStamp(now), extension = DownloadExtension(game.movieUrl);
   {
     std::optional<TGameList> list = OpenQuietly(kLocalList);
     if (!list) return;
-    if (list->FindTitle(title)) {
+    if (list->FindTitle(game.title)) {
       ShowMessageBox("该游戏已经下载！", &form_);
       return;
     }
     // What the list cannot hold is refused before anything is fetched; a
     // numbered name holds what the first one does.
-    list->CheckStorable(title, NumberedFileName(stamp, extension, 0));
+    list->CheckStorable(game.title, NumberedFileName(stamp, extension, 0));
   }
+  TSavesReading saves(*page);
 
-  std::string name;
-  DownloadOutcome outcome;
-  {
-    TMovieTransfer transfer(flash_);
-    outcome = transfer.Run(view.lock().get(), movieUrl, referer, title, &form_);
-    if (outcome.failure == DownloadFailure::None) {
-      try {
-        name = StoreWithoutReplacing(transfer.File(), flash_, stamp, extension);
-      } catch (const std::system_error& e) {
-        outcome = {WriteFailure(e.code().value())};
-      }
-    }
-  }
   // Told once the transfer's leftovers have gone.
-  if (outcome.failure != DownloadFailure::None) {
-    if (std::string text = DownloadFailedText(title, outcome); !text.empty()) ShowMessageBox(text, &form_);
+  StoredGame stored = FetchGame(game, saves, flash_, stamp, &form_);
+  if (stored.outcome.failure != DownloadFailure::None) {
+    if (std::string text = DownloadFailedText(game.title, stored.outcome); !text.empty())
+      ShowMessageBox(text, &form_);
     return;
   }
   // The list is read again: the transfer waited for the user. Whatever
-  // stops the listing takes the movie away again.
-  FetchedMovie movie(flash_ + name);
+  // stops the listing takes the game away again.
+  FetchedMovie movie(flash_, stored.movie);
   std::optional<TGameList> list = OpenQuietly(kLocalList);
   if (!list) return;
-  if (list->FindTitle(title)) {
+  if (list->FindTitle(game.title)) {
     ShowMessageBox("该游戏已经下载！", &form_);
     return;
   }
-  list->Append(title, name);
+  list->Append(game.title, stored.movie);
   if (!SaveOrSay(*list)) return;
   movie.Keep();
   ReloadList(std::string(kLocalList));
@@ -307,10 +295,10 @@ void TGameLibrary::PlayLocalGame() {
 }
 
 void TGameLibrary::DeleteMovie(const std::string& name) const {
-  // Only a file directly inside the movies folder, and never the player page
-  // that lives there too. Whether it goes is not examined.
-  if (!IsBareFileName(name) || name == "swf.htm") return;
-  unlink((flash_ + name).c_str());
+  // Only what lies directly inside the movies folder under the names the
+  // entry's own gives, never the player page that lives there too. Whether
+  // it goes is not examined.
+  RemoveKeptGame(flash_, name);
 }
 
 void TGameLibrary::menu_deleteClick() {

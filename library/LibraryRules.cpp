@@ -80,13 +80,15 @@ void FlushFolder(const std::string& folder) {
 }  // namespace
 
 std::string StoreWithoutReplacing(const std::string& source, const std::string& folder,
-                                  std::string_view stamp, std::string_view extension) {
+                                  std::string_view stamp, std::string_view extension,
+                                  const std::function<bool(const std::string& name)>& taken) {
   FlushFile(source);
   std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   // Far more than a second's worth of downloads.
   constexpr unsigned kMaxNumber = 100000;
   for (unsigned n = 0; n <= kMaxNumber; ++n) {
     std::string name = NumberedFileName(stamp, extension, n);
+    if (taken && taken(name)) continue;
     std::string target = dir + name;
     if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
       FlushFolder(dir);
@@ -132,14 +134,16 @@ std::string TransferProgressText(std::uint64_t received, std::uint64_t total) {
   return text + " / " + SizeText(total) + "（" + std::to_string(percent) + "%）";
 }
 
-namespace {
+std::string TransferCountText(std::size_t current, std::size_t total) {
+  return "第 " + std::to_string(current) + "/" + std::to_string(total) + " 个文件";
+}
+
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
   return true;
 }
-}  // namespace
 
 std::string DownloadReferer(std::string_view pageUrl, std::string_view movieUrl) {
   const bool https = StartsWithNoCase(pageUrl, "https://");

@@ -38,10 +38,16 @@ std::string LocalPlayerAddress(std::string_view fileName);
 
 // Moves the finished file `source` into `folder` under the first free name
 // of NumberedFileName(stamp, extension, 0, 1, 2, ...); an existing file is
-// never replaced. Returns the name used. Throws std::system_error when the
-// move fails for another reason (`source` then stays where it was).
+// never replaced, nor is a name that `taken` holds taken. Returns the name
+// used. Throws std::system_error when the move fails for another reason
+// (`source` then stays where it was).
 std::string StoreWithoutReplacing(const std::string& source, const std::string& folder,
-                                  std::string_view stamp, std::string_view extension);
+                                  std::string_view stamp, std::string_view extension,
+                                  const std::function<bool(const std::string& name)>& taken = {});
+
+// Whether `s` starts with `prefix` (lower case) in any case: "HTTP://" and
+// "http://" alike.
+bool StartsWithNoCase(std::string_view s, std::string_view prefix);
 
 // The Referer a movie's download sends from the game page `pageUrl`, as a
 // browser sends it: the page's web address without its fragment and user
@@ -52,3 +58,6 @@ std::string DownloadReferer(std::string_view pageUrl, std::string_view movieUrl)
 // What the download's progress dialog says: the bytes received and, when the
 // size is known (`total` > 0), that size and the percentage.
 std::string TransferProgressText(std::uint64_t received, std::uint64_t total);
+
+// Which of a game's files the progress dialog is at: "第 3/200 个文件".
+std::string TransferCountText(std::size_t current, std::size_t total);

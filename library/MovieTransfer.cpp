@@ -73,6 +73,13 @@ DownloadFailure WriteFailureIn(const std::string& folder, guint64 total) {
                                                   : DownloadFailure::FolderUnwritable;
 }
 
+// The Content-Type the server sent, as it sent it.
+std::string ContentTypeOf(WebKitURIResponse* r) {
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(r);
+  const char* type = headers ? soup_message_headers_get_one(headers, "Content-Type") : nullptr;
+  return type ? type : "";
+}
+
 }  // namespace
 
 TMovieTransfer::TMovieTransfer(const std::string& folder) {
@@ -91,9 +98,20 @@ TMovieTransfer::~TMovieTransfer() {
   std::filesystem::remove_all(temp_, ec);
 }
 
-DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::string& url, const std::string& referer,
-                                    const std::string& title, Gtk::Window* owner) {
-  if (!IsWebAddress(url.c_str())) return {DownloadFailure::NotWebAddress};
+// The progress dialog's parts that every file's transfer updates.
+struct TMovieTransfer::Dialog {
+  Gtk::Dialog& dialog;
+  Gtk::ProgressBar& bar;
+  Gtk::Label& bytes;
+  Gtk::Button& cancel;
+  bool cancelled = false;  // the user asked to stop
+};
+
+DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::vector<TransferItem>& items,
+                                    const std::string& title, Gtk::Window* owner, std::uint64_t byteLimit) {
+  for (const TransferItem& item : items)
+    if (!IsWebAddress(item.url.c_str())) return {DownloadFailure::NotWebAddress};
+  if (items.empty()) return {DownloadFailure::NotWebAddress};
   if (!Ready()) return {WriteFailure(tempError_)};
   if (!page) return {DownloadFailure::Cancelled};  // the tab has gone
 
@@ -105,6 +123,9 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::string& url,
   name.set_xalign(0);
   name.set_ellipsize(Pango::ELLIPSIZE_END);
   name.set_max_width_chars(40);
+  // Only a game of more than one file counts them.
+  Gtk::Label count;
+  count.set_xalign(0);
   Gtk::ProgressBar bar;
   Gtk::Label bytes("正在连接…");
   bytes.set_xalign(0);
@@ -112,18 +133,52 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::string& url,
   area->set_spacing(8);
   area->set_border_width(12);
   area->pack_start(name, Gtk::PACK_SHRINK);
+  if (items.size() > 1) area->pack_start(count, Gtk::PACK_SHRINK);
   area->pack_start(bar, Gtk::PACK_SHRINK);
   area->pack_start(bytes, Gtk::PACK_SHRINK);
   Gtk::Button* cancel = dialog.add_button("取消", Gtk::RESPONSE_CANCEL);
   dialog.set_size_request(360, -1);
   dialog.show_all();
 
-  // The movie is asked for as a load of a view of its own that the answer
-  // turns into a download: only a load carries the headers given here.
-  const std::string destination = temp_ + "movie";
+  // One hidden view for them all: made while the page is there, it stays
+  // when the tab goes meanwhile.
   TFetchView fetcher(page);
+  Dialog parts{dialog, bar, bytes, *cancel};
+  files_.clear();
+  std::uint64_t used = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    count.set_text(TransferCountText(i + 1, items.size()));
+    if (i > 0) {
+      bytes.set_text("正在连接…");
+      bar.set_fraction(0);
+    }
+    TransferredFile got;
+    DownloadOutcome outcome =
+        Fetch(fetcher.get(), items[i], byteLimit - std::min(used, byteLimit), parts, got);
+    if (outcome.failure != DownloadFailure::None) {
+      dialog.hide();
+      return outcome;
+    }
+    used += got.size;
+    files_.push_back(std::move(got));
+  }
+  dialog.hide();
+  file_ = items.front().destination;
+  return {};
+}
+
+DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem& item, std::uint64_t room,
+                                      Dialog& parts, TransferredFile& got) {
+  const std::string& referer = item.referer;
+  Gtk::Dialog& dialog = parts.dialog;
+  Gtk::ProgressBar& bar = parts.bar;
+  Gtk::Label& bytes = parts.bytes;
+  const std::string& destination = item.destination;
+  // The file is asked for as a load of a view of its own that the answer
+  // turns into a download: only a load carries the headers given here.
   GObjectPtr<WebKitDownload> download;
   TransferState s;
+  s.cancelled = parts.cancelled;
   std::vector<SignalConnection> signals;
   auto end = [&] {
     if (s.ended) return;
@@ -134,9 +189,8 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::string& url,
     if (s.outcome.failure == DownloadFailure::None) s.outcome = why;
     end();
   };
-
   signals.push_back(ConnectGuarded<gboolean(WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
-      fetcher.get(), "decide-policy",
+      fetcher, "decide-policy",
       [&](WebKitPolicyDecision* d, WebKitPolicyDecisionType type) -> gboolean {
         if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
           // The address asked for, and every redirect.
@@ -166,6 +220,10 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::string& url,
           fail({DownloadFailure::ErrorStatus, status});
         } else if (s.ended) {
           webkit_policy_decision_ignore(d);
+        } else if (static_cast<guint64>(std::max<gint64>(webkit_uri_response_get_content_length(r), 0)) > room) {
+          // Announced beyond what the game may still take: never begun.
+          webkit_policy_decision_ignore(d);
+          fail({DownloadFailure::TooLarge});
         } else {
           s.converted = true;
           webkit_policy_decision_download(d);
@@ -175,17 +233,20 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::string& url,
   // Silent, as every view of the program: a site asking for a password
   // gets none, and its refusal is told.
   signals.push_back(ConnectGuarded<gboolean(WebKitAuthenticationRequest*)>(
-      fetcher.get(), "authenticate", [&](WebKitAuthenticationRequest* request) -> gboolean {
+      fetcher, "authenticate", [&](WebKitAuthenticationRequest* request) -> gboolean {
         fail({DownloadFailure::ErrorStatus,
               webkit_authentication_request_is_for_proxy(request) ? 407u : 401u});
         webkit_authentication_request_cancel(request);
         return TRUE;
       }));
   signals.push_back(ConnectGuarded<gboolean(WebKitLoadEvent, gchar*, GError*)>(
-      fetcher.get(), "load-failed", [&](WebKitLoadEvent, gchar* uri, GError*) -> gboolean {
+      fetcher, "load-failed", [&](WebKitLoadEvent, gchar* uri, GError* error) -> gboolean {
         // A load that became the download ends as interrupted; the download
-        // goes on.
-        if (s.converted) return TRUE;
+        // goes on. The load of the file before, in the same view, may tell
+        // so only now.
+        if (s.converted || g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                           WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+          return TRUE;
         if (s.cancelled)
           end();
         else if (!IsWebAddress(uri))
@@ -206,18 +267,29 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::string& url,
       }
       s.total = webkit_uri_response_get_content_length(r);
       s.encoded = IsContentEncoded(r);
+      got.type = ContentTypeOf(r);
       webkit_download_set_allow_overwrite(d, FALSE);
       webkit_download_set_destination(d, destination.c_str());
       s.destined = true;
+      // Beyond what the game may still take: cancelled once the dialog's
+      // loop has ended (the engine does not take a cancel from within this
+      // signal well).
+      if (s.total > room) fail({DownloadFailure::TooLarge});
       // Connected: the size is known before the first data arrives.
       bytes.set_text(TransferProgressText(webkit_download_get_received_data_length(d), s.total));
       return TRUE;
     }));
     signals.push_back(ConnectGuarded<void(guint64)>(d, "received-data", [&, d](guint64) {
-      guint64 got = webkit_download_get_received_data_length(d);
-      bytes.set_text(TransferProgressText(got, s.total));
+      guint64 received = webkit_download_get_received_data_length(d);
+      if (received > room) {
+        // Cancelled once the dialog's loop has ended, outside the engine's
+        // own signal.
+        fail({DownloadFailure::TooLarge});
+        return;
+      }
+      bytes.set_text(TransferProgressText(received, s.total));
       if (s.total > 0)
-        bar.set_fraction(std::min(1.0, static_cast<double>(got) / static_cast<double>(s.total)));
+        bar.set_fraction(std::min(1.0, static_cast<double>(received) / static_cast<double>(s.total)));
       else
         bar.pulse();
     }));
@@ -237,7 +309,7 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::string& url,
   };
   signals.push_back(
       ConnectGuarded<void(WebKitDownload*)>(WebEngineContext(), "download-started", [&](WebKitDownload* d) {
-        if (download || webkit_download_get_web_view(d) != fetcher.get()) return;
+        if (download || webkit_download_get_web_view(d) != fetcher) return;
         download = GObjectPtr<WebKitDownload>::Ref(d);
         follow(d);
         if (s.ended) webkit_download_cancel(d);
@@ -247,17 +319,17 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::string& url,
       [&] {
         if (!s.destined && !s.ended) {
           if (download) webkit_download_cancel(download.get());
-          webkit_web_view_stop_loading(fetcher.get());
+          webkit_web_view_stop_loading(fetcher);
           fail({DownloadFailure::NoAnswer});
         }
         return false;
       },
       kAnswerPatienceMs);
 
-  WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
+  WebKitURIRequest* request = webkit_uri_request_new(item.url.c_str());
   if (IsWebAddress(referer.c_str()))
     soup_message_headers_replace(webkit_uri_request_get_http_headers(request), "Referer", referer.c_str());
-  webkit_web_view_load_request(fetcher.get(), request);
+  webkit_web_view_load_request(fetcher, request);
   g_object_unref(request);
 
   // Cancel, Escape and the close button all stop the transfer; the dialog
@@ -266,20 +338,19 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::string& url,
     int answer = dialog.run();
     if (answer == kEnded || s.ended) break;
     if (!s.cancelled) {
-      s.cancelled = true;
-      cancel->set_sensitive(false);
+      s.cancelled = parts.cancelled = true;
+      parts.cancel.set_sensitive(false);
       bytes.set_text("正在取消…");
       if (download) {
         webkit_download_cancel(download.get());
       } else {
         // Nothing is written yet; a download still on its way is cancelled
         // when it starts.
-        webkit_web_view_stop_loading(fetcher.get());
+        webkit_web_view_stop_loading(fetcher);
         end();
       }
     }
   }
-  dialog.hide();
   patience.disconnect();
   signals.clear();
   // Only a download that was refused before it wrote anything is still on.
@@ -291,6 +362,6 @@ DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::string& url,
   if (!download || !s.destined || stat(destination.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
       !ReceivedWhole(s, webkit_download_get_received_data_length(download.get())))
     return {DownloadFailure::CutOff};
-  file_ = destination;
+  got.size = static_cast<std::uint64_t>(st.st_size);
   return {};
 }

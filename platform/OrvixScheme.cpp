@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "library/KeptGame.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
 #include "platform/SchemePaths.h"
@@ -60,6 +61,23 @@ GObjectPtr<GFileInputStream> OpenRegularFile(const std::string& path, gint64& si
   return stream;
 }
 
+// The content type that a kept game's metadata records for the file `res`
+// names; empty when there is none or the metadata cannot be read.
+std::string RecordedType(const OrvixSchemeFolders& f, const OrvixResource& res) {
+  // Far more than any game's metadata; a larger file is no metadata of ours.
+  constexpr gint64 kMetadataLimit = 64 << 20;
+  gint64 size = -1;
+  auto stream = OpenRegularFile(f.flash + "/" + res.metadata, size);
+  if (!stream || size < 0 || size > kMetadataLimit) return "";
+  std::string text(static_cast<std::size_t>(size), '\0');
+  gsize read = 0;
+  if (!g_input_stream_read_all(G_INPUT_STREAM(stream.get()), text.data(), text.size(), &read, nullptr, nullptr))
+    return "";
+  text.resize(read);
+  std::optional<KeptGame> game = ReadKeptGame(text);
+  return game ? KeptFileType(*game, res.file.substr(res.file.find('/') + 1)) : "";
+}
+
 // Answers the request (always, before returning normally).
 void Serve(WebKitURISchemeRequest* request, const SchemeState& state) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -67,7 +85,7 @@ void Serve(WebKitURISchemeRequest* request, const SchemeState& state) {
   if (!lookup.ok())
     return Refuse(request, lookup.refusal == OrvixRefusal::Denied ? G_IO_ERROR_PERMISSION_DENIED
                                                                   : G_IO_ERROR_NOT_FOUND);
-  const OrvixResource& res = *lookup.resource;
+  OrvixResource& res = *lookup.resource;
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   if (res.host == OrvixHost::Data && (!view || !state.isSideView || !state.isSideView(view)))
     return Refuse(request, G_IO_ERROR_PERMISSION_DENIED);
@@ -79,6 +97,9 @@ void Serve(WebKitURISchemeRequest* request, const SchemeState& state) {
   gint64 size = -1;
   auto stream = OpenRegularFile(PathOf(state.folders, res), size);
   if (!stream) return Refuse(request, G_IO_ERROR_NOT_FOUND);
+  if (!res.metadata.empty()) {
+    if (std::string type = RecordedType(state.folders, res); !type.empty()) SetContentType(res, std::move(type));
+  }
 
   // WebKit reads the stream asynchronously.
   auto response = GObjectPtr<WebKitURISchemeResponse>::Adopt(

@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "library/KeptGame.h"
+
 namespace {
 
 // Page assets of the side pages: directly in the data folder or in its
@@ -33,6 +35,8 @@ constexpr std::array kRuffleTypes = {
 constexpr std::string_view kHtmlType = "text/html; charset=utf-8";
 constexpr std::string_view kListType = "application/xml";
 constexpr std::string_view kMovieType = "application/x-shockwave-flash";
+constexpr std::string_view kMetadataType = "application/json";
+constexpr std::string_view kKeptFileType = "application/octet-stream";
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -68,7 +72,7 @@ OrvixLookup Refused(OrvixRefusal why) { return OrvixLookup{std::nullopt, why}; }
 
 OrvixLookup Found(OrvixHost host, OrvixFolder folder, std::string file, std::string_view type,
                   std::vector<std::pair<std::string, std::string>> extra = {}) {
-  OrvixResource r{host, folder, std::move(file), std::string(type), {}};
+  OrvixResource r{host, folder, std::move(file), std::string(type), {}, {}};
   r.headers.emplace_back("Content-Type", r.contentType);
   for (auto& h : extra) r.headers.push_back(std::move(h));
   return OrvixLookup{std::move(r), OrvixRefusal::None};
@@ -102,16 +106,38 @@ OrvixLookup ResolvePlayer(const std::string& path) {
   return Found(OrvixHost::Player, OrvixFolder::Player, "", kHtmlType);
 }
 
-OrvixLookup ResolveFlash(const std::string& path) {
-  if (!IsBareName(path)) return Refused(OrvixRefusal::Denied);
-  // The player page may lie in the movies folder; it is served by its own host.
-  if (path == "swf.htm") return Refused(OrvixRefusal::NotFound);
-  // Whatever a downloaded file holds, it is a movie: never sniffed, never a
-  // document with a script or an origin of its own.
-  return Found(OrvixHost::Flash, OrvixFolder::Flash, path, kMovieType,
+// Whatever a downloaded file holds, it is never sniffed, never a document
+// with a script or an origin of its own.
+OrvixLookup FoundInFlash(std::string path, std::string_view type) {
+  return Found(OrvixHost::Flash, OrvixFolder::Flash, std::move(path), type,
                {{"Access-Control-Allow-Origin", std::string(kOrvixPlayerOrigin)},
                 {"X-Content-Type-Options", "nosniff"},
                 {"Content-Security-Policy", "sandbox"}});
+}
+
+// "<stamp>.files/<stored name>": one level down, and only in that form.
+OrvixLookup ResolveKeptFile(const std::string& path, std::size_t slash) {
+  std::string_view folder = std::string_view(path).substr(0, slash);
+  std::string_view name = std::string_view(path).substr(slash + 1);
+  constexpr std::string_view kSuffix = ".files";
+  if (!folder.ends_with(kSuffix) || !IsKeptStamp(folder.substr(0, folder.size() - kSuffix.size())) ||
+      !IsKeptFileName(name))
+    return Refused(OrvixRefusal::Denied);
+  OrvixLookup found = FoundInFlash(path, kKeptFileType);
+  found.resource->metadata = KeptMetadataName(folder.substr(0, folder.size() - kSuffix.size()));
+  return found;
+}
+
+OrvixLookup ResolveFlash(const std::string& path) {
+  if (auto slash = path.find('/'); slash != std::string::npos) return ResolveKeptFile(path, slash);
+  if (!IsBareName(path)) return Refused(OrvixRefusal::Denied);
+  // The player page may lie in the movies folder; it is served by its own host.
+  if (path == "swf.htm") return Refused(OrvixRefusal::NotFound);
+  constexpr std::string_view kJson = ".json";
+  if (path.ends_with(kJson) && IsKeptStamp(std::string_view(path).substr(0, path.size() - kJson.size())))
+    return FoundInFlash(path, kMetadataType);
+  // Anything else there is a movie.
+  return FoundInFlash(path, kMovieType);
 }
 
 }  // namespace
@@ -151,6 +177,12 @@ OrvixLookup ResolveOrvixUri(std::string_view uri) {
   if (host == "player") return ResolvePlayer(*path);
   if (host == "flash") return ResolveFlash(*path);
   return Refused(OrvixRefusal::NotFound);
+}
+
+void SetContentType(OrvixResource& r, std::string type) {
+  r.contentType = std::move(type);
+  for (auto& [name, value] : r.headers)
+    if (name == "Content-Type") value = r.contentType;
 }
 
 bool OrvixMayRead(const OrvixResource& r, const OrvixRequester& who) {

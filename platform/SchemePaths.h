@@ -21,7 +21,13 @@ struct OrvixResource {
   std::string contentType;
   // Every header of the response, Content-Type included.
   std::vector<std::pair<std::string, std::string>> headers;
+  // A kept game's further file takes the type its metadata (this file of
+  // the same folder) records for it; empty when the type is fixed.
+  std::string metadata;
 };
+
+// Gives `r` another content type, in its header too.
+void SetContentType(OrvixResource& r, std::string type);
 
 enum class OrvixRefusal {
   None,
@@ -45,9 +51,10 @@ struct OrvixRequester {
   std::string_view viewUri;
 };
 
-// Whether `who` may read `r`. Movies go only to the player page, asking from
-// its own origin in a view whose top document it is: to any other page an
-// answer would tell which movies the user has.
+// Whether `who` may read `r`. Movies and what a kept game keeps beside them
+// go only to the player page, asking from its own origin in a view whose top
+// document it is: to any other page an answer would tell which movies the
+// user has.
 bool OrvixMayRead(const OrvixResource& r, const OrvixRequester& who);
 
 // Decodes %XX escapes once; nothing for a malformed escape.

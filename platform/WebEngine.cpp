@@ -1,5 +1,6 @@
 #include "platform/WebEngine.h"
 
+#include "config/ProgramPaths.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
 #include "platform/WebBrowser.h"
@@ -9,7 +10,17 @@ namespace {
 const char* const kFetchView = "orvix-fetch-view";
 }  // namespace
 
-WebKitWebContext* WebEngineContext() { return webkit_web_context_get_default(); }
+// Its website data lies under the user data root, never in the engine's
+// default folders, which every copy of the program would share.
+WebKitWebContext* WebEngineContext() {
+  static WebKitWebContext* const ctx = [] {
+    const WebDataRoots roots = RunningWebDataRoots();
+    auto data = GObjectPtr<WebKitWebsiteDataManager>::Adopt(webkit_website_data_manager_new(
+        "base-data-directory", roots.data.c_str(), "base-cache-directory", roots.cache.c_str(), nullptr));
+    return webkit_web_context_new_with_website_data_manager(data.get());
+  }();
+  return ctx;
+}
 
 void InitWebEngine(const OrvixSchemeFolders& folders, std::function<bool(WebKitWebView*)> isSideView) {
   static bool done = false;

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "pages/SideContract.h"
 #include "tabs/CaptionRules.h"
 #include "tabs/GameDetection.h"
+#include "tabs/MovieSaves.h"
 #include "tabs/TabScripts.h"
 
 namespace {
@@ -48,6 +50,10 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
     RunGameSteps(true, false);
   });
   Browser->OnHelperMessage("orvixPlayer", [this](const std::string& json) { PlayerLoaded(json); });
+  Browser->OnHelperMessage("orvixFiles", [this](const std::string& json) {
+    if (files_.Add(json)) UpdateMovieFiles();
+  });
+  Browser->OnHelperMessage("orvixSaves", [this](const std::string& json) { SavesAnswered(json); });
   committed_ = ConnectGuarded<void(WebKitLoadEvent)>(Browser->View(), "load-changed", [this](WebKitLoadEvent e) {
     if (e == WEBKIT_LOAD_COMMITTED) DocumentCommitted();
   });
@@ -66,6 +72,11 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
 
 TWebPageEx::~TWebPageEx() {
   OnStateChange = nullptr;
+  // Each asker still gets its one answer, once this page has gone.
+  for (auto& [id, read] : saves_) {
+    read.timeout.disconnect();
+    Glib::signal_idle().connect_once([done = std::move(read.done)] { done({}); });
+  }
   committed_.disconnect();
   if (Browser) gtk_container_remove(GTK_CONTAINER(gobj()), Browser->Widget());
   Browser.reset();
@@ -80,9 +91,60 @@ void TWebPageEx::BrowserBeforeNavigate2(const std::string& url) {
   SetCaption(NavigationCaption(url));
   GameTitle.clear();
   MovieURL.clear();
+  MovieFiles.clear();
   HasMovie = false;
   FlashVars.clear();
   MovieBase.clear();
+}
+
+namespace {
+// How long the frames of a page have to answer for their saves.
+constexpr unsigned kSavesWaitMs = 3000;
+}  // namespace
+
+void TWebPageEx::ReadSaves(std::function<void(std::map<std::string, std::string>)> done) {
+  const unsigned id = ++savesAsked_;
+  SavesRead& read = saves_[id];
+  read.done = std::move(done);
+  read.movie = MovieURL;
+  read.document = Browser->DocumentCount();
+  read.timeout = Glib::signal_timeout().connect([this, id] { FinishSaves(id, true); return false; }, kSavesWaitMs);
+  if (!HasMovie || !IsMovieAddress(MovieURL)) {
+    read.expected = 0;
+    read.timeout.disconnect();
+    read.timeout = Glib::signal_idle().connect([this, id] { FinishSaves(id, true); return false; });
+    return;
+  }
+  const std::string script = "window.orvixReadSaves ? orvixReadSaves(" + std::to_string(id) + ", " +
+                             JsString(MovieURL) + ", " + (fromPlayed_ ? "false" : "true") + ") : 0";
+  Browser->EvaluateInHelperWorld(script, [this, id](const ScriptResult& r) {
+    auto it = saves_.find(id);
+    if (it == saves_.end()) return;
+    it->second.expected = r.ok() && r.isNumber && r.number >= 0 && r.number <= 1000 ? static_cast<int>(r.number) : 0;
+    if (it->second.answers >= it->second.expected) FinishSaves(id, true);
+  });
+}
+
+void TWebPageEx::SavesAnswered(const std::string& json) {
+  auto answer = ParseSavesAnswer(json);
+  if (!answer) return;
+  auto it = saves_.find(answer->request);
+  if (it == saves_.end()) return;
+  SavesRead& read = it->second;
+  ++read.answers;
+  for (auto& [key, value] : answer->entries)
+    if (read.entries.size() < kMaxSaves && IsSaveKeyOf(read.movie, key)) read.entries.emplace(key, value);
+  if (read.expected >= 0 && read.answers >= read.expected) FinishSaves(answer->request, true);
+}
+
+void TWebPageEx::FinishSaves(unsigned id, bool give) {
+  auto it = saves_.find(id);
+  if (it == saves_.end()) return;
+  SavesRead read = std::move(it->second);
+  saves_.erase(it);
+  read.timeout.disconnect();
+  if (!give || read.document != Browser->DocumentCount()) read.entries.clear();
+  read.done(std::move(read.entries));
 }
 
 void TWebPageEx::BrowserTitleChange(const std::string& text) {
@@ -158,10 +220,17 @@ void TWebPageEx::PlayerLoaded(const std::string& json) {
 void TWebPageEx::DocumentCommitted() {
   // The players were the last document's; so was a game found by them.
   played_.clear();
+  files_.Clear();
+  MovieFiles.clear();
+  // Saves asked for of the last document are no longer there to read.
+  std::vector<unsigned> asked;
+  for (auto& [id, read] : saves_) asked.push_back(id);
+  for (unsigned id : asked) FinishSaves(id, false);
   if (!fromPlayed_) return;
   fromPlayed_ = false;
   GameTitle.clear();
   MovieURL.clear();
+  MovieFiles.clear();
   HasMovie = false;
   FlashVars.clear();
   MovieBase.clear();
@@ -189,7 +258,12 @@ void TWebPageEx::BrowserCommandStateChange(int command, bool enable) {
   NotifyState();
 }
 
+void TWebPageEx::UpdateMovieFiles() {
+  MovieFiles = HasMovie ? files_.FilesOf(MovieURL, !fromPlayed_) : std::vector<std::string>();
+}
+
 void TWebPageEx::NotifyState() {
+  UpdateMovieFiles();
   if (OnStateChange) OnStateChange(this);
 }
 

@@ -6,6 +6,7 @@
 #include <gtkmm/notebook.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/GuardedCallback.h"
 #include "platform/WebBrowser.h"
 #include "tabs/GameDetection.h"
+#include "tabs/MovieFiles.h"
 
 class TWebPageControlEx;
 
@@ -40,6 +42,12 @@ class TWebPageEx : public Gtk::Box {
   // What the page gave the movie of a game found by its player.
   std::string FlashVars;
   std::string MovieBase;
+  // Web addresses the game's movie asked for besides itself, in the order
+  // first asked, each once; reset with MovieURL.
+  std::vector<std::string> MovieFiles;
+  // The localStorage entries that keep the movie's saves, given once on the
+  // UI thread (empty when there are none).
+  void ReadSaves(std::function<void(std::map<std::string, std::string>)> done);
   std::function<void(TWebPageEx*)> OnStateChange;
   std::unique_ptr<TWebBrowser> Browser;
 
@@ -56,6 +64,8 @@ class TWebPageEx : public Gtk::Box {
   void BrowserCommandStateChange(int command, bool enable);
   void BrowserTitleChange(const std::string& text);
   void NotifyState();
+  // MovieFiles from what the players fetched, for the present MovieURL.
+  void UpdateMovieFiles();
   // The game name step, then the movie step; then the state notification.
   void RunGameSteps(bool topDocument, bool readName);
   // A page that declares no game is one when a player in it loaded a movie.
@@ -67,6 +77,22 @@ class TWebPageEx : public Gtk::Box {
   // The top document whose player reported its movie loaded (0: none yet).
   unsigned movieLoadedIn_ = 0;
   std::vector<PlayedMovie> played_;  // by the players of the top document
+  MovieFileRecord files_;            // what the players of the top document fetched
+  // Saves asked for and not yet given, by request.
+  struct SavesRead {
+    std::function<void(std::map<std::string, std::string>)> done;
+    std::string movie;
+    unsigned document = 0;
+    int expected = -1;  // answers to wait for; -1 until the page has said
+    int answers = 0;
+    std::map<std::string, std::string> entries;
+    sigc::connection timeout;
+  };
+  std::map<unsigned, SavesRead> saves_;
+  unsigned savesAsked_ = 0;
+  void SavesAnswered(const std::string& json);
+  // Gives request `id` what came, or nothing when the page has moved on.
+  void FinishSaves(unsigned id, bool give);
   bool fromPlayed_ = false;          // the game fields came from played_
   SignalConnection committed_;
   std::string caption_;

@@ -3,7 +3,8 @@
 
 // Page world, every frame, at document start before any page script: the
 // Flash plug-in as pages look for it (plug-in checks, swfobject), the named
-// access `movie` that Ruffle's element lacks, and Ruffle's loader, which
+// access `movie` that Ruffle's element lacks, a watch on what Ruffle
+// fetches, and Ruffle's loader, which
 // fetches Ruffle only once the document holds an <embed> or <object>, so an
 // ad frame without one does not pay for it. The program's own player page
 // brings its own Ruffle and is left as it is.
@@ -99,6 +100,34 @@ inline const char* const kRuffleLoader = R"JS(
     });
   }
 
+  // What the movies of this frame fetch through Ruffle, told to the program's
+  // helper by a DOM event (a string detail crosses worlds). Ruffle fetches
+  // every file from its own scripts, so a fetch with none of them on its
+  // stack is the page's own; Ruffle 0.6.0 uses no XMLHttpRequest. Only a
+  // file that came is told, with the number of its asking (files come in
+  // any order): what never came cannot be kept.
+  var fetch0 = window.fetch, Request0 = window.Request, URL0 = window.URL, Event0 = window.CustomEvent,
+      dispatch = EventTarget.prototype.dispatchEvent, ruffleFiles = 'orvix://ruffle/';
+  if (typeof fetch0 === 'function' && Event0 && URL0) {
+    var asks = 0;
+    var asked = function (input) {
+      try {
+        return Request0 && input instanceof Request0 ? input.url : new URL0(String(input), document.baseURI).href;
+      } catch (e) { return ''; }
+    };
+    window.fetch = function fetch(input, init) {
+      var answer = fetch0.apply(this, arguments);
+      if (String(new Error().stack).indexOf(ruffleFiles) >= 0) {
+        var url = asked(input), told = ++asks + ' ' + url;
+        if (/^https?:/i.test(url))
+          answer.then(function (r) {
+            if (r.ok) dispatch.call(document, new Event0('orvix-movie-file', { detail: told }));
+          }, function () {});
+      }
+      return answer;
+    };
+  }
+
   var loading = false, watch = new MutationObserver(function (records) {
     for (var r = 0; r < records.length && !loading; ++r) {
       var added = records[r].addedNodes;
@@ -128,7 +157,8 @@ inline const char* const kRuffleLoader = R"JS(
 // from, what the page gave it and how much of the frame it takes; and, in the
 // top frame, when the player that answers for `movie` has loaded. Once per
 // player, and once for all the `movie` players that load within one task: a
-// page can fire the event as often as it likes.
+// page can fire the event as often as it likes. It also tells the files the
+// frame's movies fetched, and reads their saves when the program asks.
 inline const char* const kMovieHelper = R"JS(
 (function () {
   var reported = new WeakSet(), pending = false, sent = 0, top = window === window.top;
@@ -160,11 +190,88 @@ inline const char* const kMovieHelper = R"JS(
     var h = innerHeight > 0 ? Math.min(r.height, innerHeight) : r.height;
     return w > 0 && h > 0 ? Math.round(w * h) : 0;
   };
+  // What the movies of this frame fetched (the page world tells), with the
+  // movies its players play, under a name this document draws: in batches,
+  // each file once, bounded, so a page cannot flood the program.
+  var frame = Array.prototype.join.call(crypto.getRandomValues(new Uint32Array(2)), '-');
+  var movies = [], files = new Set(), queued = [], timer = 0;
+  var flush = function () {
+    timer = 0;
+    var batch = queued.splice(0, 100);
+    orvixPost('orvixFiles', [frame, top ? 'top' : 'frame'].concat(
+      movies.map(function (m) { return 'm' + encodeURIComponent(m); }),
+      batch.map(function (f) { return 'f' + f; })).join(' '));
+    if (queued.length) timer = setTimeout(flush, 250);
+  };
+  var later = function () { if (!timer) timer = setTimeout(flush, 250); };
+  document.addEventListener('orvix-movie-file', function (e) {
+    var told = /^([0-9]{1,9}) (.+)$/.exec(typeof e.detail === 'string' ? e.detail : ''), url = told && told[2];
+    // 2,000 files besides the players' own movies.
+    if (!url || url.length > 2048 || files.has(url) || files.size >= 2016) return;
+    files.add(url);
+    queued.push(told[1] + ':' + encodeURIComponent(url));
+    later();
+  });
+  // The saves of a movie, read where it plays (Ruffle keeps them in the
+  // localStorage of the movie's frame): the entries of its host. The top
+  // document's helper asks the frames whose players loaded a movie, for the
+  // program, over ports they gave it; each frame answers the program itself.
+  var savesOf = function (movie) {
+    var out = [], host, bytes = 0;
+    try { host = new URL(movie).hostname + '/'; } catch (e) { return out; }
+    try {
+      for (var i = 0; i < localStorage.length && out.length < 1000; ++i) {
+        var k = localStorage.key(i);
+        if (k === null || k.lastIndexOf(host, 0) !== 0) continue;
+        var pair;
+        try { pair = encodeURIComponent(k) + ' ' + encodeURIComponent(localStorage.getItem(k)); } catch (e) { continue; }
+        if ((bytes += pair.length) > 8 << 20) break;
+        out.push(pair);
+      }
+    } catch (e) {}  // a frame without storage
+    return out;
+  };
+  var answerSaves = function (request, movie, topDeclares) {
+    var ours = movies.indexOf(movie) >= 0 || (top && topDeclares);
+    orvixPost('orvixSaves', [String(request)].concat(ours ? savesOf(movie) : []).join(' '));
+  };
+  if (top) {
+    var ports = [];
+    window.addEventListener('message', function (e) {
+      var d = e.data;
+      if (!e.isTrusted || !d || d.orvixSaves !== true || !e.ports || e.ports.length !== 1) return;
+      e.stopImmediatePropagation();
+      if (ports.length < 64) ports.push(e.ports[0]);
+      else e.ports[0].close();
+    }, true);
+    // Returns how many answers the program gets.
+    Object.defineProperty(window, 'orvixReadSaves', { value: function (request, movie, topDeclares) {
+      ports.forEach(function (p) { p.postMessage([request, movie]); });
+      answerSaves(request, movie, topDeclares);
+      return ports.length + 1;
+    } });
+  }
+  var offered = false;
+  var offerSaves = function () {
+    if (top || offered) return;
+    offered = true;
+    var channel = new MessageChannel();
+    channel.port1.onmessage = function (e) {
+      var d = e.data;
+      if (Array.isArray(d) && typeof d[0] === 'number' && typeof d[1] === 'string') answerSaves(d[0], d[1], false);
+    };
+    try { window.top.postMessage({ orvixSaves: true }, '*', [channel.port2]); } catch (e) {}
+  };
   document.addEventListener('loadeddata', function (e) {
     var t = e.target;
     if (!t || !t.getAttribute || reported.has(t)) return;
     reported.add(t);
     var url = movieOf(t);
+    if (url && movies.length < 16 && movies.indexOf(url) < 0 && url.length <= 2048) {
+      movies.push(url);
+      offerSaves();
+      later();
+    }
     if (url && sent < 256) {
       ++sent;
       var query = url.indexOf('?') < 0 ? '' : url.slice(url.indexOf('?') + 1).split('#')[0];

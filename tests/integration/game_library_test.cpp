@@ -391,7 +391,7 @@ TEST_F(Download, GoesOutAsTheGamePagesOwnRequest) {
   const std::string proxied = "http://movies.example/own/proxied.swf";
   Server().Add(proxied, "application/x-shockwave-flash", movie);
   WebKitWebsiteDataManager* data =
-      webkit_web_context_get_website_data_manager(webkit_web_context_get_default());
+      webkit_web_context_get_website_data_manager(WebEngineContext());
 
   struct Case {
     const char* title;

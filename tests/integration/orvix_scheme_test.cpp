@@ -61,6 +61,21 @@ if (window !== window.top)
     Put(flash / "page.html", "<html><script>document.title = 'ran as a page'</script></html>");
     Put(flash / "code.js", "window.movieCode = 'ran';");
     Put(flash / "swf.htm", "<html><title>a player page among the movies</title></html>");
+    // A kept game: its metadata records a type for one file, a hostile type
+    // for another (which then has none) and nothing for the third.
+    const std::string sha(64, '0');
+    Put(flash / "20240131235959.json",
+        R"({"version": 1, "movie": "http://g.example/m.swf", "files": [
+          {"url": "http://g.example/a.png", "name": "0000-a.png", "size": 3, "sha256": ")" + sha +
+            R"(", "type": "image/png"},
+          {"url": "http://g.example/b.xml", "name": "0001-b.xml", "size": 3, "sha256": ")" + sha +
+            R"(", "type": "text/xml\r\nSet-Cookie: x=1"}]})");
+    Put(flash / "20240131235959.files/0000-a.png", "png");
+    Put(flash / "20240131235959.files/0001-b.xml", "xml");
+    Put(flash / "20240131235959.files/0002-page.html", "<script>document.title = 'ran as a page'</script>");
+    Put(flash / "20240131235959.files/level.swf", swf);
+    Put(flash / "20240131235959.files/sub/0003-x", "x");
+    Put(flash / "mine.files/0000-a.png", "png");
     fs::create_directories(flash / "folder");
     mkfifo((flash / "fifo").c_str(), 0600);
     for (auto& e : fs::directory_iterator(ruffle))
@@ -350,6 +365,46 @@ TEST_F(OrvixSchemeTest, NamesOffTheAllowlistAreRefusedEvenWhenTheFileExists) {
       {player, "orvix://elsewhere/m.swf", "refused"},
   };
   for (const auto& c : cases) EXPECT_EQ(Fetch(c.from, c.uri), c.expected) << c.uri;
+}
+
+TEST_F(OrvixSchemeTest, AKeptGamesFilesGoToThePlayerOnlyWithTheTypeTheyCameWith) {
+  WebKitWebView* player = ViewAt(false, "orvix://player/swf.htm?20240131235959.swf");
+  WebKitWebView* web = WebPage();
+  WebKitWebView* side = ViewAt(true, "orvix://data/top.html");
+  const std::string json = std::to_string(fs::file_size(folders_->flash / "20240131235959.json"));
+  struct Case {
+    WebKitWebView* from;
+    const char* uri;
+    // Status, type and length as the page sees them (the other headers are
+    // not exposed to it: the unit tests check them); or "refused".
+    std::string expected;
+  } cases[] = {
+      {player, "orvix://flash/20240131235959.json", "200 application/json " + json},
+      {player, "orvix://flash/20240131235959.files/0000-a.png", "200 image/png 3"},
+      {player, "orvix://flash/20240131235959.files/0001-b.xml", "200 application/octet-stream 3"},
+      {player, "orvix://flash/20240131235959.files/0002-page.html",
+       "200 application/octet-stream 49"},
+      {player, "orvix://flash/20240131235959.files/level.swf", "refused"},
+      {player, "orvix://flash/20240131235959.files/sub/0003-x", "refused"},
+      {player, "orvix://flash/20240131235959.files/missing", "refused"},
+      {player, "orvix://flash/20240131235959.files/..%2F20240131235959.json", "refused"},
+      {player, "orvix://flash/mine.files/0000-a.png", "refused"},
+      {web, "orvix://flash/20240131235959.json", "refused"},
+      {web, "orvix://flash/20240131235959.files/0000-a.png", "refused"},
+      {side, "orvix://flash/20240131235959.files/0000-a.png", "refused"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Js(c.from, std::string("try { const r = await fetch('") + c.uri + R"(');
+        return [r.status, r.headers.get("content-type"), r.headers.get("content-length")].join(" ");
+      } catch (e) { return "refused"; })"),
+              c.expected)
+        << c.uri;
+
+  // Not a page when navigated to either.
+  WebKitWebView* view = NewView(false);
+  Response r = ResponseOf(view, "orvix://flash/20240131235959.files/0002-page.html", true);
+  EXPECT_FALSE(r.seen) << r.mime;
+  EXPECT_STRNE(webkit_web_view_get_title(view), "ran as a page");
 }
 
 }  // namespace

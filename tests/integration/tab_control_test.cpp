@@ -220,7 +220,7 @@ TEST_F(TabControl, DownloadsThatPagesStartAreCancelled) {
     int started = 0, failed = 0, finished = 0;
   } counts;
   SignalConnection c = ConnectGuarded<void(WebKitDownload*)>(
-      webkit_web_context_get_default(), "download-started", [&](WebKitDownload* d) {
+      WebEngineContext(), "download-started", [&](WebKitDownload* d) {
         ++counts.started;
         g_signal_connect(d, "failed",
                          G_CALLBACK(+[](WebKitDownload*, GError*, gpointer n) { ++static_cast<Counts*>(n)->failed; }),

@@ -50,6 +50,36 @@ TEST(DataRoots, ChoiceFromTheFacts) {
   }
 }
 
+TEST(DataRoots, WebsiteDataLiesUnderTheUserRoot) {
+  struct Case {
+    bool installed;
+    const char* xdg;
+    const char* cache;
+    const char* home;
+    const char* data;
+    const char* cacheDir;
+  };
+  const Case cases[] = {
+      // Portable: inside Data/, whatever the environment says, so the folder carries it.
+      {false, "/x/data", "/x/cache", "/home/u", "/opt/o/Data/WebData/", "/opt/o/Data/WebData/cache/"},
+      {false, "", "", "", "/opt/o/Data/WebData/", "/opt/o/Data/WebData/cache/"},
+      // Installed: beside the user's Data/, the cache in the XDG cache folder.
+      {true, "/x/data", "/x/cache", "/home/u", "/x/data/orvix/", "/x/cache/orvix/"},
+      {true, "/x/data/", "/x/cache/", "/home/u", "/x/data/orvix/", "/x/cache/orvix/"},
+      {true, "", "", "/home/u", "/home/u/.local/share/orvix/", "/home/u/.cache/orvix/"},
+      {true, "", "rel/cache", "/home/u", "/home/u/.local/share/orvix/", "/home/u/.cache/orvix/"},
+      // No home at all: under the shipped root, where writing fails.
+      {true, "", "", "", "/opt/o/Data/WebData/", "/opt/o/Data/WebData/cache/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("installed=") + (c.installed ? "yes" : "no") + " xdg=" + c.xdg + " cache=" + c.cache +
+                 " home=" + c.home);
+    WebDataRoots w = ChooseWebDataRoots(ChooseDataRoots("/opt/o/", c.installed, c.xdg, c.home), c.cache, c.home);
+    EXPECT_EQ(w.data, c.data);
+    EXPECT_EQ(w.cache, c.cacheDir);
+  }
+}
+
 namespace {
 
 // A program folder with a program file and a shipped Data/ of two lists

@@ -74,3 +74,25 @@ TEST(Leftovers, OnlyTheTemporaryFormsInTheirOwnFolderGo) {
   RemoveLeftovers(root.str() + "/");
   RemoveLeftovers((root / "missing/").string());
 }
+
+// A game's download leaves its movie, its folder of further files and the
+// metadata waiting beside the movie: all go with the folder, and a link
+// among the files is removed as a link.
+TEST(Leftovers, AGamesDownloadGoesWithEverythingInIt) {
+  TempDir root, outside;
+  WriteFile(outside / "precious", "precious");
+  const fs::path temp = root / "Flash/.orvix-download-Ab12Cd";
+  fs::create_directories(temp / "files");
+  WriteFile(temp / "movie", "part");
+  WriteFile(temp / "movie.json", "{}");
+  WriteFile(temp / "files/0000-a.png", "png");
+  fs::create_symlink(outside / "precious", temp / "files/0001-link");
+  fs::create_directory_symlink(outside.path(), temp / "files/0002-folder");
+  WriteFile(root / "Flash/20240131235959.swf", "kept");
+  fs::create_directories(root / "Flash/20240131235959.files");
+  RemoveLeftovers(root.str() + "/");
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_EQ(ReadFile(outside / "precious"), "precious");
+  EXPECT_TRUE(fs::exists(root / "Flash/20240131235959.swf"));
+  EXPECT_TRUE(fs::exists(root / "Flash/20240131235959.files"));
+}

@@ -212,3 +212,73 @@ TEST(SchemePaths, MoviesGoOnlyToThePlayerPageAskingFromItsOwnOrigin) {
         << c.uri << " from " << c.origin << " in " << c.viewUri;
   }
 }
+
+TEST(SchemePaths, AKeptGamesFilesAndMetadataAreServedUnderTheirStoredNamesOnly) {
+  using H = std::map<std::string, std::string>;
+  const H flash = {{"Access-Control-Allow-Origin", "orvix://player"},
+                   {"X-Content-Type-Options", "nosniff"},
+                   {"Content-Security-Policy", "sandbox"}};
+  auto with = [&](const char* type) {
+    H h = flash;
+    h["Content-Type"] = type;
+    return h;
+  };
+  struct Case {
+    const char* uri;
+    const char* file;
+    const char* metadata;  // where the type is recorded; "" for a fixed type
+    H headers;
+  } cases[] = {
+      {"orvix://flash/20240131235959.json", "20240131235959.json", "", with("application/json")},
+      {"orvix://flash/20240131235959-2.json", "20240131235959-2.json", "", with("application/json")},
+      {"orvix://flash/20240131235959.files/0007-level2.swf", "20240131235959.files/0007-level2.swf",
+       "20240131235959.json", with("application/octet-stream")},
+      {"orvix://flash/20240131235959-3.files%2F0000-file", "20240131235959-3.files/0000-file",
+       "20240131235959-3.json", with("application/octet-stream")},
+      // Other .json names are no metadata: movies, as every other download.
+      {"orvix://flash/mine.json", "mine.json", "", with("application/x-shockwave-flash")},
+      {"orvix://flash/20240131235959.swf.json", "20240131235959.swf.json", "",
+       with("application/x-shockwave-flash")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uri);
+    OrvixLookup l = ResolveOrvixUri(c.uri);
+    ASSERT_TRUE(l.ok());
+    EXPECT_EQ(l.resource->host, OrvixHost::Flash);
+    EXPECT_EQ(l.resource->folder, OrvixFolder::Flash);
+    EXPECT_EQ(l.resource->file, c.file);
+    EXPECT_EQ(l.resource->metadata, c.metadata);
+    EXPECT_EQ(HeadersOf(*l.resource), c.headers);
+    // The same rule as for movies: the player page only.
+    EXPECT_TRUE(OrvixMayRead(*l.resource, {"orvix://player", "orvix://player/swf.htm?20240131235959.swf"}));
+    EXPECT_FALSE(OrvixMayRead(*l.resource, {"", "orvix://player/swf.htm"}));
+    EXPECT_FALSE(OrvixMayRead(*l.resource, {"orvix://player", "http://127.0.0.1:8000/game.html"}));
+    EXPECT_FALSE(OrvixMayRead(*l.resource, {"http://127.0.0.1:8000", "orvix://player/swf.htm"}));
+  }
+
+  for (const char* uri : {
+           "orvix://flash/20240131235959.files/level2.swf",   // not the stored form
+           "orvix://flash/20240131235959.files/0007-CON",      // a device name alone
+           "orvix://flash/20240131235959.files/0007-.x",       // hidden
+           "orvix://flash/20240131235959.files/..",
+           "orvix://flash/20240131235959.files/%2e%2e",
+           "orvix://flash/20240131235959.files/0007-a/b",     // deeper
+           "orvix://flash/20240131235959.files/",
+           "orvix://flash/20240131235959.files/0007-a%00",
+           "orvix://flash/mine.files/0007-a",                  // no stamp
+           "orvix://flash/2024013123595.files/0007-a",
+           "orvix://flash/20240131235959.swf.files/0007-a",
+           "orvix://flash/20240131235959/0007-a",
+           "orvix://flash/..%2F20240131235959.files%2F0007-a",
+           "orvix://flash/.20240131235959.files/0007-a",
+       }) {
+    OrvixLookup l = ResolveOrvixUri(uri);
+    EXPECT_FALSE(l.ok()) << uri << " gave " << l.resource->file;
+    EXPECT_EQ(l.refusal, OrvixRefusal::Denied) << uri;
+  }
+
+  OrvixLookup l = ResolveOrvixUri("orvix://flash/20240131235959.files/0000-a.png");
+  SetContentType(*l.resource, "image/png");
+  EXPECT_EQ(l.resource->contentType, "image/png");
+  EXPECT_EQ(HeadersOf(*l.resource), with("image/png"));
+}

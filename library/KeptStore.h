@@ -1,0 +1,30 @@
+#pragma once
+// Storing a fetched game in the movies folder and taking it away again. A
+// stamp with metadata or a folder of files belongs to one movie only, so
+// removing a movie never takes what another one keeps.
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What a download fetched, in its temporary folder.
+struct FetchedGame {
+  std::string movie;     // the movie's file
+  std::string files;     // the folder of its further files; empty when none
+  std::string metadata;  // the metadata's text; empty: the movie is kept alone
+};
+
+// Moves the game into `folder` (with its trailing '/') under the first
+// numbered name of `stamp` + `extension` that is free: for a game kept
+// alone, a name whose stamp has no metadata or files; for a game with more,
+// a stamp that no entry of the folder has at all. The movie, its folder of
+// files and its metadata are moved into place without replacing anything
+// (the metadata written beside the movie first). Returns the movie's name.
+// Throws std::system_error when it cannot be stored; nothing of it is then
+// left in `folder`.
+std::string StoreFetchedGame(const FetchedGame& game, const std::string& folder, std::string_view stamp,
+                             std::string_view extension);
+
+// Removes what belongs to the list entry `movieName` in `folder` (with its
+// trailing '/'): exactly the names KeptNamesOf gives. A link among them is
+// removed as a link; nothing outside `folder` is followed or touched.
+void RemoveKeptGame(const std::string& folder, std::string_view movieName);

@@ -1,0 +1,36 @@
+#pragma once
+// The files the movies of a tab asked for through their players, frame by
+// frame, and which of them belong to the game's movie.
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+// At most so many files are kept for one game.
+constexpr std::size_t kMaxMovieFiles = 2000;
+
+class MovieFileRecord {
+ public:
+  // Takes one frame's report: the JSON string "<frame> top|frame" followed by
+  // "m<address>" for each movie its players play and "f<n>:<address>" for
+  // each file they fetched, the n-th the frame asked for, space-separated,
+  // each address percent-encoded. False when it is not one; what breaks a
+  // bound is left out.
+  bool Add(const std::string& json);
+  void Clear() { frames_.clear(); }
+
+  // The files of the game's movie `movie`: those of the frames that play it,
+  // and of the top frame when the top document declares the game (its movie
+  // address then carries no port), in the order they were asked for, each
+  // once, the frames' own movies left out.
+  std::vector<std::string> FilesOf(const std::string& movie, bool topDeclares) const;
+
+ private:
+  struct Frame {
+    std::string id;
+    bool top = false;
+    std::vector<std::string> movies;
+    std::vector<std::pair<unsigned long, std::string>> files;  // by the order of asking
+  };
+  std::vector<Frame> frames_;  // in the order first heard of
+};

@@ -1,0 +1,120 @@
+// The local player plays a kept game as it played online: under its
+// original address, with its base, FlashVars, further files and saves; a
+// movie downloaded before any of this plays as it always did.
+#include "library/KeptGame.h"
+#include "tests/integration/GtkPump.h"
+#include "tests/integration/Sha256.h"
+#include "tests/integration/TabsFixture.h"
+#include "tests/integration/TinyMovies.h"
+#include "tests/integration/WebKitWait.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+using namespace tiny;
+
+// Nothing listens here: every address below is offline.
+const std::string kSite = "http://127.0.0.1:9", kOther = "http://localhost:9";
+
+class PlayerPage : public TabsTest {
+ protected:
+  static void SetUpTestSuite() {
+    flash_ = new TempDir;
+    InitWebEngine(Folders(flash_->str()));
+  }
+  static void TearDownTestSuite() { delete flash_; }
+  // Keeps `movie` as <stamp>.swf and, with `game`, its files and metadata.
+  static void Keep(const std::string& stamp, const std::string& movie, KeptGame* game = nullptr,
+                   const std::map<std::string, std::string>& files = {}) {
+    WriteFile(flash_->path() / (stamp + ".swf"), movie);
+    if (!game) return;
+    std::filesystem::create_directory(flash_->path() / (stamp + ".files"));
+    for (const auto& [url, bytes] : files) {
+      KeptFile f{url, KeptFileName(game->files.size(), url), bytes.size(), Sha256(bytes), "application/x-shockwave-flash"};
+      WriteFile(flash_->path() / (stamp + ".files") / f.name, bytes);
+      game->files.push_back(f);
+    }
+    WriteFile(flash_->path() / (stamp + ".json"), WriteKeptGame(*game));
+  }
+  TWebPageEx* Play(const std::string& stamp) { return tabs.AddPage("orvix://player/swf.htm?" + stamp + ".swf", true); }
+  static std::string Ask(TWebPageEx* p, const std::string& body) { return RunJs(p->Browser->View(), body).value; }
+  // The player's localStorage keys, sorted, once `key` is among them.
+  static std::string KeysOnce(TWebPageEx* p, const std::string& key) {
+    std::string keys;
+    PumpUntil([&] {
+      keys = Ask(p, "return Object.keys(localStorage).sort().join(' ');");
+      return (" " + keys + " ").find(" " + key + " ") != std::string::npos;
+    }, std::chrono::seconds(60));
+    return keys;
+  }
+
+  static inline TempDir* flash_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PlayerPage, AKeptGamePlaysUnderItsOriginalAddressWithItsFiles) {
+  // The movie keeps its FlashVar, loads a child movie by a relative address,
+  // a second from another site by an absolute one, and asks for a file that
+  // was never kept. Each child keeps a SharedObject of its own: its key
+  // names the address it was loaded under.
+  KeptGame game;
+  game.page = kSite + "/games/page.html";
+  game.movie = kSite + "/games/save.swf";
+  game.base = kSite + "/games/";
+  game.flashVars = "level=seventh";
+  game.saves = {{"127.0.0.1/games/save.swf/online", "AL8AAAAA"},  // carried over
+                {"127.0.0.1/games/save.swf/mine", "from-the-json"},  // the player has its own
+                {"other.example/x.swf/theirs", "x"}};                // not this movie's
+  Keep("20240101000000",
+       MovieWith(KeepVariable("vars", "level") + LoadMovie("child.swf", 1) + LoadMovie(kOther + "/cdn/two.swf", 2) +
+                 LoadVariables("never-kept.txt")),
+       &game,
+       {{kSite + "/games/child.swf", MovieWith(KeepCount("child", 1))},
+        {kOther + "/cdn/two.swf", MovieWith(KeepCount("two", 2))}});
+  // What this player kept before (a save made offline, then the game deleted and downloaded again).
+  TWebPageEx* first = tabs.AddPage("orvix://player/swf.htm", true);
+  ASSERT_TRUE(PumpUntil([&] { return first->Browser->ReadyStateComplete(); }));
+  ASSERT_EQ(Ask(first, "localStorage.setItem('127.0.0.1/games/save.swf/mine', 'offline'); return 'ok';"), "ok");
+  tabs.ClosePage(first);
+
+  TWebPageEx* p = Play("20240101000000");
+  const std::string keys = KeysOnce(p, "localhost/cdn/two.swf/two");
+  EXPECT_EQ(keys, "127.0.0.1/games/child.swf/child 127.0.0.1/games/save.swf/mine 127.0.0.1/games/save.swf/online"
+                  " 127.0.0.1/games/save.swf/vars localhost/cdn/two.swf/two");
+  EXPECT_EQ(Ask(p, "return localStorage.getItem('127.0.0.1/games/save.swf/mine');"), "offline");
+  EXPECT_EQ(Ask(p, "return localStorage.getItem('127.0.0.1/games/save.swf/online');"), "AL8AAAAA");
+  // The FlashVar reached the movie: its value is in the SharedObject's body.
+  EXPECT_EQ(Ask(p, "return String(atob(localStorage.getItem('127.0.0.1/games/save.swf/vars')).includes('seventh'));"),
+            "true");
+  // The file never kept failed, and the page said so once, at its edge.
+  ASSERT_TRUE(PumpUntil([&] { return Ask(p, "return String(document.getElementById('missing').hidden);") == "false"; }));
+  EXPECT_EQ(Ask(p, "const r = document.getElementById('missing').getBoundingClientRect();"
+                   " return [r.bottom === innerHeight, r.height < 40, document.querySelectorAll('.missing').length].join();"),
+            "true,true,1");
+  EXPECT_EQ(Ask(p, "return String(document.getElementById('notice').hidden);"), "true");
+}
+
+TEST_F(PlayerPage, WithoutSoundMetadataAMoviePlaysAsItAlwaysDid) {
+  struct Case {
+    const char* what;
+    std::string stamp, json;  // empty: none
+  } cases[] = {
+      {"an older download", "20240101000001", ""},
+      {"a name without a stamp", "mygame", ""},
+      {"metadata of another version", "20240101000002",
+       "{\"version\": 2, \"movie\": \"" + kSite + "/games/save.swf\"}"},
+      {"a movie address that is no web address", "20240101000003",
+       "{\"version\": 1, \"movie\": \"javascript:alert(1)\"}"},
+      {"no JSON at all", "20240101000004", "<html>"},
+  };
+  for (const auto& c : cases) {
+    Keep(c.stamp, MovieWith(KeepCount("old", 1)));
+    if (!c.json.empty()) WriteFile(flash_->path() / (c.stamp + ".json"), c.json);
+    TWebPageEx* p = Play(c.stamp);
+    const std::string keys = KeysOnce(p, "player/" + c.stamp + ".swf/old");
+    EXPECT_NE((" " + keys + " ").find(" player/" + c.stamp + ".swf/old "), std::string::npos) << c.what << ": " << keys;
+    EXPECT_EQ(keys.find("/save.swf/old"), std::string::npos) << c.what << ": " << keys;
+    EXPECT_EQ(Ask(p, "return String(document.getElementById('missing').hidden);"), "true") << c.what;
+    tabs.ClosePage(p);
+  }
+}

@@ -1,0 +1,96 @@
+// Which fetched files belong to a game's movie, and which localStorage
+// entries are its saves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tabs/MovieFiles.h"
+#include "tabs/MovieSaves.h"
+
+namespace {
+std::string Q(const std::string& s) { return "\"" + s + "\""; }
+}  // namespace
+
+TEST(MovieFileRecord, TheFilesOfTheFramesThatPlayTheMovie) {
+  MovieFileRecord r;
+  const std::string game = "http://g.example/games/save.swf", ad = "http://ads.example/ad.swf";
+  EXPECT_TRUE(r.Add(Q("1-1 top m" + std::string("http%3A%2F%2Fads.example%2Fad.swf") + " f1:http%3A%2F%2Fads.example%2Fad.txt")));
+  EXPECT_TRUE(r.Add(Q("2-2 frame f3:http%3A%2F%2Fg.example%2Fgames%2Fchild.swf")));  // came first, before its movie is known
+  EXPECT_TRUE(r.Add(Q("2-2 frame mhttp%3A%2F%2Fg.example%2Fgames%2Fsave.swf f1:http%3A%2F%2Fg.example%2Fgames%2Fsave.swf"
+                      " f3:http%3A%2F%2Fg.example%2Fgames%2Fchild.swf f2:https%3A%2F%2Fcdn.example%2Fl.xml"
+                      " f4:javascript%3Aalert(1) f5:ftp%3A%2F%2Fx%2Fy")));
+  // In the order they were asked for, whatever order they came in.
+  EXPECT_EQ(r.FilesOf(game, false),
+            (std::vector<std::string>{"https://cdn.example/l.xml", "http://g.example/games/child.swf"}));
+  EXPECT_EQ(r.FilesOf(ad, false), std::vector<std::string>{"http://ads.example/ad.txt"});
+  // A game the top document declares: the top frame's files, its players' movies left out.
+  EXPECT_EQ(r.FilesOf("http://g.example/save.swf", true), std::vector<std::string>{"http://ads.example/ad.txt"});
+  EXPECT_TRUE(r.FilesOf("http://else.example/x.swf", false).empty());
+  EXPECT_TRUE(r.FilesOf("", true).empty());
+  r.Clear();
+  EXPECT_TRUE(r.FilesOf(game, false).empty());
+}
+
+TEST(MovieFileRecord, HostileReportsAndBounds) {
+  MovieFileRecord r;
+  for (const char* bad : {"", "\"\"", "1-1 top", "\"1-1\"", "\"1-1 middle\"", "\" top\"", "\"1-1 top x%41\"", "\"1-1 top fhttp%3A\"", "\"1-1 top f:http%3A\"", "\"1-1 top fx:http%3A\""})
+    EXPECT_FALSE(r.Add(bad)) << bad;
+  // An address that does not decode is left out, the rest kept.
+  EXPECT_TRUE(r.Add(Q("1-1 top f1:%ZZ f2:http%3A%2F%2Fg.example%2Fa")));
+  EXPECT_EQ(r.FilesOf("http://g.example/x.swf", true), std::vector<std::string>{"http://g.example/a"});
+  const std::string movie = "http://g.example/m.swf";
+  std::string many = "9 top m" + std::string("http%3A%2F%2Fg.example%2Fm.swf");
+  for (int i = 0; i < 2100; ++i) many += " f" + std::to_string(i + 1) + ":http%3A%2F%2Fg.example%2F" + std::to_string(i % 2050);
+  many += " f9999:http%3A%2F%2Fg.example%2F" + std::string(2100, 'a');
+  EXPECT_TRUE(r.Add(Q(many)));
+  auto files = r.FilesOf(movie, false);
+  ASSERT_EQ(files.size(), kMaxMovieFiles);
+  EXPECT_EQ(files.front(), "http://g.example/0");
+  EXPECT_EQ(files.back(), "http://g.example/1999");
+  // A page making frames without end: the first ones count.
+  MovieFileRecord frames;
+  for (int i = 0; i < 200; ++i)
+    frames.Add(Q(std::to_string(i) + " frame mhttp%3A%2F%2Fg.example%2Fm.swf f1:http%3A%2F%2Fg.example%2Ff" +
+                 std::to_string(i)));
+  EXPECT_EQ(frames.FilesOf(movie, false).size(), 64u);
+}
+
+TEST(MovieSaves, TheKeysRuffleGivesAMoviesSharedObjects) {
+  const std::string movie = "http://127.0.0.1:8080/games/save.swf?level=2#x";
+  struct Case {
+    const char* key;
+    bool ours;
+  } cases[] = {
+      {"127.0.0.1/games/save.swf/counter", true},  // its own path
+      {"127.0.0.1/games/counter", true},           // its folder
+      {"127.0.0.1//counter", true},                // the site's root
+      {"127.0.0.1/games/save.swf/#a/b", true},     // a name holding '/'
+      {"127.0.0.1/games/other.swf/counter", false},
+      {"127.0.0.1/games/sa/counter", false},
+      {"127.0.0.1/gamesx/counter", false},
+      {"127.0.0.1/games/save.swf/", false},
+      {"127.0.0.1/games/save.swf", true},          // "save.swf" of its folder
+      {"127.0.0.1:8080/games/save.swf/counter", false},
+      {"localhost/games/save.swf/counter", false},
+      {"127.0.0.10/games/save.swf/counter", false},
+      {"hiscore", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSaveKeyOf(movie, c.key), c.ours) << c.key;
+  EXPECT_TRUE(IsSaveKeyOf("https://user@Games.Example/a/b/c.swf", "games.example/a/b/x"));
+  EXPECT_TRUE(IsSaveKeyOf("http://[::1]:9/m.swf", "[::1]/m.swf/x"));
+  EXPECT_FALSE(IsSaveKeyOf("not an address", "x//y"));
+}
+
+TEST(MovieSaves, AnswersOfFrames) {
+  auto a = ParseSavesAnswer(Q("12 127.0.0.1%2Fm.swf%2Fc AL8A%3D%3D hiscore 9"));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->request, 12u);
+  EXPECT_EQ(a->entries, (std::map<std::string, std::string>{{"127.0.0.1/m.swf/c", "AL8A=="}, {"hiscore", "9"}}));
+  auto empty = ParseSavesAnswer(Q("3"));
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->entries.empty());
+  for (const char* bad : {"", "3", "\"\"", "\"x\"", "\"3 k\"", "\"3 %ZZ v\"", "\"-1\"", "\"12345678901\"", "\"3  v\""})
+    EXPECT_FALSE(ParseSavesAnswer(bad)) << bad;
+}
