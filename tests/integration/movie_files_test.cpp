@@ -203,7 +203,7 @@ TEST_F(MovieFiles, APageCannotFloodTheProgram) {
   // it likes (what it adds is no more than its movie could ask for); the
   // program keeps the first 2,000, each once, none too long, and the page
   // stays answering.
-  server.Add("/games/save.swf", "application/x-shockwave-flash", MovieWith(""));
+  server.Add("/games/save.swf", "application/x-shockwave-flash", MovieWith(Code()));
   server.Add("/games/page.html", "text/html", "<html><body><embed src='save.swf' width='400' height='300'></body></html>");
   TWebPageEx* p = Open("/games/page.html");
   ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }, std::chrono::seconds(60)));
