@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "app/F_MainForm.h"
@@ -26,6 +27,9 @@ struct Language {
   const char* update, *collect, *favourites;  // a text of the status bar, the header, the side list
   const char* badName;                        // the player page's notice of a bad movie name
 };
+
+// Named by its locale in test listings (not as a dump of its bytes).
+void PrintTo(const Language& l, std::ostream* os) { *os << l.lang; }
 
 class LanguageLayout : public ::testing::TestWithParam<Language> {
  protected:
