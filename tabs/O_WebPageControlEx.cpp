@@ -88,14 +88,18 @@ void TWebPageEx::SetCaption(const std::string& caption) {
   label_.set_text(caption);
 }
 
-void TWebPageEx::BrowserBeforeNavigate2(const std::string& url) {
-  SetCaption(NavigationCaption(url));
+void TWebPageEx::ForgetGame() {
   GameTitle.clear();
   MovieURL.clear();
   MovieFiles.clear();
   HasMovie = false;
   FlashVars.clear();
   MovieBase.clear();
+}
+
+void TWebPageEx::BrowserBeforeNavigate2(const std::string& url) {
+  SetCaption(NavigationCaption(url));
+  ForgetGame();
 }
 
 namespace {
@@ -229,12 +233,7 @@ void TWebPageEx::DocumentCommitted() {
   for (unsigned id : asked) FinishSaves(id, false);
   if (!fromPlayed_) return;
   fromPlayed_ = false;
-  GameTitle.clear();
-  MovieURL.clear();
-  MovieFiles.clear();
-  HasMovie = false;
-  FlashVars.clear();
-  MovieBase.clear();
+  ForgetGame();
 }
 
 TWebBrowser* TWebPageEx::BrowserNewWindow2(const std::string&) {

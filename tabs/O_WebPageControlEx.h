@@ -72,6 +72,8 @@ class TWebPageEx : public Gtk::Box {
   void BrowserCommandStateChange(int command, bool enable);
   void BrowserTitleChange(const std::string& text);
   void NotifyState();
+  // The game fields and what was kept with the movie, as before a game.
+  void ForgetGame();
   // MovieFiles from what the players fetched, for the present MovieURL.
   void UpdateMovieFiles();
   // The game name step, then the movie step; then the state notification.
