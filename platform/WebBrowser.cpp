@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "platform/GuardedCallback.h"
+#include "platform/SchemePaths.h"
 #include "platform/WebEngine.h"
 
 const char* const kHelperWorld = "orvix";
@@ -178,9 +179,7 @@ TWebBrowser::TWebBrowser(Kind kind, TWebBrowser* relatedTo) : kind_(kind), id_(n
       if (!top && json.rfind("\"frame ", 0) != 0) return;
       std::string encoded = json.substr(top ? 5 : 7);
       if (!encoded.empty()) encoded.pop_back();
-      gchar* url = g_uri_unescape_string(encoded.c_str(), nullptr);
-      std::string address = url ? url : "";
-      g_free(url);
+      std::string address = PercentDecodeOnce(encoded).value_or("");
       if (OnDocumentComplete) OnDocumentComplete(top ? LocationURL() : address, top);
     });
   }
