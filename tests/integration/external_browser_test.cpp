@@ -22,8 +22,9 @@ TEST(ExternalBrowser, StartsTheHttpHandlerWithTheAddressAlone) {
   fs::create_directories(dir / "config");
   const auto log = dir / "args.txt";
   const auto browser = dir / "browser.sh";
-  WriteFile(browser, "#!/bin/sh\n{ printf 'FOO=%s ' \"$FOO\"; for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo; }"
-                     " >> '" + log.string() + "'\n");
+  // Each start writes its line at once: three starts run side by side.
+  WriteFile(browser, "#!/bin/sh\nline=\"FOO=$FOO \"; for a in \"$@\"; do line=\"$line[$a]\"; done\n"
+                     "printf '%s\\n' \"$line\" >> '" + log.string() + "'\n");
   fs::permissions(browser, fs::perms::owner_all);
   const std::string mimeapps = "[Default Applications]\nx-scheme-handler/http=testbrowser.desktop\n";
   WriteFile(dir / "config" / "mimeapps.list", mimeapps);
