@@ -70,6 +70,7 @@ std::optional<std::string> ApplyGameProbe(GameFields& f, const GameProbe& p) {
 std::string GameProbeScript(bool titleSet, bool topDocument, bool readName) {
   return std::string("(function (titleSet, top, readName) {\n") +
          "  var r = {};\n"
+         "  try { r.title = String(document.title); } catch (e) {}\n"
          "  if (readName) try {\n"
          "    var v = n;\n"
          "    r.declared = '1';\n"

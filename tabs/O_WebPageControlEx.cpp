@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "config/Translation.h"
 #include "pages/SideContract.h"
@@ -153,6 +154,12 @@ void TWebPageEx::FinishSaves(unsigned id, bool give) {
 }
 
 void TWebPageEx::BrowserTitleChange(const std::string& text) {
+  // The engine may tell a document's own title only after its completion,
+  // whose steps have taken it already: not a change of title.
+  if (std::optional<std::string> told = std::exchange(titleAtCompletion_, std::nullopt); told && *told == text) {
+    owner_.queue_draw();
+    return;
+  }
   SetCaption(GameTitle.empty() ? TitleCaption(text) : GameTitle);
   // Repaint the tab row now, as the old control did.
   owner_.queue_draw();
@@ -170,7 +177,7 @@ void TWebPageEx::RunGameSteps(bool topDocument, bool readName) {
   // The page answers asynchronously; an answer for an earlier document is
   // dropped by the browser. The steps keep their order in the callback.
   const std::string script = GameProbeScript(!GameTitle.empty(), topDocument, readName);
-  Browser->EvaluateScript(script, [this, topDocument](const ScriptResult& r) {
+  Browser->EvaluateScript(script, [this, topDocument, readName](const ScriptResult& r) {
     GameProbe probe;
     if (r.ok()) {
       probe = ParseGameProbe(r.has("name") ? std::optional<std::string>(r.prop("name")) : std::nullopt,
@@ -181,6 +188,12 @@ void TWebPageEx::RunGameSteps(bool topDocument, bool readName) {
       probe.movie = GameProbe::Movie::NoTitle;
     }
     probe.declaresName = r.ok() && r.has("declared");
+    // The title step, with the title the document has now, when the engine
+    // has not told it yet.
+    if (readName && r.ok() && r.has("title") && r.prop("title") != Browser->Title()) {
+      titleAtCompletion_ = r.prop("title");
+      if (GameTitle.empty() && !titleAtCompletion_->empty()) SetCaption(TitleCaption(*titleAtCompletion_));
+    }
     GameFields f{GameTitle, MovieURL, HasMovie};
     if (auto caption = ApplyGameProbe(f, probe)) SetCaption(*caption);
     if (r.ok() && !probe.declaresName) ApplyPlayed(f);
@@ -225,6 +238,7 @@ void TWebPageEx::PlayerLoaded(const std::string& json) {
 void TWebPageEx::DocumentCommitted() {
   // The players were the last document's; so was a game found by them.
   played_.clear();
+  titleAtCompletion_.reset();
   files_.Clear();
   MovieFiles.clear();
   // Saves asked for of the last document are no longer there to read.

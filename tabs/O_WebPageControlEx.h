@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,9 @@ class TWebPageEx : public Gtk::Box {
   // Gives request `id` what came, or nothing when the page has moved on.
   void FinishSaves(unsigned id, bool give);
   bool fromPlayed_ = false;          // the game fields came from played_
+  // The top document's title as its last completion read it, until the
+  // engine tells that title.
+  std::optional<std::string> titleAtCompletion_;
   SignalConnection committed_;
   std::string caption_;
   bool showClose_ = true;
