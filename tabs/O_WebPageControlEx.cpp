@@ -292,6 +292,8 @@ TWebPageControlEx::TWebPageControlEx() {
 TWebPageControlEx::~TWebPageControlEx() {
   destroying_ = true;
   OnChange = nullptr;
+  reaper_.disconnect();
+  closing_.clear();
   while (!pages_.empty()) {
     RemovePage(*pages_.back());
     pages_.pop_back();
@@ -346,6 +348,13 @@ void TWebPageControlEx::ClosePage(TWebPageEx* page) {
   pages_.erase(it);
   RemovePage(*owned);
   // Destroy it once the current event has unwound: a close can be asked for
-  // from inside one of the page's own handlers.
-  Glib::signal_idle().connect_once([p = owned.release()] { delete p; });
+  // from inside one of the page's own handlers. It goes with this control
+  // at the latest, since it calls on it.
+  closing_.push_back(std::move(owned));
+  if (!reaper_.connected())
+    reaper_ = Glib::signal_idle().connect([this] {
+      std::vector<std::unique_ptr<TWebPageEx>> gone = std::move(closing_);
+      closing_.clear();
+      return false;
+    });
 }

@@ -137,5 +137,8 @@ class TWebPageControlEx : public Gtk::Notebook {
  private:
   void RemovePage(TWebPageEx& page);
   std::vector<std::unique_ptr<TWebPageEx>> pages_;
+  // Closed pages, destroyed once the event that closed them has unwound.
+  std::vector<std::unique_ptr<TWebPageEx>> closing_;
+  sigc::connection reaper_;
   bool destroying_ = false;
 };
