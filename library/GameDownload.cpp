@@ -13,12 +13,10 @@
 #include "library/KeptStore.h"
 #include "library/LibraryRules.h"
 #include "library/MovieTransfer.h"
+#include "platform/ProgramTimers.h"
 #include "tabs/O_WebPageControlEx.h"
 
 namespace {
-
-// A page that has said nothing of its saves by then is taken to have none.
-constexpr unsigned kSavesPatienceMs = 5000;
 
 // The SHA-256 of a file as 64 lower-case hex digits; empty when it cannot
 // be read.
@@ -69,7 +67,8 @@ std::map<std::string, std::string> TSavesReading::Take() {
           wait->loop->quit();
           return false;
         },
-        kSavesPatienceMs);
+        // A page that has said nothing of its saves by then is taken to have none.
+        TimerMs(ProgramTimer::SavesPatience));
     wait_->loop->run();
     patience.disconnect();
   }

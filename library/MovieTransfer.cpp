@@ -22,15 +22,13 @@
 #include "library/LibraryRules.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
+#include "platform/ProgramTimers.h"
 #include "platform/WebEngine.h"
 
 namespace {
 
 // The dialog's answer when the transfer has ended by itself.
 constexpr int kEnded = 1;
-
-// A server that has not answered by then is given up on.
-constexpr unsigned kAnswerPatienceMs = 15000;
 
 // Only web addresses are fetched, at the start and after every redirect: a
 // movie never comes from a local file or another scheme.
@@ -325,7 +323,8 @@ DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem
         }
         return false;
       },
-      kAnswerPatienceMs);
+      // A server that has not answered by then is given up on.
+      TimerMs(ProgramTimer::TransferAnswer));
 
   WebKitURIRequest* request = webkit_uri_request_new(item.url.c_str());
   if (IsWebAddress(referer.c_str()))

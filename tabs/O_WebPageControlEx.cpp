@@ -7,6 +7,7 @@
 
 #include "config/Translation.h"
 #include "pages/SideContract.h"
+#include "platform/ProgramTimers.h"
 #include "tabs/CaptionRules.h"
 #include "tabs/GameDetection.h"
 #include "tabs/MovieSaves.h"
@@ -103,18 +104,14 @@ void TWebPageEx::BrowserBeforeNavigate2(const std::string& url) {
   ForgetGame();
 }
 
-namespace {
-// How long the frames of a page have to answer for their saves.
-constexpr unsigned kSavesWaitMs = 3000;
-}  // namespace
-
 void TWebPageEx::ReadSaves(std::function<void(std::map<std::string, std::string>)> done) {
   const unsigned id = ++savesAsked_;
   SavesRead& read = saves_[id];
   read.done = std::move(done);
   read.movie = MovieURL;
   read.document = Browser->DocumentCount();
-  read.timeout = Glib::signal_timeout().connect([this, id] { FinishSaves(id, true); return false; }, kSavesWaitMs);
+  read.timeout = Glib::signal_timeout().connect([this, id] { FinishSaves(id, true); return false; },
+                                                 TimerMs(ProgramTimer::SavesAnswers));
   if (!HasMovie || !IsMovieAddress(MovieURL)) {
     read.expected = 0;
     read.timeout.disconnect();
