@@ -331,6 +331,27 @@ TEST_F(GameDetection, AStormOfFramesLeavesTheTabRightAndTheWindowAnswering) {
   }
 }
 
+TEST_F(GameDetection, APlayersReportWaitsForAPageBusyLongAfterIt) {
+  // The game's page is kept busy for 15 s right after its player has told
+  // of the movie, the first the page tells (a heavy start on a busy machine),
+  // so it answers nothing meanwhile; another tab loads page after page all
+  // along. The report still reaches the game's tab once its page answers.
+  server.Add("/busy", "text/plain", "");
+  server.Add("/ad.html", "text/html", "<html><body>ad</body></html>");
+  TWebPageEx* p = Open("document.addEventListener('loadeddata', function () {"
+                       " var x = new XMLHttpRequest(); x.open('GET', '/busy', false); x.send();"
+                       " var t = Date.now(); while (Date.now() - t < 15000); window.done = true; }, true);",
+                       "<embed src='/game.swf' width='200' height='150'>");
+  ASSERT_TRUE(PumpUntil([&] { return !server.Requests("/busy").empty(); }, std::chrono::seconds(60)));
+  Open("addEventListener('load', function () { setTimeout(function () { location.reload(); }, 300); });",
+       "<iframe src='/ad.html'></iframe>");
+  ASSERT_TRUE(PumpUntil([&] { return RunJs(p->Browser->View(), "return window.done === true;").value == "true"; },
+                        std::chrono::seconds(60)));
+  EXPECT_TRUE(PumpUntil([&] { return p->HasMovie; })) << p->Caption();
+  EXPECT_EQ(p->MovieURL, "http://127.0.0.1:" + Port() + "/game.swf");
+  EXPECT_EQ(p->GameTitle, "t");
+}
+
 namespace {
 std::string ReadSource(const std::string& rel) {
   std::ifstream in(std::string(ORVIX_SOURCE_DIR) + "/" + rel, std::ios::binary);
