@@ -122,7 +122,9 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   ASSERT_EQ(movies.size(), 1u);
   EXPECT_TRUE(std::regex_match(movies[0], std::regex(R"(\d{14}\.swf)"))) << movies[0];
   EXPECT_EQ(ReadFile(program.data("Flash") / movies[0]), movie);
-  ASSERT_TRUE(SideListEntry(bus, kTitle, win, kGame)) << "the side list does not show the downloaded game";
+  const bool listed = SideListEntry(bus, kTitle, win, kGame).has_value();
+  Screenshot("road-2-listed");
+  ASSERT_TRUE(listed) << "the side list does not show the downloaded game";
 
   // 3. Collect: once collected, a second time refused; the file unchanged.
   auto collect = FindElement(bus, kTitle, ElementBy::Id, "Collect");
