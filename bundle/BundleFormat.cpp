@@ -478,8 +478,8 @@ BundleUrlCheck CheckBundleUrl(std::string_view url) {
     check.target = BundleTarget{{}, std::string(url)};
     return check;
   }
-  return fault("url is a " + BundleShown(scheme) +
-               ": address, which Orvix does not open (a bundle's url is file:///<path in content/> or http(s))");
+  return fault("url uses the scheme " + BundleShown(scheme) +
+               ":, which Orvix does not open (a bundle's url is file:///<path in content/> or http(s))");
 }
 
 BundleInfo ParseBundleInfo(std::string_view text) {

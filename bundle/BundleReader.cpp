@@ -164,6 +164,7 @@ std::unique_ptr<RuffleBundle::Source> OpenZip(const std::string& path, const std
   if (!archive) {
     if (err == ZIP_ER_NOZIP) RefuseBundle(shown, "is not a zip archive, or one cut short (its central directory is missing)");
     if (err == ZIP_ER_INCONS) RefuseBundle(shown, "is a damaged zip archive (its records disagree)");
+    if (err == ZIP_ER_EXISTS) RefuseBundle(shown, "holds two entries of the same name");
     if (err == ZIP_ER_MULTIDISK) RefuseBundle(shown, "is a zip archive split over several disks");
     zip_error_t error;
     zip_error_init_with_code(&error, err);
