@@ -2,10 +2,10 @@
 
 #include <glib.h>
 #include <json-glib/json-glib.h>
+#include <toml++/toml.h>
 
 #include <cmath>
 #include <memory>
-#include <toml++/toml.h>
 
 #include "bundle/GlibPtr.h"
 
@@ -58,9 +58,9 @@ GUriPtr ParseAddress(std::string_view address) {
   for (unsigned char c : address)
     if (IsControl(c) || c == ' ') return nullptr;
   std::string text(address);
-  GUriPtr uri(g_uri_parse(text.c_str(),
-                          GUriFlags(G_URI_FLAGS_ENCODED_PATH | G_URI_FLAGS_ENCODED_QUERY | G_URI_FLAGS_ENCODED_FRAGMENT),
-                          nullptr));
+  GUriPtr uri(g_uri_parse(
+      text.c_str(), GUriFlags(G_URI_FLAGS_ENCODED_PATH | G_URI_FLAGS_ENCODED_QUERY | G_URI_FLAGS_ENCODED_FRAGMENT),
+      nullptr));
   if (!uri) return nullptr;
   std::string_view scheme = g_uri_get_scheme(uri.get());
   const char* host = g_uri_get_host(uri.get());
@@ -99,23 +99,35 @@ std::string Join(const std::vector<std::string>& parts) {
   return out;
 }
 
-[[noreturn]] void RefuseInfo(std::string reason) { throw BundleRefused({}, std::string(kBundleInfoName), std::move(reason)); }
+[[noreturn]] void RefuseInfo(std::string reason) {
+  throw BundleRefused({}, std::string(kBundleInfoName), std::move(reason));
+}
 [[noreturn]] void RefuseSaves(std::string reason) {
   throw BundleRefused({}, std::string(kBundleSavesName), std::move(reason));
 }
 
 const char* TypeName(const toml::node& node) {
   switch (node.type()) {
-    case toml::node_type::table: return "table";
-    case toml::node_type::array: return "array";
-    case toml::node_type::string: return "string";
-    case toml::node_type::integer: return "integer";
-    case toml::node_type::floating_point: return "float";
-    case toml::node_type::boolean: return "boolean";
-    case toml::node_type::date: return "date";
-    case toml::node_type::time: return "time";
-    case toml::node_type::date_time: return "date-time";
-    default: return "nothing";
+    case toml::node_type::table:
+      return "table";
+    case toml::node_type::array:
+      return "array";
+    case toml::node_type::string:
+      return "string";
+    case toml::node_type::integer:
+      return "integer";
+    case toml::node_type::floating_point:
+      return "float";
+    case toml::node_type::boolean:
+      return "boolean";
+    case toml::node_type::date:
+      return "date";
+    case toml::node_type::time:
+      return "time";
+    case toml::node_type::date_time:
+      return "date-time";
+    default:
+      return "nothing";
   }
 }
 
@@ -137,11 +149,13 @@ class PlayerReader {
       } else if (name == "spoof_url") {
         p.spoofUrl = Address(name, node, false);
       } else if (name == "quality") {
-        p.quality = OneOf(name, node, {"low", "medium", "high", "best", "8x8", "8x8linear", "16x16", "16x16linear"}, true);
+        p.quality =
+            OneOf(name, node, {"low", "medium", "high", "best", "8x8", "8x8linear", "16x16", "16x16linear"}, true);
       } else if (name == "align") {
-        p.align = OneOf(name, node,
-                        {"bottom", "bottom_left", "bottom_right", "left", "right", "top", "top_left", "top_right", "center"},
-                        false);
+        p.align =
+            OneOf(name, node,
+                  {"bottom", "bottom_left", "bottom_right", "left", "right", "top", "top_left", "top_right", "center"},
+                  false);
       } else if (name == "scale_mode") {
         p.scaleMode = OneOf(name, node, {"exact_fit", "no_border", "no_scale", "show_all"}, false);
       } else if (name == "load_behavior") {
@@ -228,8 +242,8 @@ class PlayerReader {
     if (!s) return std::nullopt;
     if (ParseAddress(*s)) return s;
     if (base && s->size() <= kBundleMaxAddress && g_ascii_strncasecmp(s->c_str(), "file:///", 8) == 0) {
-      std::string path = s->substr(8, s->find_first_of("?#") == std::string::npos ? std::string::npos
-                                                                                   : s->find_first_of("?#") - 8);
+      std::string path =
+          s->substr(8, s->find_first_of("?#") == std::string::npos ? std::string::npos : s->find_first_of("?#") - 8);
       if (!path.empty() && path.back() == '/') path.pop_back();
       bool ok = true;
       std::vector<std::string> parts;
@@ -329,8 +343,10 @@ std::size_t JsonDepth(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '{' || c == '[') {
@@ -345,8 +361,8 @@ std::size_t JsonDepth(std::string_view text) {
 }  // namespace
 
 BundleRefused::BundleRefused(std::string bundle, std::string entry, std::string reason)
-    : std::runtime_error((bundle.empty() ? std::string() : bundle + ": ") + (entry.empty() ? std::string() : entry + ": ") +
-                         reason),
+    : std::runtime_error((bundle.empty() ? std::string() : bundle + ": ") +
+                         (entry.empty() ? std::string() : entry + ": ") + reason),
       bundle_(std::move(bundle)),
       entry_(std::move(entry)),
       reason_(std::move(reason)) {}
@@ -357,8 +373,10 @@ std::string BundleShown(std::string_view s) {
   std::string out;
   std::size_t chars = 0;
   for (const char* p = valid.get(); *p && chars < kShown; p = g_utf8_next_char(p), ++chars) {
-    if (IsControl(static_cast<unsigned char>(*p))) out += '?';
-    else out.append(p, g_utf8_next_char(p) - p);
+    if (IsControl(static_cast<unsigned char>(*p)))
+      out += '?';
+    else
+      out.append(p, g_utf8_next_char(p) - p);
   }
   if (chars == kShown) out += "…";
   return out;
@@ -464,7 +482,8 @@ BundleUrlCheck CheckBundleUrl(std::string_view url) {
     std::vector<std::string> parts;
     for (std::string_view part : Split(path, '/')) {
       auto decoded = DecodePart(part);
-      if (!decoded) return fault("url has a part that cannot be a file name (an encoded '/' or NUL, or a broken escape)");
+      if (!decoded)
+        return fault("url has a part that cannot be a file name (an encoded '/' or NUL, or a broken escape)");
       parts.push_back(std::move(*decoded));
     }
     std::string joined = Join(parts);
@@ -574,7 +593,8 @@ BundlePlace BundlePathOfAddress(std::string_view movieAddress, std::string_view 
   }
   auto own = HostFolderOf(movie.get());
   auto host = HostFolderOf(uri.get());
-  if (!own || !host || *own != *host || std::string_view(g_uri_get_scheme(movie.get())) != g_uri_get_scheme(uri.get())) {
+  if (!own || !host || *own != *host ||
+      std::string_view(g_uri_get_scheme(movie.get())) != g_uri_get_scheme(uri.get())) {
     place.fault = "lies on another host than the movie, which no address under content/ stands for";
     return place;
   }

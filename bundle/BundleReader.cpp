@@ -80,22 +80,28 @@ class ZipSource : public RuffleBundle::Source {
       if (n == 0) break;
       done += static_cast<std::uint64_t>(n);
       if (done > entry.size)
-        Refuse(entry.name, "unpacks to more than the " + std::to_string(entry.size) + " bytes it declares (a zip bomb)");
+        Refuse(entry.name,
+               "unpacks to more than the " + std::to_string(entry.size) + " bytes it declares (a zip bomb)");
       sink(buffer.data(), static_cast<std::size_t>(n));
     }
-    if (done != entry.size) Refuse(entry.name, "is damaged (it unpacks to fewer bytes than it declares)");
+    if (done != entry.size) Refuse(entry.name, "is damaged (it unpacks to other than the bytes it declares)");
   }
 
  private:
   static std::string ReadFault(zip_error_t* error) {
     switch (zip_error_code_zip(error)) {
-      case ZIP_ER_CRC: return "is damaged (its checksum does not match)";
+      case ZIP_ER_CRC:
+        return "is damaged (its checksum does not match)";
       case ZIP_ER_ZLIB:
-      case ZIP_ER_COMPRESSED_DATA: return "is damaged (its data does not unpack)";
-      case ZIP_ER_INCONS: return "is damaged (the archive's records of it disagree)";
+      case ZIP_ER_COMPRESSED_DATA:
+        return "is damaged (its data does not unpack)";
+      case ZIP_ER_INCONS:
+        return "is damaged (the archive's records of it disagree)";
       case ZIP_ER_EOF:
-      case ZIP_ER_READ: return "is damaged or cut short (its data ends early)";
-      default: return "cannot be read (" + std::string(zip_error_strerror(error)) + ")";
+      case ZIP_ER_READ:
+        return "is damaged or cut short (its data ends early)";
+      default:
+        return "cannot be read (" + std::string(zip_error_strerror(error)) + ")";
     }
   }
 
@@ -135,12 +141,17 @@ class FolderSource : public RuffleBundle::Source {
 
 const char* KindFault(mode_t type) {
   switch (type) {
-    case S_IFLNK: return "is a symbolic link, which a bundle may not hold";
+    case S_IFLNK:
+      return "is a symbolic link, which a bundle may not hold";
     case S_IFCHR:
-    case S_IFBLK: return "is a device, which a bundle may not hold";
-    case S_IFIFO: return "is a pipe, which a bundle may not hold";
-    case S_IFSOCK: return "is a socket, which a bundle may not hold";
-    default: return nullptr;
+    case S_IFBLK:
+      return "is a device, which a bundle may not hold";
+    case S_IFIFO:
+      return "is a pipe, which a bundle may not hold";
+    case S_IFSOCK:
+      return "is a socket, which a bundle may not hold";
+    default:
+      return nullptr;
   }
 }
 
@@ -158,11 +169,13 @@ std::unique_ptr<RuffleBundle::Source> OpenZip(const std::string& path, const std
   if (!fd) refuse("cannot be opened (" + std::string(g_strerror(errno)) + ")");
   struct stat st;
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) refuse("is not an ordinary file");
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxArchiveBytes) refuse("is larger than a bundle can be (2 GiB of files)");
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxArchiveBytes)
+    refuse("is larger than a bundle can be (2 GiB of files)");
   int err = 0;
   zip_t* archive = zip_fdopen(fd.get(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
   if (!archive) {
-    if (err == ZIP_ER_NOZIP) RefuseBundle(shown, "is not a zip archive, or one cut short (its central directory is missing)");
+    if (err == ZIP_ER_NOZIP)
+      RefuseBundle(shown, "is not a zip archive, or one cut short (its central directory is missing)");
     if (err == ZIP_ER_INCONS) RefuseBundle(shown, "is a damaged zip archive (its records disagree)");
     if (err == ZIP_ER_EXISTS) RefuseBundle(shown, "holds two entries of the same name");
     if (err == ZIP_ER_MULTIDISK) RefuseBundle(shown, "is a zip archive split over several disks");
@@ -189,7 +202,8 @@ std::unique_ptr<RuffleBundle::Source> OpenZip(const std::string& path, const std
     zip_stat_t zs;
     zip_stat_init(&zs);
     if (zip_stat_index(archive, i, ZIP_FL_ENC_RAW, &zs) != 0) refuseEntry("is damaged (its record cannot be read)");
-    constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    constexpr zip_uint64_t kNeeded =
+        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
     if ((zs.valid & kNeeded) != kNeeded) refuseEntry("is damaged (its record is incomplete)");
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
@@ -243,8 +257,9 @@ class FolderLister {
       if (!S_ISDIR(st.st_mode)) return;
       std::string base = name.substr(name.find_last_of('/') + 1);
       UniqueFd sub(openat(parent, base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!sub) Refuse(name, errno == ELOOP || errno == ENOTDIR ? "has become a symbolic link, which is never followed"
-                                                                : "cannot be read (" + std::string(g_strerror(errno)) + ")");
+      if (!sub)
+        Refuse(name, errno == ELOOP || errno == ENOTDIR ? "has become a symbolic link, which is never followed"
+                                                        : "cannot be read (" + std::string(g_strerror(errno)) + ")");
       Walk(sub.get(), name);
     });
   }
@@ -271,7 +286,8 @@ class FolderLister {
     own.reset();
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [name, st] : found) {
-      entries_.push_back(Entry{name, S_ISDIR(st.st_mode), S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size), 0});
+      entries_.push_back(
+          Entry{name, S_ISDIR(st.st_mode), S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size), 0});
       then(name, st, dir);
     }
   }
@@ -302,7 +318,8 @@ RuffleBundle RuffleBundle::Open(const std::string& path) {
   const std::string& shown = bundle.shown_;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
-    throw BundleRefused(shown, {}, errno == ENOENT ? "does not exist" : "cannot be opened (" + std::string(g_strerror(errno)) + ")");
+    throw BundleRefused(
+        shown, {}, errno == ENOENT ? "does not exist" : "cannot be opened (" + std::string(g_strerror(errno)) + ")");
   }
   if (S_ISDIR(st.st_mode)) {
     bundle.source_ = OpenFolder(path, shown);

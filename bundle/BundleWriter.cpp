@@ -4,11 +4,11 @@
 #include <glib.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <toml++/toml.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <sstream>
-#include <toml++/toml.h>
 
 #include "bundle/BundleFiles.h"
 
@@ -117,14 +117,18 @@ zip_int64_t KeptCallback(void* userdata, void* data, zip_uint64_t len, zip_sourc
       st->mtime = s->mtime;
       return sizeof(*st);
     }
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&s->error, data, len);
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&s->error, data, len);
     case ZIP_SOURCE_FREE:
       if (s->fd >= 0) close(s->fd);
       zip_error_fini(&s->error);
       delete s;
       return 0;
-    case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_READABLE;
-    default: zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    case ZIP_SOURCE_SUPPORTS:
+      return ZIP_SOURCE_SUPPORTS_READABLE;
+    default:
+      zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
   }
 }
 
@@ -175,8 +179,9 @@ BundlePlan PlanBundle(const BundleGame& game) {
   const std::string movieUrl = WithoutFragment(game.movieUrl);
   std::optional<std::string> host = BundleHostFolder(movieUrl);
   if (!host)
-    throw BundleRefused({}, {}, "the movie's address " + BundleShown(game.movieUrl) +
-                                    " is not an http or https address whose host can be a folder name");
+    throw BundleRefused({}, {},
+                        "the movie's address " + BundleShown(game.movieUrl) +
+                            " is not an http or https address whose host can be a folder name");
 
   // The movie at its own path; its query stays in the url, where Ruffle
   // gives it to the movie as parameters, as the browser's player did.
@@ -221,7 +226,8 @@ BundlePlan PlanBundle(const BundleGame& game) {
   for (const auto& [key, value] : vars.pairs) {
     auto [it, added] = parameters.insert_or_assign(key, value);
     (void)it;
-    if (!added) plan.notes.push_back("FlashVars name " + BundleShown(key) + " is given more than once; its last value is kept");
+    if (!added)
+      plan.notes.push_back("FlashVars name " + BundleShown(key) + " is given more than once; its last value is kept");
   }
 
   std::optional<std::string> base;
@@ -323,8 +329,8 @@ BundlePlan WriteBundle(const BundleGame& game, const std::string& target) {
   zip_t* archive = zip_open(temp.Path().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (!archive) ThrowErrno(EIO, "Cannot write the bundle " + target);
   try {
-    AddEntry(archive, std::string(kBundleInfoName),
-             zip_source_buffer(archive, plan.info.data(), plan.info.size(), 0), target);
+    AddEntry(archive, std::string(kBundleInfoName), zip_source_buffer(archive, plan.info.data(), plan.info.size(), 0),
+             target);
     if (!plan.saves.empty())
       AddEntry(archive, std::string(kBundleSavesName),
                zip_source_buffer(archive, plan.saves.data(), plan.saves.size(), 0), target);

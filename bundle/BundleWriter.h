@@ -35,10 +35,10 @@ struct BundleUnmapped {
 };
 
 struct BundlePlan {
-  std::string info;       // the text of ruffle-bundle.toml
-  std::string moviePath;  // in content/
+  std::string info;                                        // the text of ruffle-bundle.toml
+  std::string moviePath;                                   // in content/
   std::vector<std::pair<std::string, std::string>> files;  // path in content/ -> kept file, the movie first
-  std::string saves;      // the text of orvix-saves.json; empty: there are none
+  std::string saves;                                       // the text of orvix-saves.json; empty: there are none
   std::vector<BundleUnmapped> unmapped;
   std::vector<std::string> notes;  // what the bundle holds otherwise than it was
 };

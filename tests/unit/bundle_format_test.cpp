@@ -55,9 +55,13 @@ TEST(BundleFormat, PathsStayInsideTheirFolder) {
       {"a/", "empty part"},
       {"./a", "\".\" part"},
       {"", "empty name"},
-      {"a\x01" "b", "control character"},
+      {"a\x01"
+       "b",
+       "control character"},
       {"a\nb", "control character"},
-      {"bad\xff" "name", "not valid UTF-8"},
+      {"bad\xff"
+       "name",
+       "not valid UTF-8"},
       {"over\xc0\xaflong", "not valid UTF-8"},
       {std::string(256, 'a'), "longer than 255"},
       {std::string(1025, 'a'), "longer than 1,024"},
@@ -79,7 +83,7 @@ TEST(BundleFormat, PathsStayInsideTheirFolder) {
 TEST(BundleFormat, PathsThatCannotLieInOneTreeClash) {
   struct Case {
     std::vector<std::pair<std::string, bool>> added;  // path, is a folder
-    std::string fault;                                 // of the last; "" when all fit
+    std::string fault;                                // of the last; "" when all fit
   };
   const std::vector<Case> cases = {
       {{{"content/a.swf", false}, {"content/b.swf", false}}, ""},
@@ -290,8 +294,8 @@ parameters = "a=1"
 
 TEST(BundleFormat, FlashVarsAreDecodedAsFormsAreAndBack) {
   FlashVarsParse p = ParseFlashVars("level=3&name=J%C3%BCrgen+K&empty=&bare&&pct=100%&bad=%FF&amp=%26%3D");
-  EXPECT_EQ(p.pairs, (Pairs{{"level", "3"}, {"name", "Jürgen K"}, {"empty", ""}, {"bare", ""}, {"pct", "100%"},
-                            {"amp", "&="}}));
+  EXPECT_EQ(p.pairs,
+            (Pairs{{"level", "3"}, {"name", "Jürgen K"}, {"empty", ""}, {"bare", ""}, {"pct", "100%"}, {"amp", "&="}}));
   EXPECT_EQ(p.refused, (std::vector<std::string>{"bad=%FF"}));
   EXPECT_EQ(ParseFlashVars("n=a%00b").refused, (std::vector<std::string>{"n=a%00b"}));
 

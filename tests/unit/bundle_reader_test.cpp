@@ -29,9 +29,7 @@ using Strings = std::vector<std::string>;
 
 const std::string kInfo = "[bundle]\nname = \"Game\"\nurl = \"file:///game.swf\"\n";
 
-std::string InfoWithUrl(const std::string& url) {
-  return "[bundle]\nname = \"Game\"\nurl = \"" + url + "\"\n";
-}
+std::string InfoWithUrl(const std::string& url) { return "[bundle]\nname = \"Game\"\nurl = \"" + url + "\"\n"; }
 
 // Bytes that deflate cannot shrink.
 std::string Noise(std::size_t size) {
@@ -102,8 +100,8 @@ TEST(RuffleBundle, EveryHostileBundleIsRefusedWithItsReasonAndNothingWritten) {
   struct Hostile {
     std::string what;
     std::function<std::string(const fs::path&)> make;  // the bundle's path
-    std::string entry;                                  // the entry the refusal names
-    std::string reason;                                 // a part of its reason
+    std::string entry;                                 // the entry the refusal names
+    std::string reason;                                // a part of its reason
   };
   const std::string many = [] {
     std::string s;
@@ -111,70 +109,143 @@ TEST(RuffleBundle, EveryHostileBundleIsRefusedWithItsReasonAndNothingWritten) {
     return s;
   }();
   const std::vector<Hostile> cases = {
-      {"an entry named ../x", [](auto d) { return Zip(d, [](ZipMaker& z) { Basic(z); z.File("../x", "evil"); }); },
+      {"an entry named ../x",
+       [](auto d) {
+         return Zip(d, [](ZipMaker& z) {
+           Basic(z);
+           z.File("../x", "evil");
+         });
+       },
        "../x", "leads out of its folder"},
       {"an entry leading out of content/",
-       [](auto d) { return Zip(d, [](ZipMaker& z) { Basic(z); z.File("content/../../x", "evil"); }); },
+       [](auto d) {
+         return Zip(d, [](ZipMaker& z) {
+           Basic(z);
+           z.File("content/../../x", "evil");
+         });
+       },
        "content/../../x", "leads out of its folder"},
       {"an absolute entry",
-       [](auto d) { return Zip(d, [](ZipMaker& z) { Basic(z); z.File("/tmp/orvix-evil", "evil"); }); },
+       [](auto d) {
+         return Zip(d, [](ZipMaker& z) {
+           Basic(z);
+           z.File("/tmp/orvix-evil", "evil");
+         });
+       },
        "/tmp/orvix-evil", "is an absolute path"},
-      {"an entry on a drive", [](auto d) { return Zip(d, [](ZipMaker& z) { Basic(z); z.File("C:/x.swf", "evil"); }); },
+      {"an entry on a drive",
+       [](auto d) {
+         return Zip(d, [](ZipMaker& z) {
+           Basic(z);
+           z.File("C:/x.swf", "evil");
+         });
+       },
        "C:/x.swf", "is an absolute path"},
       {"an entry with backslashes",
-       [](auto d) { return Zip(d, [](ZipMaker& z) { Basic(z); z.File("content\\..\\..\\x", "evil"); }); },
+       [](auto d) {
+         return Zip(d, [](ZipMaker& z) {
+           Basic(z);
+           z.File("content\\..\\..\\x", "evil");
+         });
+       },
        "content\\..\\..\\x", "backslash"},
       {"a symbolic link",
        [](auto d) {
-         return Zip(d, [](ZipMaker& z) { Basic(z); z.Kind("content/level.swf", "/etc/passwd", S_IFLNK); });
+         return Zip(d, [](ZipMaker& z) {
+           Basic(z);
+           z.Kind("content/level.swf", "/etc/passwd", S_IFLNK);
+         });
        },
        "content/level.swf", "is a symbolic link"},
       {"a character device",
-       [](auto d) { return Zip(d, [](ZipMaker& z) { Basic(z); z.Kind("content/tty", "", S_IFCHR); }); },
+       [](auto d) {
+         return Zip(d, [](ZipMaker& z) {
+           Basic(z);
+           z.Kind("content/tty", "", S_IFCHR);
+         });
+       },
        "content/tty", "is a device"},
       {"a block device",
-       [](auto d) { return Zip(d, [](ZipMaker& z) { Basic(z); z.Kind("content/disk", "", S_IFBLK); }); },
+       [](auto d) {
+         return Zip(d, [](ZipMaker& z) {
+           Basic(z);
+           z.Kind("content/disk", "", S_IFBLK);
+         });
+       },
        "content/disk", "is a device"},
-      {"a pipe", [](auto d) { return Zip(d, [](ZipMaker& z) { Basic(z); z.Kind("content/fifo", "", S_IFIFO); }); },
+      {"a pipe",
+       [](auto d) {
+         return Zip(d, [](ZipMaker& z) {
+           Basic(z);
+           z.Kind("content/fifo", "", S_IFIFO);
+         });
+       },
        "content/fifo", "is a pipe"},
       {"a socket",
-       [](auto d) { return Zip(d, [](ZipMaker& z) { Basic(z); z.Kind("content/sock", "", S_IFSOCK); }); },
+       [](auto d) {
+         return Zip(d, [](ZipMaker& z) {
+           Basic(z);
+           z.Kind("content/sock", "", S_IFSOCK);
+         });
+       },
        "content/sock", "is a socket"},
       {"a name twice",
        [](auto d) {
          return Zip(
-             d, [](ZipMaker& z) { Basic(z); z.File("content/aa.swf", "one").File("content/ab.swf", "two"); },
+             d,
+             [](ZipMaker& z) {
+               Basic(z);
+               z.File("content/aa.swf", "one").File("content/ab.swf", "two");
+             },
              [](std::string& b) { ZipRename(b, "content/ab.swf", "content/aa.swf"); });
        },
        "", "holds two entries of the same name"},
       {"names that differ only in case",
        [](auto d) {
-         return Zip(d, [](ZipMaker& z) { Basic(z); z.File("content/Level.swf", "a").File("content/level.swf", "b"); });
+         return Zip(d, [](ZipMaker& z) {
+           Basic(z);
+           z.File("content/Level.swf", "a").File("content/level.swf", "b");
+         });
        },
        "content/level.swf", "differs only in case from content/Level.swf"},
       {"a file used as a folder",
        [](auto d) {
-         return Zip(d, [](ZipMaker& z) { Basic(z); z.File("content/data", "a").File("content/data/map.xml", "b"); });
+         return Zip(d, [](ZipMaker& z) {
+           Basic(z);
+           z.File("content/data", "a").File("content/data/map.xml", "b");
+         });
        },
        "content/data/map.xml", "lies inside content/data, which is a file"},
       {"a zip bomb that declares gigabytes",
        [](auto d) {
          return Zip(
-             d, [](ZipMaker& z) { Basic(z); z.File("content/bomb.bin", std::string(1u << 20, '\0')); },
+             d,
+             [](ZipMaker& z) {
+               Basic(z);
+               z.File("content/bomb.bin", std::string(1u << 20, '\0'));
+             },
              [](std::string& b) { ZipDeclareSize(b, "content/bomb.bin", 0xC0000000u); });
        },
        "content/bomb.bin", "claims to unpack to more than its packed data can give"},
       {"a zip bomb that hides its size",
        [](auto d) {
          return Zip(
-             d, [](ZipMaker& z) { Basic(z); z.File("content/bomb.bin", std::string(16u << 20, '\0')); },
+             d,
+             [](ZipMaker& z) {
+               Basic(z);
+               z.File("content/bomb.bin", std::string(16u << 20, '\0'));
+             },
              [](std::string& b) { ZipDeclareSize(b, "content/bomb.bin", 1000); });
        },
        "content/bomb.bin", "unpacks to more than the 1000 bytes it declares"},
       {"more than 2 GiB",
        [](auto d) {
          return Zip(
-             d, [](ZipMaker& z) { Basic(z); z.File("content/big.bin", Noise(2300000)); },
+             d,
+             [](ZipMaker& z) {
+               Basic(z);
+               z.File("content/big.bin", Noise(2300000));
+             },
              [](std::string& b) { ZipDeclareSize(b, "content/big.bin", 2300000000u); });
        },
        "content/big.bin", "past 2 GiB"},
@@ -196,20 +267,29 @@ TEST(RuffleBundle, EveryHostileBundleIsRefusedWithItsReasonAndNothingWritten) {
        "", "more than 10,000 entries"},
       {"a truncated archive",
        [](auto d) {
-         return Zip(d, [](ZipMaker& z) { Basic(z); }, [](std::string& b) { b.resize(b.size() * 6 / 10); });
+         return Zip(
+             d, [](ZipMaker& z) { Basic(z); }, [](std::string& b) { b.resize(b.size() * 6 / 10); });
        },
        "", "cut short"},
       {"an archive missing its middle",
        [&many](auto d) {
          return Zip(
-             d, [&many](ZipMaker& z) { Basic(z); z.File("content/level.xml", many); },
+             d,
+             [&many](ZipMaker& z) {
+               Basic(z);
+               z.File("content/level.xml", many);
+             },
              [](std::string& b) { b = b.substr(0, b.size() / 3) + b.substr(b.size() / 2); });
        },
        "", "damaged"},
       {"damaged packed data",
        [&many](auto d) {
          return Zip(
-             d, [&many](ZipMaker& z) { Basic(z); z.File("content/level.xml", many); },
+             d,
+             [&many](ZipMaker& z) {
+               Basic(z);
+               z.File("content/level.xml", many);
+             },
              [](std::string& b) { ZipSpoilData(b, "content/level.xml"); });
        },
        "content/level.xml", "is damaged"},
@@ -219,9 +299,8 @@ TEST(RuffleBundle, EveryHostileBundleIsRefusedWithItsReasonAndNothingWritten) {
          return (d / "game.ruf").string();
        },
        "", "is not a zip archive"},
-      {"no ruffle-bundle.toml",
-       [](auto d) { return Zip(d, [](ZipMaker& z) { z.File("content/game.swf", "x"); }); }, "ruffle-bundle.toml",
-       "is missing"},
+      {"no ruffle-bundle.toml", [](auto d) { return Zip(d, [](ZipMaker& z) { z.File("content/game.swf", "x"); }); },
+       "ruffle-bundle.toml", "is missing"},
       {"ruffle-bundle.toml as a folder",
        [](auto d) {
          return Zip(d, [](ZipMaker& z) { z.Folder("ruffle-bundle.toml/").File("content/game.swf", "x"); });
@@ -229,7 +308,8 @@ TEST(RuffleBundle, EveryHostileBundleIsRefusedWithItsReasonAndNothingWritten) {
        "ruffle-bundle.toml", "is a folder"},
       {"malformed TOML", [](auto d) { return Zip(d, [](ZipMaker& z) { Basic(z, "[bundle\nname = "); }); },
        "ruffle-bundle.toml", "is not valid TOML"},
-      {"no name", [](auto d) { return Zip(d, [](ZipMaker& z) { Basic(z, "[bundle]\nurl = \"file:///game.swf\"\n"); }); },
+      {"no name",
+       [](auto d) { return Zip(d, [](ZipMaker& z) { Basic(z, "[bundle]\nurl = \"file:///game.swf\"\n"); }); },
        "ruffle-bundle.toml", "has no bundle.name"},
       {"no url", [](auto d) { return Zip(d, [](ZipMaker& z) { Basic(z, "[bundle]\nname = \"Game\"\n"); }); },
        "ruffle-bundle.toml", "has no bundle.url"},
@@ -249,7 +329,12 @@ TEST(RuffleBundle, EveryHostileBundleIsRefusedWithItsReasonAndNothingWritten) {
        [](auto d) { return Zip(d, [](ZipMaker& z) { Basic(z, InfoWithUrl("file:///missing.swf")); }); },
        "ruffle-bundle.toml", "names file:///missing.swf, a file content/ does not hold"},
       {"a name that is not UTF-8",
-       [](auto d) { return Zip(d, [](ZipMaker& z) { Basic(z); z.File("content/caf\xe9.swf", "x"); }); },
+       [](auto d) {
+         return Zip(d, [](ZipMaker& z) {
+           Basic(z);
+           z.File("content/caf\xe9.swf", "x");
+         });
+       },
        "content/caf\xef\xbf\xbd.swf", "not valid UTF-8"},
       {"TOML that is not UTF-8",
        [](auto d) {
@@ -265,7 +350,9 @@ TEST(RuffleBundle, EveryHostileBundleIsRefusedWithItsReasonAndNothingWritten) {
        },
        "orvix-saves.json", "is not valid UTF-8"},
       {"a link in a folder bundle",
-       [](auto d) { return Folder(d, [](const fs::path& r) { fs::create_symlink("/etc/passwd", r / "content/level.swf"); }); },
+       [](auto d) {
+         return Folder(d, [](const fs::path& r) { fs::create_symlink("/etc/passwd", r / "content/level.swf"); });
+       },
        "content/level.swf", "is a symbolic link"},
       {"a folder bundle whose content/ is a link",
        [](auto d) {
@@ -403,7 +490,10 @@ TEST(RuffleBundle, TheBundleRuffleDocumentsOpensZippedAndAsAFolder) {
 
 TEST(RuffleBundle, UnpackingNeverReplacesAndLeavesNothingWhenItCannot) {
   TempDir dir;
-  const std::string path = Zip(dir.path(), [](ZipMaker& z) { Basic(z); z.File("content/a/b.xml", "<b/>"); });
+  const std::string path = Zip(dir.path(), [](ZipMaker& z) {
+    Basic(z);
+    z.File("content/a/b.xml", "<b/>");
+  });
   RuffleBundle bundle = RuffleBundle::Open(path);
   fs::create_directories(dir / "out/taken");
   WriteFile(dir / "out/taken/mine", "mine");
@@ -433,7 +523,8 @@ TEST(RuffleBundle, UnpackingNeverReplacesAndLeavesNothingWhenItCannot) {
       [](const BundleFile&) { return std::string("same"); },
       [](const BundleFile& f) { return f.path == "game.swf" ? std::string("x") : std::string("X"); },
   };
-  for (const auto& place : bad) EXPECT_THROW(bundle.ExtractTo((dir / "out/new").string(), place), std::invalid_argument);
+  for (const auto& place : bad)
+    EXPECT_THROW(bundle.ExtractTo((dir / "out/new").string(), place), std::invalid_argument);
   EXPECT_EQ(EntryNames(dir / "out"), (Strings{"file", "taken"}));
 
   // A target whose folder does not exist.
@@ -453,12 +544,11 @@ TEST(RuffleBundle, WhatABundleHoldsBesideContentIsIgnoredWithAWarning) {
   EXPECT_EQ(bundle.Movie(), nullptr);
   EXPECT_EQ(bundle.Files().size(), 1u);
   EXPECT_EQ(bundle.Saves(), (std::map<std::string, std::string>{{"ruffle.rs/demo/logo-anim.swf/s", "AAAA"}}));
-  EXPECT_EQ(bundle.Info().warnings,
-            (Strings{"Unknown field bundle.icon ignored",
-                     "README.txt ignored: a bundle holds ruffle-bundle.toml and content/ (and Orvix's orvix-saves.json)",
-                     "extras ignored: a bundle holds ruffle-bundle.toml and content/ (and Orvix's orvix-saves.json)"}));
+  EXPECT_EQ(
+      bundle.Info().warnings,
+      (Strings{"Unknown field bundle.icon ignored",
+               "README.txt ignored: a bundle holds ruffle-bundle.toml and content/ (and Orvix's orvix-saves.json)",
+               "extras ignored: a bundle holds ruffle-bundle.toml and content/ (and Orvix's orvix-saves.json)"}));
 }
 
-TEST(RuffleBundle, UnpacksIntoTheFoldersTheStartUpCleansUp) {
-  EXPECT_EQ(kBundleTempPrefix, kDownloadFolderPrefix);
-}
+TEST(RuffleBundle, UnpacksIntoTheFoldersTheStartUpCleansUp) { EXPECT_EQ(kBundleTempPrefix, kDownloadFolderPrefix); }

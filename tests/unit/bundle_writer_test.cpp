@@ -2,13 +2,13 @@
 // checks Ruffle itself makes (the TOML parses, name and url are there, the
 // url names a file inside content/), once with Orvix's own reader.
 #include <gtest/gtest.h>
+#include <toml++/toml.h>
 #include <zip.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
 #include <system_error>
-#include <toml++/toml.h>
 #include <vector>
 
 #include "bundle/BundleReader.h"
@@ -183,7 +183,8 @@ TEST(BundleWriter, AKeptGameRoundTripsThroughABundleRuffleOpens) {
   // Each file unpacks to what was kept of the address it stands for.
   bundle.ExtractTo((dir / "out/unpacked").string());
   for (const BundleFile& f : bundle.Files()) {
-    std::string address = f.path == info.target.path ? movie : BundleAddressOfPath(*info.player.spoofUrl, f.path).value_or("");
+    std::string address =
+        f.path == info.target.path ? movie : BundleAddressOfPath(*info.player.spoofUrl, f.path).value_or("");
     ASSERT_TRUE(kept.bytes.count(address)) << f.path << " -> " << address;
     EXPECT_EQ(ReadFile(dir / "out/unpacked" / f.path), kept.bytes.at(address)) << f.path;
   }
@@ -236,8 +237,8 @@ TEST(BundleWriter, TheMovieAddressAndBaseDecideTheLayout) {
   };
   const std::vector<Case> cases = {
       {"http://example.com/games/tetris.swf", "", "file:///example.com/games/tetris.swf", "", ""},
-      {"http://Example.COM:80/Games/My%20Game.swf#top", "http://example.com",
-       "file:///example.com/Games/My%20Game.swf", "file:///example.com/", ""},
+      {"http://Example.COM:80/Games/My%20Game.swf#top", "http://example.com", "file:///example.com/Games/My%20Game.swf",
+       "file:///example.com/", ""},
       {"https://127.0.0.1:8443/g.swf?a=1&b=2", "https://127.0.0.1:8443/kept/index.html",
        "file:///127.0.0.1:8443/g.swf?a=1&b=2", "file:///127.0.0.1:8443/kept/index.html", ""},
       {"http://example.com/games/tetris.swf", "http://cdn.example.net/assets/", "file:///example.com/games/tetris.swf",

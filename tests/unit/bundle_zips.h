@@ -38,9 +38,9 @@ class ZipMaker {
   // An entry whose Unix mode says it is of the kind `type` (S_IFLNK...).
   ZipMaker& Kind(const std::string& name, const std::string& data, mode_t type) {
     File(name, data, ZIP_CM_STORE);
-    EXPECT_EQ(zip_file_set_external_attributes(zip_, last_, 0, ZIP_OPSYS_UNIX,
-                                               static_cast<zip_uint32_t>(type | 0777) << 16),
-              0);
+    EXPECT_EQ(
+        zip_file_set_external_attributes(zip_, last_, 0, ZIP_OPSYS_UNIX, static_cast<zip_uint32_t>(type | 0777) << 16),
+        0);
     return *this;
   }
   ZipMaker& Folder(const std::string& name) {
