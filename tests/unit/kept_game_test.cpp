@@ -228,6 +228,8 @@ TEST(KeptGame, EveryUnsoundFileEntryIsDropped) {
       {"local address", Entry("file:///etc/passwd", "0001-passwd")},
       {"script address", Entry("javascript:alert(1)", "0001-x")},
       {"huge size", Entry("http://g/x", "0001-x", "99999999999999999999999")},
+      {"size beyond 64 bits", Entry("http://g/x", "0001-x", "18446744073709551617")},
+      {"size beyond 63 bits", Entry("http://g/x", "0001-x", "9223372036854775809")},
       {"beyond the bound", Entry("http://g/x", "0001-x", "2147483649")},
       {"negative size", Entry("http://g/x", "0001-x", "-1")},
       {"fraction", Entry("http://g/x", "0001-x", "1.5")},
@@ -343,4 +345,38 @@ TEST(KeptGame, MetadataWrittenEarlierReadsBackAndWritesTheSame) {
     EXPECT_EQ(ReadKeptGame(written), read);
     EXPECT_TRUE(SameJson(text, written)) << written;
   }
+}
+
+// What json-glib takes besides JSON is no metadata, however deep it nests.
+TEST(KeptGame, MetadataIsStrictJson) {
+  auto nested = [](std::size_t levels) {
+    return R"({"version": 1, "x": )" + std::string(levels, '[') + std::string(levels, ']') + "}";
+  };
+  for (const std::string& bad : std::vector<std::string>{
+           R"({"version": 010})", R"({"version": 0x1})", R"({"version": 1 /* c */})", "{\"version\": 1} // c",
+           "\xEF\xBB\xBF{\"version\": 1}", R"({"version": 1, "page": 'x'})", R"({"version": 1, "page": "a\qb"})",
+           "{\"version\": 1, \"page\": \"\t\"}", R"({"version": 1, "page": "\u00zz"})",
+           R"({"version": 1, "page": "\ud800\u0041"})", R"({"version": 1, "x": .5})", R"({"version": 1, "x": 1.})",
+           R"({"version": 1, "x": +1})", R"({"version": 1, "x": -})", R"({"version": 1, "x": 1-2})",
+           R"({"version": 1, "x": TRUE})", R"({"version": 1, "x": nul})", R"({"version": 1, "x": truex})",
+           "{\"version\": 1,\f\"x\": 1}", nested(33), nested(std::size_t{1} << 20)})
+    EXPECT_FALSE(ReadKeptGame(bad)) << bad.substr(0, 60);
+  EXPECT_TRUE(ReadKeptGame(nested(32)));
+  EXPECT_TRUE(ReadKeptGame(R"({"version": 1, "x": [-0.5e+3, 0, 1E2, true, false, null, "\/\b\f\n\r\t\"\\"]})"));
+}
+
+// json-glib's strings end at U+0000, so it reads and writes as U+FFFD: the
+// rare save or FlashVars holding one keeps the rest of its text.
+TEST(KeptGame, ANulCharacterIsKeptAsTheReplacementCharacter) {
+  KeptGame g;
+  g.flashVars = std::string("a\0b", 3);
+  g.saves = {{std::string("k\0", 2), std::string("\0v", 2)}};
+  std::optional<KeptGame> back = ReadKeptGame(WriteKeptGame(g));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->flashVars, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(back->saves, (std::map<std::string, std::string>{{"k\xEF\xBF\xBD", "\xEF\xBF\xBDv"}}));
+  std::optional<KeptGame> read = ReadKeptGame(R"({"version": 1, "page": "a\u0000b", "saves": {"\u0000": "x"}})");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->page, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(read->saves, (std::map<std::string, std::string>{{"\xEF\xBF\xBD", "x"}}));
 }
