@@ -33,14 +33,11 @@ bool IsDeviceName(std::string_view segment) {
 
 // The last segment of an address's path, decoded once where it can be.
 std::string LastSegment(std::string_view address) {
-  std::string_view rest = address;
-  if (auto scheme = rest.find("://"); scheme != std::string_view::npos) rest.remove_prefix(scheme + 3);
-  rest = rest.substr(0, rest.find_first_of("?#"));
-  auto slash = rest.find('/');
-  if (slash == std::string_view::npos) return "";  // only a host
-  rest = rest.substr(rest.rfind('/') + 1);
-  if (std::optional<std::string> decoded = PercentDecodeOnce(rest)) return *decoded;
-  return std::string(rest);
+  std::optional<UriParts> parts = SplitUri(address);
+  if (!parts || parts->path.empty()) return "";  // only a host
+  const std::string segment = parts->path.substr(parts->path.rfind('/') + 1);
+  if (std::optional<std::string> decoded = PercentDecodeOnce(segment)) return *decoded;
+  return segment;
 }
 
 bool IsSoundSegment(std::string_view s) {
@@ -228,13 +225,13 @@ void AddString(JsonBuilder* b, const char* name, std::string_view value) {
 }  // namespace
 
 bool IsKeepableAddress(std::string_view url) {
-  if (url.size() > kKeptMaxAddress) return false;
-  std::size_t scheme = StartsWithNoCase(url, "https://") ? 8 : StartsWithNoCase(url, "http://") ? 7 : 0;
-  if (scheme == 0 || url.size() == scheme || url.find_first_of("/?#", scheme) == scheme) return false;
-  return std::none_of(url.begin(), url.end(), [](char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    return u <= 0x20 || u == 0x7F;
-  });
+  if (url.size() > kKeptMaxAddress || std::any_of(url.begin(), url.end(), [](char c) {
+        unsigned char u = static_cast<unsigned char>(c);
+        return u <= 0x20 || u == 0x7F;
+      }))
+    return false;
+  std::optional<UriParts> parts = SplitUri(url);
+  return parts && (parts->scheme == "http" || parts->scheme == "https") && parts->host && !parts->host->empty();
 }
 
 std::string KeptFileName(std::size_t index, std::string_view address) {

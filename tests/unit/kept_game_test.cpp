@@ -167,6 +167,15 @@ TEST(KeptGame, TheFilesToFetchAreWebAddressesEachOnceWithinTheBound) {
   EXPECT_EQ(plan.urls.size(), kKeptMaxFiles);
 }
 
+TEST(KeptGame, AKeptAddressNamesAHost) {
+  for (const char* url : {"http://:80/x.swf", "http://u@/x.swf", "https://u:p@:8/x.swf", "http://g.example:abc/x.swf",
+                          "http://g.example:99999/x.swf", "http://[zz]/x.swf"})
+    EXPECT_FALSE(IsKeepableAddress(url)) << url;
+  for (const char* url : {"http://g.example/x.swf", "HTTP://G.example:8080/a%zz?b#c", "https://u:p@g.example/x",
+                          "http://[::1]:9/x", "http://127.0.0.1/x", "http://g.example?x"})
+    EXPECT_TRUE(IsKeepableAddress(url)) << url;
+}
+
 TEST(KeptGame, WrittenMetadataReadsBackTheSame) {
   KeptGame g;
   g.page = "http://g.example/play.html?id=1";
