@@ -151,16 +151,24 @@ class FirstMembers {
   }
   FirstMembers(const FirstMembers&) = delete;
   FirstMembers& operator=(const FirstMembers&) = delete;
+  bool failed() const { return failed_; }
 
  private:
-  static void Member(JsonParser*, JsonObject* object, const gchar* name, gpointer self) {
-    auto [it, added] = static_cast<FirstMembers*>(self)->first_.try_emplace({object, name}, nullptr);
-    if (added)
-      it->second = json_node_ref(json_object_get_member(object, name));
-    else
-      json_object_set_member(object, name, json_node_ref(it->second));
+  // Called from C: nothing may be thrown through it.
+  static void Member(JsonParser*, JsonObject* object, const gchar* name, gpointer data) noexcept {
+    auto& self = *static_cast<FirstMembers*>(data);
+    try {
+      auto [it, added] = self.first_.try_emplace({object, name}, nullptr);
+      if (added)
+        it->second = json_node_ref(json_object_get_member(object, name));
+      else
+        json_object_set_member(object, name, json_node_ref(it->second));
+    } catch (...) {
+      self.failed_ = true;
+    }
   }
   std::map<std::pair<JsonObject*, std::string>, JsonNode*> first_;
+  bool failed_ = false;
 };
 
 JsonNode* MemberOf(JsonObject* object, const char* name) {
@@ -210,7 +218,7 @@ std::optional<KeptFile> FileEntry(JsonNode* v) {
 
 // `s` as json-glib takes a string: valid UTF-8 without U+0000 (every other
 // byte, and U+0000, becomes U+FFFD).
-std::string JsonText(std::string_view s) {
+std::string JsonString(std::string_view s) {
   gchar* valid = g_utf8_make_valid(s.data(), static_cast<gssize>(s.size()));
   std::string text(valid);
   g_free(valid);
@@ -219,7 +227,7 @@ std::string JsonText(std::string_view s) {
 
 void AddString(JsonBuilder* b, const char* name, std::string_view value) {
   json_builder_set_member_name(b, name);
-  json_builder_add_string_value(b, JsonText(value).c_str());
+  json_builder_add_string_value(b, JsonString(value).c_str());
 }
 
 }  // namespace
@@ -347,8 +355,9 @@ std::string WriteKeptGame(const KeptGame& g) {
   json_builder_begin_object(b);
   std::set<std::string> keys;
   for (const auto& [key, value] : g.saves) {
-    // Keys that are one once made valid: the first stays, as a reader takes it.
-    std::string name = JsonText(key);
+    // Keys that differ only in bytes that are not UTF-8 come out as one: the
+    // first stays, as a reader takes it.
+    std::string name = JsonString(key);
     if (keys.insert(name).second) AddString(b, name.c_str(), value);
   }
   json_builder_end_object(b);
@@ -381,7 +390,8 @@ std::optional<KeptGame> ReadKeptGame(std::string_view json) {
   if (!text) return std::nullopt;
   std::unique_ptr<JsonParser, ParserUnref> parser(json_parser_new());
   FirstMembers first(parser.get());
-  if (!json_parser_load_from_data(parser.get(), text->data(), static_cast<gssize>(text->size()), nullptr))
+  if (!json_parser_load_from_data(parser.get(), text->data(), static_cast<gssize>(text->size()), nullptr) ||
+      first.failed())
     return std::nullopt;
   JsonNode* root = json_parser_get_root(parser.get());
   if (!root || !JSON_NODE_HOLDS_OBJECT(root)) return std::nullopt;
