@@ -79,8 +79,8 @@ TEST(GameDetection, AMovieAddressIsHttpWithAHostAndNotTooLong) {
 }
 
 TEST(GameDetection, AMovieAddressNamesAHost) {
-  for (const char* url : {"http://:80/g.swf", "http://@/g.swf", "http://u:p@:8/g.swf", "https://?g.swf", "http://#g.swf",
-                          "http://h:port/g.swf", "http://h:99999/g.swf"})
+  for (const char* url : {"http://:80/g.swf", "http://@/g.swf", "http://u:p@:8/g.swf", "https://?g.swf",
+                          "http://#g.swf", "http://h:port/g.swf", "http://h:99999/g.swf"})
     EXPECT_FALSE(IsMovieAddress(url)) << url;
   for (const char* url : {"http://u:p@h/g.swf", "http://[::1]:8/g.swf", "http://h/%zz.swf", "http://h?g.swf"})
     EXPECT_TRUE(IsMovieAddress(url)) << url;

@@ -64,7 +64,8 @@ TEST(OpenTarget, AddressesOfTheWebOpenOthersAreRefusedByName) {
 }
 
 TEST(OpenTarget, AWebAddressNamesAHost) {
-  for (const char* given : {"http://?x", "http://#top", "http://:80/", "https://u@/", "http://h:port/", "http://h:99999/"}) {
+  for (const char* given :
+       {"http://?x", "http://#top", "http://:80/", "https://u@/", "http://h:port/", "http://h:99999/"}) {
     OpenTarget t = JudgeOpenTarget(given, "/");
     EXPECT_EQ(t.kind, Kind::Refused) << given;
     EXPECT_NE(t.refusal.find(given), std::string::npos) << t.refusal;
@@ -79,11 +80,13 @@ TEST(OpenTarget, AFileAddressIsOneOfThisMachine) {
   TempDir dir;
   WriteFile(dir / "a b.swf", Fws());
   const std::string path = dir.str() + "/a%20b.swf";
-  for (const std::string& given : std::vector<std::string>{"file://" + path, "FILE://LOCALHOST" + path, "file://%6Cocalhost" + path,
-                                   "file://" + dir.str() + "/a b.swf", "file://" + path + "?x#y"})
+  for (const std::string& given :
+       std::vector<std::string>{"file://" + path, "FILE://LOCALHOST" + path, "file://%6Cocalhost" + path,
+                                "file://" + dir.str() + "/a b.swf", "file://" + path + "?x#y"})
     EXPECT_EQ(JudgeOpenTarget(given, "/").kind, Kind::Movie) << given;
-  for (const std::string& given : std::vector<std::string>{"file://u@localhost" + path, "file://localhost:1" + path, "file://localhost",
-                                   "file://", "file:" + path, "file://" + dir.str() + "/a%zz.swf"})
+  for (const std::string& given :
+       std::vector<std::string>{"file://u@localhost" + path, "file://localhost:1" + path, "file://localhost",
+                                "file://", "file:" + path, "file://" + dir.str() + "/a%zz.swf"})
     EXPECT_EQ(JudgeOpenTarget(given, "/").kind, Kind::Refused) << given;
 }
 
