@@ -142,17 +142,9 @@ std::optional<PlayedMovie> ParsePlayedMovie(const std::string& json) {
 }
 
 bool IsMovieAddress(const std::string& url) {
-  std::size_t rest;
-  auto starts = [&](const char* scheme) {
-    std::size_t n = std::char_traits<char>::length(scheme);
-    if (url.size() < n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-    rest = n;
-    return true;
-  };
-  if (!starts("http://") && !starts("https://")) return false;
-  if (rest >= url.size() || url[rest] == '/' || url[rest] == '?' || url[rest] == '#') return false;
+  const std::optional<UriParts> parts = SplitUri(url);
+  if (!parts || (parts->scheme != "http" && parts->scheme != "https") || !parts->host || parts->host->empty())
+    return false;
   for (unsigned char c : url)
     if (c <= 0x20 || c == 0x7F) return false;
   return ValidUtf8(url) && Characters(url) <= kMaxMovieAddress;

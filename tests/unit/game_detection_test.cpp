@@ -78,6 +78,14 @@ TEST(GameDetection, AMovieAddressIsHttpWithAHostAndNotTooLong) {
   for (auto& c : cases) EXPECT_EQ(IsMovieAddress(c.url), c.ok) << c.url;
 }
 
+TEST(GameDetection, AMovieAddressNamesAHost) {
+  for (const char* url : {"http://:80/g.swf", "http://@/g.swf", "http://u:p@:8/g.swf", "https://?g.swf",
+                          "http://#g.swf", "http://h:port/g.swf", "http://h:99999/g.swf"})
+    EXPECT_FALSE(IsMovieAddress(url)) << url;
+  for (const char* url : {"http://u:p@h/g.swf", "http://[::1]:8/g.swf", "http://h/%zz.swf", "http://h?g.swf"})
+    EXPECT_TRUE(IsMovieAddress(url)) << url;
+}
+
 TEST(GameDetection, ASpecMovieAddressOverTheLimitIsNoMovie) {
   GameFields f{"G", "", false};
   const std::string path = "/" + std::string(kMaxMovieAddress, 'p');
