@@ -45,6 +45,7 @@ GameSnapshot SnapshotOf(TWebPageEx& page) {
   g.flashVars = page.FlashVars;
   g.base = page.MovieBase;
   g.files = page.MovieFiles;
+  g.tooManyFiles = page.TooManyMovieFiles;
   g.view = GWeakPtr<WebKitWebView>(page.Browser->View());
   return g;
 }
@@ -79,7 +80,7 @@ std::map<std::string, std::string> TSavesReading::Take() {
 StoredGame FetchGame(const GameSnapshot& game, TSavesReading& saves, const std::string& flashFolder,
                      std::string_view stamp, Gtk::Window* owner) {
   const KeptPlan plan = PlanKeptFiles(game.movieUrl, game.files);
-  if (plan.tooMany) return {{DownloadFailure::TooManyFiles}, ""};
+  if (plan.tooMany || game.tooManyFiles) return {{DownloadFailure::TooManyFiles}, ""};
   TMovieTransfer transfer(flashFolder);
   std::vector<TransferItem> items{{game.movieUrl, game.referer, transfer.Folder() + "movie"}};
   KeptGame kept{game.page, game.movieUrl, game.base, game.flashVars, {}, {}};

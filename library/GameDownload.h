@@ -27,6 +27,7 @@ struct GameSnapshot {
   std::string flashVars;
   std::string base;
   std::vector<std::string> files;  // as the tab recorded them
+  bool tooManyFiles = false;       // the tab recorded only the first of them
   GWeakPtr<WebKitWebView> view;  // the page's, which the fetches go out as
 };
 

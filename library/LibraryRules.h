@@ -2,6 +2,7 @@
 // The game library's rules apart from any window: the name a downloaded movie
 // is stored under, the local player's address, which stored names may be used
 // as paths, and storing a finished download without replacing a movie.
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -16,9 +17,10 @@ std::tm CurrentLocalTime();
 // hour (00 to 23), minute and second.
 std::string DownloadStamp(const std::tm& local);
 
-// The movie address from its last "." to its end, dot included; empty when
-// there is no dot or a "\", ":" or "/" follows it. A query or fragment after
-// the dot stays part of it.
+// The letters and digits after the last "." of the last segment of the movie
+// address's path, dot included: never the query or the fragment. Empty when
+// there is none, or more than kMaxDownloadExtension of them.
+inline constexpr std::size_t kMaxDownloadExtension = 8;
 std::string DownloadExtension(std::string_view movieUrl);
 
 // The name a download is stored under when it is free: stamp + extension.

@@ -261,14 +261,16 @@ TEST_F(Download, NamesFollowTheMovieAddress) {
                                         chunked.substr(16) + "\r\n0\r\n\r\n");
   struct Case {
     const char* title;
-    const char* movie;
+    std::string movie;
     const char* stored;
     std::string bytes;
   } cases[] = {
-      {"带查询", "/m/query.swf?v=2", "20240131235959.swf?v=2", MakeSwf(1, 2, 3)},
+      // The extension is the path's: no query, however long, comes into the name.
+      {"带查询", "/m/query.swf?v=2", "20240131235959.swf", MakeSwf(1, 2, 3)},
+      {"长查询", "/m/query.swf?level=" + std::string(250, 'x') + "#top", "20240131235959-1.swf", MakeSwf(1, 2, 3)},
       {"无扩展名", "/m/bare", "20240131235959", MakeSwf(4, 5, 6)},
       // Redirected on the web: followed; the name comes from the address asked for.
-      {"转址", "/m/moved.swf", "20240131235959.swf", MakeSwf(7, 8, 9)},
+      {"转址", "/m/moved.swf", "20240131235959-2.swf", MakeSwf(7, 8, 9)},
       // No length announced: a chunked answer that has ended properly.
       {"分块", "/m/chunked.spl", "20240131235959.spl", chunked},
   };
@@ -281,9 +283,10 @@ TEST_F(Download, NamesFollowTheMovieAddress) {
     expected.emplace_back(c.title, c.stored);
   }
   EXPECT_EQ(ReadList("gamelocal"), expected);
-  EXPECT_EQ(boxes.size(), 4u);
-  EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"20240131235959", "20240131235959.spl",
-                                                    "20240131235959.swf", "20240131235959.swf?v=2"}));
+  EXPECT_EQ(boxes.size(), 5u);
+  for (const ShownBox& b : boxes) EXPECT_EQ(b.text, "该游戏下载成功！");
+  EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"20240131235959", "20240131235959-1.swf", "20240131235959-2.swf",
+                                                    "20240131235959.spl", "20240131235959.swf"}));
 }
 
 TEST_F(Download, FailedTransfersLeaveNothingBehind) {

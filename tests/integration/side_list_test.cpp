@@ -106,6 +106,13 @@ class SideList : public LibraryTest {
     EXPECT_TRUE(PumpUntil([&] { return page->Browser->ReadyStateComplete(); }));
     return page;
   }
+  // How much of its movie the local player has loaded, or "none".
+  std::string MoviePercent(TWebPageEx* page) {
+    return RunJs(page->Browser->View(),
+                 "var p = document.querySelector('#stage > *');"
+                 " return p && p.PercentLoaded ? String(p.PercentLoaded()) : 'none';")
+        .value;
+  }
   // The local player's message, or "" while it shows none.
   std::string PlayerNotice(TWebPageEx* page) {
     return RunJs(page->Browser->View(),
@@ -198,12 +205,12 @@ TEST_F(SideList, LeftClickOnADownloadedGamePlaysItWithRuffle) {
   Server().Add("/m/game.swf", "application/x-shockwave-flash", MakeSwf(0, 160, 80));
   OpenGame(AddGame("/green.html", "绿色游戏", "/m/game.swf?v=2"));
   form->Download();
-  ASSERT_EQ(ReadList("gamelocal"), (Entries{{"绿色游戏", "20240131235959.swf?v=2"}}));
+  ASSERT_EQ(ReadList("gamelocal"), (Entries{{"绿色游戏", "20240131235959.swf"}}));
   ASSERT_TRUE(SideShows("gamelocal", "绿色游戏"));
   CountSideEvents();
 
   TWebPageEx* player = Play(0);
-  EXPECT_EQ(player->Browser->LocationURL(), "orvix://player/swf.htm?20240131235959.swf%3Fv%3D2");
+  EXPECT_EQ(player->Browser->LocationURL(), "orvix://player/swf.htm?20240131235959.swf");
   EXPECT_EQ(player->Caption(), "绿色游戏");
   EXPECT_EQ(player->GameTitle, "绿色游戏");
   EXPECT_EQ(form->ClickedList, "gamelocal");
@@ -211,13 +218,8 @@ TEST_F(SideList, LeftClickOnADownloadedGamePlaysItWithRuffle) {
   // The page had the press, not the release or the click.
   EXPECT_EQ(SideSeen(), R"({"down0":1,"up0":0,"click0":0,"down2":0,"up2":0,"menu":0})");
 
-  auto percent = [&] {
-    return RunJs(player->Browser->View(),
-                 "var p = document.querySelector('#stage > *');"
-                 " return p && p.PercentLoaded ? String(p.PercentLoaded()) : 'none';")
-        .value;
-  };
-  ASSERT_TRUE(PumpUntil([&] { return percent() == "100"; }, 60s)) << percent() << " " << PlayerNotice(player);
+  ASSERT_TRUE(PumpUntil([&] { return MoviePercent(player) == "100"; }, 60s))
+      << MoviePercent(player) << " " << PlayerNotice(player);
   // The movie's colour fills the middle of the tab.
   GtkWidget* view = player->Browser->Widget();
   Point o = ScreenOrigin(view);
@@ -236,6 +238,20 @@ TEST_F(SideList, LeftClickOnADownloadedGamePlaysItWithRuffle) {
   EXPECT_EQ(player->GameTitle, "绿色游戏");
   EXPECT_EQ(player->Caption(), "绿色游戏");
   EXPECT_FALSE(player->HasMovie);
+}
+
+TEST_F(SideList, AMovieKeptUnderAnOlderNameWithItsQueryStillPlaysAndGoes) {
+  // Downloads once kept the movie address's query in the stored name.
+  WriteFile(Data("Flash/20230101000000.swf?v=2"), MakeSwf(0, 160, 80));
+  Seed("gamelocal", {{"旧名字", "20230101000000.swf?v=2"}});
+  TWebPageEx* player = Play(0);
+  EXPECT_EQ(player->Browser->LocationURL(), "orvix://player/swf.htm?20230101000000.swf%3Fv%3D2");
+  EXPECT_TRUE(PumpUntil([&] { return MoviePercent(player) == "100"; }, 60s))
+      << MoviePercent(player) << " " << PlayerNotice(player);
+  OpenMenuOn("gamelocal", 0);
+  ChooseDelete("gamelocal", "");
+  EXPECT_TRUE(ReadList("gamelocal").empty());
+  EXPECT_TRUE(FlashFiles().empty());
 }
 
 TEST_F(SideList, LeftClickOnAFavouriteOpensItsPageInANewTab) {
