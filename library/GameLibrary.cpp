@@ -15,6 +15,7 @@
 #include "library/KeptStore.h"
 #include "library/MovieCopy.h"
 #include "library/MovieTransfer.h"
+#include "pages/SideContract.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
 
@@ -53,7 +54,7 @@ const char* const kSideHelper = R"JS(
     if (e.detail > 1) return;
     orvixPost('orvixSide', {
       kind: 'play', className: String(el.className), innerText: String(el.innerText),
-      top: window === window.top
+      place: String(el.getAttribute('data-place') || ''), top: window === window.top
     });
   }, true);
   ['click', 'dblclick'].forEach(function (type) {
@@ -64,10 +65,12 @@ const char* const kSideHelper = R"JS(
 })();
 )JS";
 
-// The element under a point of the view: its class name and inner text.
+// The element under a point of the view: its class name, inner text and
+// place in its list.
 std::string HitTestScript(int x, int y) {
   return "(function (x, y) { var e = document.elementFromPoint(x, y);"
-         " return e ? {className: String(e.className), innerText: String(e.innerText)} : {}; })(" +
+         " return e ? {className: String(e.className), innerText: String(e.innerText),"
+         " place: String(e.getAttribute(" + JsString(kEntryPlaceAttribute) + ") || '')} : {}; })(" +
          std::to_string(x) + ", " + std::to_string(y) + ")";
 }
 
@@ -313,11 +316,25 @@ void TGameLibrary::KeepOpenedMovie(const std::string& path, const MovieFileFacts
   ListStored(*list, title, movie);
 }
 
+std::optional<std::size_t> TGameLibrary::ClickedPlace(std::string_view listName) const {
+  // Only for the entry the side page last told of: the fields may have been
+  // set since by other means.
+  if (clicked_.list != listName || form_.ClickedList != listName || clicked_.game != form_.ClickedGame)
+    return std::nullopt;
+  return clicked_.place;
+}
+
+void TGameLibrary::SetClicked(const std::string& listName, const std::string& game, const std::string& place) {
+  form_.ClickedList = listName;
+  form_.ClickedGame = game;
+  clicked_ = {listName, game, EntryPlace(place)};
+}
+
 void TGameLibrary::PlayLocalGame() {
   const std::string game = form_.ClickedGame;
   // A missing or unreadable list goes on to the exception log.
   TGameList list = TGameList::Load(ListPath(kLocalList));
-  std::optional<std::size_t> entry = list.FindTitle(game);
+  std::optional<std::size_t> entry = list.FindClicked(game, ClickedPlace(kLocalList));
   if (!entry) return;
   TWebPageEx* page = form_.pager_games->AddPage(LocalPlayerAddress(list.Address(*entry)), true);
   // The navigation start has been raised inside AddPage: these stay.
@@ -325,21 +342,21 @@ void TGameLibrary::PlayLocalGame() {
   page->GameTitle = game;
 }
 
-void TGameLibrary::DeleteMovie(const std::string& name) const {
-  // Only what lies directly inside the movies folder under the names the
-  // entry's own gives, never the player page that lives there too. Whether
-  // it goes is not examined.
-  RemoveKeptGame(flash_, name);
-}
-
 void TGameLibrary::menu_deleteClick() {
   const std::string listName = form_.ClickedList, game = form_.ClickedGame;
   TGameList list = TGameList::Load(ListPath(listName));
-  if (std::optional<std::size_t> entry = list.FindTitle(game)) {
-    if (listName == kLocalList) DeleteMovie(list.Address(*entry));
+  std::string movie;
+  if (std::optional<std::size_t> entry = list.FindClicked(game, ClickedPlace(listName))) {
+    if (listName == kLocalList) movie = list.Address(*entry);
     list.RemoveAt(*entry);
   }
-  list.Save();
+  // The list first: a movie is never gone while an entry still names it. A
+  // list that cannot be saved keeps the movie too.
+  if (!SaveOrSay(list)) return;
+  // Only what lies directly inside the movies folder under the names the
+  // entry's own gives, never the player page that lives there too. Whether
+  // it goes is not examined.
+  if (!movie.empty()) RemoveKeptGame(flash_, movie);
   ReloadList(listName);
 }
 
@@ -377,15 +394,16 @@ void TGameLibrary::RequestMenu(GdkEvent* event) {
         menuAskedAt_ = 0;
         if (ModalLoopRunning() || !SideListShowsItsPage()) return;
         if (!r.ok()) throw std::runtime_error("Side list: " + *r.error);
-        if (r.has("className")) ShowMenuFor(r.prop("className"), r.prop("innerText"), trigger.get());
+        if (r.has("className"))
+          ShowMenuFor(r.prop("className"), r.prop("innerText"), r.has("place") ? r.prop("place") : "",
+                      trigger.get());
       });
 }
 
 void TGameLibrary::ShowMenuFor(const std::string& className, const std::string& innerText,
-                               GdkEvent* trigger) {
+                               const std::string& place, GdkEvent* trigger) {
   if (!IsEntryClass(className)) return;
-  form_.ClickedList = className;
-  form_.ClickedGame = innerText;
+  SetClicked(className, innerText, place);
   // At the pointer as it is now; "删除" runs once the menu has closed.
   pm_left.popup_at_pointer(trigger);
 }
@@ -396,7 +414,6 @@ void TGameLibrary::SideMessage(const std::string& json) {
   if (!SideListShowsItsPage() || ModalLoopRunning() || running_) return;
   std::map<std::string, std::string> m = JsonStrings(json);
   if (m["kind"] != "play" || m["top"] != "true" || m["className"] != kLocalList) return;
-  form_.ClickedList = m["className"];
-  form_.ClickedGame = m["innerText"];
+  SetClicked(m["className"], m["innerText"], m["place"]);
   PlayLocalGame();
 }

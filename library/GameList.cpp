@@ -335,6 +335,24 @@ std::optional<std::size_t> TGameList::FindAddress(std::string_view key) const {
   return Find(1, "address", key);
 }
 
+std::optional<std::size_t> TGameList::FindClicked(std::string_view title, std::optional<std::size_t> place) const {
+  std::optional<std::size_t> first = FindTitle(title);
+  if (!first || !place || *place == *first) return first;
+  // Entries after the first of the title: one that cannot be read is none
+  // of it.
+  auto titled = [&](std::size_t i) {
+    try {
+      return Title(i) == title;
+    } catch (const EGameListStop&) {
+      return false;
+    }
+  };
+  if (*place < FEntries.size() && titled(*place)) return place;
+  for (std::size_t i = *first + 1; i < FEntries.size(); ++i)
+    if (titled(i)) return std::nullopt;
+  return first;
+}
+
 bool TGameList::Storable(std::string_view title, std::string_view address) const {
   if (!IsXmlText(title)) Unstorable("title");
   if (!IsXmlText(address)) Unstorable("address");

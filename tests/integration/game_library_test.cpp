@@ -123,6 +123,8 @@ class Download : public LibraryTest {
   }
 };
 
+class Removal : public LibraryTest {};
+
 }  // namespace
 
 TEST_F(Collect, AddsTheActivePageOnceAndSaysWhichHappened) {
@@ -628,4 +630,51 @@ TEST_F(Download, WhatStopsTheListingAfterTheFetchTakesTheMovieAway) {
     EXPECT_EQ(FlashFiles(), std::vector<std::string>{});
   }
   EXPECT_EQ(Server().Requests("/late.swf").size(), 4u);
+}
+
+// 删除 saves the list before it removes a downloaded game's files: a list
+// that cannot be saved is told, and the game stays whole and listed.
+TEST_F(Removal, AListThatCannotBeSavedIsToldAndKeepsTheGame) {
+  struct Case {
+    const char* list;
+    Entries entries;
+  } cases[] = {
+      {"gamelocal", {{"留下", "20240101000000.swf"}}},
+      {"gamefavorites", {{"留下", "http://a.example/"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    boxes.clear();
+    WriteFile(Data("Flash/20240101000000.swf"), MakeSwf(1, 2, 3));
+    WriteFile(Data("Flash/20240101000000.json"), "{\"version\": 1}");
+    fs::create_directories(Data("Flash/20240101000000.files"));
+    WriteFile(Data("Flash/20240101000000.files/0000-a.png"), "png");
+    WriteList(c.list, c.entries);
+    const std::string before = ReadFile(Data(std::string(c.list) + ".xml"));
+    const std::vector<std::string> kept = FlashFiles();
+    form->ClickedList = c.list;
+    form->ClickedGame = "留下";
+    {
+      // Too small for even the emptied list.
+      FileSizeLimit full(10);
+      try {
+        library->menu_deleteClick();
+      } catch (const SilentAbort&) {
+      }
+    }
+    std::vector<std::string> told;
+    for (const ShownBox& b : boxes) told.push_back(b.text);
+    EXPECT_EQ(told, std::vector<std::string>{"游戏列表无法保存！"});
+    EXPECT_EQ(ReadFile(Data(std::string(c.list) + ".xml")), before);
+    EXPECT_EQ(FlashFiles(), kept);
+    EXPECT_EQ(ReadFile(Data("Flash/20240101000000.files/0000-a.png")), "png");
+    // Once it can be saved, the game goes, with everything it kept.
+    boxes.clear();
+    library->menu_deleteClick();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(ReadList(c.list).empty());
+    if (std::string(c.list) == "gamelocal") EXPECT_TRUE(FlashFiles().empty());
+    fs::remove_all(Data("Flash"));
+    fs::create_directories(Data("Flash"));
+  }
 }

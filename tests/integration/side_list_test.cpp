@@ -127,7 +127,7 @@ const std::string kNothingSeen = R"({"down0":0,"up0":0,"click0":0,"down2":0,"up2
 
 }  // namespace
 
-TEST_F(SideList, RightClickOnAFavouriteOpensTheMenuAndDeleteRemovesTheFirstOfItsTitle) {
+TEST_F(SideList, RightClickOnAFavouriteOpensTheMenuAndDeleteRemovesTheOneClicked) {
   Seed("gamefavorites",
        {{"同名", "http://a.example/1"}, {"别的", "http://b.example/"}, {"同名", "http://a.example/2"}});
   CountSideEvents();
@@ -141,9 +141,10 @@ TEST_F(SideList, RightClickOnAFavouriteOpensTheMenuAndDeleteRemovesTheFirstOfIts
   EXPECT_EQ(form->ClickedList, "gamefavorites");
   EXPECT_EQ(form->ClickedGame, "同名");
 
-  ChooseDelete("gamefavorites", "别的|同名");
+  // Of two of one title, the one under the pointer.
+  ChooseDelete("gamefavorites", "同名|别的");
   EXPECT_EQ(ReadList("gamefavorites"),
-            (Entries{{"别的", "http://b.example/"}, {"同名", "http://a.example/2"}}));
+            (Entries{{"同名", "http://a.example/1"}, {"别的", "http://b.example/"}}));
   EXPECT_TRUE(boxes.empty());
   // Neither the press nor the release nor a context menu reached the page.
   EXPECT_EQ(SideSeen(), kNothingSeen);
@@ -156,11 +157,11 @@ TEST_F(SideList, DeletingADownloadedGameDeletesItsMovieOnlyInsideTheMoviesFolder
   WriteFile(Data("x"), "outside");
   Seed("gamelocal", {{"同名", "a.swf"}, {"同名", "b.swf"}, {"越界", "../x"}, {"播放器", "swf.htm"}});
 
-  // Either entry of a title removes the first, with the first's movie.
+  // The second of a title goes, with its own movie.
   OpenMenuOn("gamelocal", 1);
   ChooseDelete("gamelocal", "同名|越界|播放器");
-  EXPECT_EQ(ReadList("gamelocal"), (Entries{{"同名", "b.swf"}, {"越界", "../x"}, {"播放器", "swf.htm"}}));
-  EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"b.swf", "swf.htm"}));
+  EXPECT_EQ(ReadList("gamelocal"), (Entries{{"同名", "a.swf"}, {"越界", "../x"}, {"播放器", "swf.htm"}}));
+  EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"a.swf", "swf.htm"}));
 
   // A name that leaves the folder, and the player page: the entries go, the
   // files stay.
@@ -168,9 +169,45 @@ TEST_F(SideList, DeletingADownloadedGameDeletesItsMovieOnlyInsideTheMoviesFolder
   ChooseDelete("gamelocal", "同名|播放器");
   OpenMenuOn("gamelocal", 1);
   ChooseDelete("gamelocal", "同名");
-  EXPECT_EQ(ReadList("gamelocal"), (Entries{{"同名", "b.swf"}}));
+  EXPECT_EQ(ReadList("gamelocal"), (Entries{{"同名", "a.swf"}}));
   EXPECT_EQ(ReadFile(Data("x")), "outside");
-  EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"b.swf", "swf.htm"}));
+  EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"a.swf", "swf.htm"}));
+}
+
+TEST_F(SideList, OfDownloadedGamesOfOneTitleTheOneClickedIsPlayed) {
+  WriteFile(Data("Flash/m1.swf"), MakeSwf(1, 1, 1));
+  WriteFile(Data("Flash/m2.swf"), MakeSwf(2, 2, 2));
+  Seed("gamelocal", {{"同名", "m1.swf"}, {"同名", "m2.swf"}});
+  for (int index : {1, 0}) {
+    TWebPageEx* player = Play(index);
+    EXPECT_EQ(player->Browser->LocationURL(), LocalPlayerAddress(index ? "m2.swf" : "m1.swf")) << index;
+    EXPECT_EQ(player->Caption(), "同名");
+  }
+}
+
+// The side page shows the list as it was when it last read it; a file
+// changed since (by hand, or by another program folder's copy) is acted on
+// only where the clicked entry can still be told.
+TEST_F(SideList, AListChangedSinceItWasShownLosesNoOtherGame) {
+  Seed("gamefavorites", {{"同名", "http://a.example/1"}, {"唯一", "http://u.example/"}, {"同名", "http://a.example/2"}});
+  // An entry comes in front: the one title there once is still found.
+  WriteList("gamefavorites", {{"新", "http://n.example/"}, {"同名", "http://a.example/1"},
+                              {"唯一", "http://u.example/"}, {"同名", "http://a.example/2"}});
+  OpenMenuOn("gamefavorites", 1);
+  EXPECT_EQ(form->ClickedGame, "唯一");
+  ChooseDelete("gamefavorites", "新|同名|同名");
+  EXPECT_EQ(ReadList("gamefavorites"),
+            (Entries{{"新", "http://n.example/"}, {"同名", "http://a.example/1"}, {"同名", "http://a.example/2"}}));
+
+  // Now the first of two of a title moves: which one was clicked cannot be
+  // told, so neither goes; the list is shown as it is.
+  const Entries moved{{"同名", "http://a.example/1"}, {"新", "http://n.example/"}, {"同名", "http://a.example/2"}};
+  WriteList("gamefavorites", moved);
+  OpenMenuOn("gamefavorites", 1);
+  EXPECT_EQ(form->ClickedGame, "同名");
+  ChooseDelete("gamefavorites", "同名|新|同名");
+  EXPECT_EQ(ReadList("gamefavorites"), moved);
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(SideList, RightClicksAnywhereElseOpenNothing) {
