@@ -78,7 +78,7 @@ std::map<std::string, std::string> TSavesReading::Take() {
 }
 
 StoredGame FetchGame(const GameSnapshot& game, TSavesReading& saves, const std::string& flashFolder,
-                     std::string_view stamp, Gtk::Window* owner) {
+                     std::string_view stamp, Gtk::Window* owner, bool recordMovie) {
   const KeptPlan plan = PlanKeptFiles(game.movieUrl, game.files);
   if (plan.tooMany || game.tooManyFiles) return {{DownloadFailure::TooManyFiles}, ""};
   TMovieTransfer transfer(flashFolder);
@@ -104,7 +104,7 @@ StoredGame FetchGame(const GameSnapshot& game, TSavesReading& saves, const std::
     if (f.sha256.empty()) return {{DownloadFailure::FolderUnwritable}, ""};
   }
   try {
-    FetchedGame fetched{transfer.File(), files, HasMoreThanTheMovie(kept) ? WriteKeptGame(kept) : ""};
+    FetchedGame fetched{transfer.File(), files, HasMoreThanTheMovie(kept) || recordMovie ? WriteKeptGame(kept) : ""};
     return {{}, StoreFetchedGame(fetched, flashFolder, stamp, DownloadExtension(game.movieUrl))};
   } catch (const std::system_error& e) {
     return {{WriteFailure(e.code().value())}, ""};

@@ -72,13 +72,30 @@ class TGameLibrary {
   std::optional<TGameList> OpenQuietly(std::string_view listName) const;
   // Saves `list`; a failed save is told to the user and gives false.
   bool SaveOrSay(const TGameList& list);
-  // The downloaded list when `title` may go into it under a name of `stamp`;
-  // nothing when it is there already (told) or the list cannot be read.
-  std::optional<TGameList> ListTaking(const std::string& title, const std::string& stamp,
-                                      const std::string& extension);
-  // Lists the stored `movie` under `title` and tells the user; whatever stops
-  // that takes the movie away again.
-  void ListStored(TGameList& list, const std::string& title, FetchedMovie& movie);
+  // The downloaded list with what it takes: the list, the title the game
+  // goes under and whether it is numbered.
+  struct Taking {
+    TGameList list;
+    std::string title;
+    bool numbered = false;
+  };
+  // The downloaded list when the game `title`, whose movie is at `movieUrl`
+  // (nothing: a movie opened from disk), may go into it under a name of
+  // `stamp`; nothing when it is there already or the list cannot take it
+  // (each told).
+  std::optional<Taking> ListTaking(const std::string& title, const std::optional<std::string>& movieUrl,
+                                   const std::string& stamp, const std::string& extension);
+  // The title the game goes under: `title` when no entry has it; when
+  // another game has it, the title with the first free number "(2)", "(3)"...
+  // Nothing when the game is listed already: an entry of the title or of a
+  // numbered one whose metadata records `movieUrl`, or an entry of the title
+  // itself whose movie is not known (kept alone, or any movie from disk).
+  std::optional<std::string> KeptTitle(const TGameList& list, const std::string& title,
+                                       const std::optional<std::string>& movieUrl) const;
+  // Lists the stored `movie` under `title` and tells the user, saying so
+  // when it is not the title `asked`; whatever stops that takes the movie
+  // away again.
+  void ListStored(TGameList& list, const std::string& title, FetchedMovie& movie, const std::string& asked);
   void FinishCollect(const std::string& address, const std::string& title);
   void RequestMenu(GdkEvent* event);
   void ShowMenuFor(const std::string& className, const std::string& innerText, const std::string& place,

@@ -63,6 +63,12 @@ std::string NumberedFileName(std::string_view stamp, std::string_view extension,
   return name;
 }
 
+std::string NumberedTitle(std::string_view title, unsigned n) {
+  std::string numbered(title);
+  if (n >= 2) numbered += " (" + std::to_string(n) + ")";
+  return numbered;
+}
+
 bool IsBareFileName(std::string_view name) {
   return !name.empty() && name.front() != '.' && name.find('/') == std::string_view::npos &&
          name.find('\0') == std::string_view::npos;

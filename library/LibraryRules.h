@@ -30,6 +30,10 @@ std::string DownloadFileName(std::string_view movieUrl, const std::tm& local);
 // n >= 1 gives stamp + "-" + n + extension.
 std::string NumberedFileName(std::string_view stamp, std::string_view extension, unsigned n);
 
+// The title a downloaded game is listed under when `title` is taken by
+// another game: n < 2 gives `title`, n >= 2 gives title + " (" + n + ")".
+std::string NumberedTitle(std::string_view title, unsigned n);
+
 // A name that can only mean a file directly inside its folder: not empty, no
 // "/", no NUL, and not hidden (no leading ".", which also rules out "." and
 // "..").
