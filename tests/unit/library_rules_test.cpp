@@ -167,6 +167,9 @@ TEST(DownloadFailed, LongTitlesAreCutBetweenCharacters) {
   // Four-byte characters count once each too.
   for (int i = 0; i < 45; ++i) longer += "\xF0\x9F\x8E\xAE";
   EXPECT_EQ(DownloadFailedText(longer, refused), "游戏“" + longer.substr(0, 40 * 4) + "…" + tail);
+  // What is not UTF-8 shows as replacement characters, never as its bytes.
+  EXPECT_EQ(ShownTitle("bad\xFF\xED\xA0\x80"), "bad\uFFFD\uFFFD\uFFFD\uFFFD");
+  EXPECT_EQ(ShownTitle(std::string("a\0b", 3)), "a\uFFFDb");
 }
 
 TEST(DownloadFailed, WriteErrorsMeanAFullDiskOrAnUnwritableFolder) {
