@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 #include <fenv.h>
+#include <glib.h>
 
 #include "platform/SchemePaths.h"
 
@@ -15,17 +16,8 @@ std::size_t Characters(const std::string& s) {
   return n;
 }
 
-bool ValidUtf8(const std::string& s) {
-  for (std::size_t i = 0; i < s.size();) {
-    unsigned char c = s[i];
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (!len || i + len > s.size() || (len == 2 && c < 0xC2)) return false;
-    for (std::size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += len;
-  }
-  return true;
-}
+// GLib's rule, the list's too: no surrogates, overlong forms or NUL.
+bool ValidUtf8(const std::string& s) { return g_utf8_validate_len(s.data(), s.size(), nullptr); }
 }  // namespace
 
 double RoundHalfEven(double v) {
