@@ -31,8 +31,8 @@ std::string ComparableAddress(const std::string& url) {
 }
 
 // The player that plays `url`, the largest of them (the first of equals); null
-// when none does. "http://" + domain + f is raw where a player's address is
-// resolved, so both are compared normalised.
+// when none does. MovieURL is "http://" + domain + f as the page wrote f, a
+// player's address as its document resolved it: both are compared normalised.
 const PlayedMovie* PlayerOf(const std::vector<PlayedMovie>& played, const std::string& url) {
   const std::string wanted = ComparableAddress(url);
   if (wanted.empty()) return nullptr;
