@@ -39,6 +39,15 @@ bool IsWebAddress(const char* uri) {
   return scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
 }
 
+// Whether the engine fetches `url` as a web address: an address it cannot
+// parse is none (it has no headers to carry a Referer), whatever its scheme
+// looks like.
+bool EngineTakesWebAddress(const std::string& url) {
+  if (!IsWebAddress(url.c_str())) return false;
+  auto request = GObjectPtr<WebKitURIRequest>::Adopt(webkit_uri_request_new(url.c_str()));
+  return webkit_uri_request_get_http_headers(request.get()) != nullptr;
+}
+
 struct TransferState {
   bool converted = false;  // the answer became a download
   bool destined = false;   // the engine was told where to write
@@ -111,7 +120,7 @@ struct TMovieTransfer::Dialog {
 DownloadOutcome TMovieTransfer::Run(WebKitWebView* page, const std::vector<TransferItem>& items,
                                     const std::string& title, Gtk::Window* owner, std::uint64_t byteLimit) {
   for (const TransferItem& item : items)
-    if (!IsWebAddress(item.url.c_str())) return {DownloadFailure::NotWebAddress};
+    if (!EngineTakesWebAddress(item.url)) return {DownloadFailure::NotWebAddress};
   if (items.empty()) return {DownloadFailure::NotWebAddress};
   if (!Ready()) return {WriteFailure(tempError_)};
   if (!page) return {DownloadFailure::Cancelled};  // the tab has gone
@@ -328,8 +337,9 @@ DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem
       kAnswerPatienceMs);
 
   WebKitURIRequest* request = webkit_uri_request_new(item.url.c_str());
-  if (IsWebAddress(referer.c_str()))
-    soup_message_headers_replace(webkit_uri_request_get_http_headers(request), "Referer", referer.c_str());
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  if (headers && IsWebAddress(referer.c_str()))
+    soup_message_headers_replace(headers, "Referer", referer.c_str());
   webkit_web_view_load_request(fetcher, request);
   g_object_unref(request);
 

@@ -1,5 +1,6 @@
 #include "tabs/O_WebPageControlEx.h"
 
+#include <glib.h>
 #include <glibmm/main.h>
 
 #include <algorithm>
@@ -14,6 +15,32 @@
 namespace {
 // About the width of the longest caption the caption rules make.
 constexpr int kTabLabelChars = 32;
+
+// A movie address as a player resolves one: scheme and port normalised,
+// percent-encoding made uniform, no fragment. Empty when it is none.
+std::string ComparableAddress(const std::string& url) {
+  GUri* uri = g_uri_parse(url.c_str(),
+                          GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE | G_URI_FLAGS_PARSE_RELAXED),
+                          nullptr);
+  if (!uri) return "";
+  char* text = g_uri_to_string_partial(uri, G_URI_HIDE_FRAGMENT);
+  std::string out = text ? text : "";
+  g_free(text);
+  g_uri_unref(uri);
+  return out;
+}
+
+// The player that plays `url`, the largest of them (the first of equals); null
+// when none does. MovieURL is "http://" + domain + f as the page wrote f, a
+// player's address as its document resolved it: both are compared normalised.
+const PlayedMovie* PlayerOf(const std::vector<PlayedMovie>& played, const std::string& url) {
+  const std::string wanted = ComparableAddress(url);
+  if (wanted.empty()) return nullptr;
+  const PlayedMovie* best = nullptr;
+  for (const auto& m : played)
+    if ((!best || m.area > best->area) && ComparableAddress(m.url) == wanted) best = &m;
+  return best;
+}
 }  // namespace
 
 // The caption stays whole; on screen a long one ends in an ellipsis, so the
@@ -188,6 +215,7 @@ void TWebPageEx::RunGameSteps(bool topDocument, bool readName) {
     GameTitle = f.GameTitle;
     MovieURL = f.MovieURL;
     HasMovie = f.HasMovie;
+    if (probe.declaresName) TakePlayerFacts();
     NotifyState();
     // A frame's completion clears the movie; a player that has loaded its
     // movie still has it, so look at it again as after its load.
@@ -204,16 +232,28 @@ void TWebPageEx::ApplyPlayed(GameFields& f) {
   }
 }
 
+void TWebPageEx::TakePlayerFacts() {
+  const PlayedMovie* m = HasMovie ? PlayerOf(played_, MovieURL) : nullptr;
+  FlashVars = m ? m->flashVars : "";
+  MovieBase = m ? m->base : "";
+}
+
 void TWebPageEx::PlayerLoaded(const std::string& json) {
   auto m = ParsePlayedMovie(json);
   if (!m || !IsMovieAddress(m->url)) return;
   // A page can make players without end; the first ones are the page's.
   if (played_.size() >= 64) return;
   played_.push_back(*m);
-  // Only where the top document declares no game of its own.
+  // A page that declares its game keeps it; its player gives what the page
+  // gave the movie.
   Browser->EvaluateScript("(function () { try { void n; return true; } catch (e) { return false; } })()",
                           [this](const ScriptResult& r) {
-                            if (!r.ok() || !r.isBoolean || r.boolean) return;
+                            if (!r.ok() || !r.isBoolean) return;
+                            if (r.boolean) {
+                              TakePlayerFacts();
+                              NotifyState();
+                              return;
+                            }
                             GameFields f{GameTitle, MovieURL, HasMovie};
                             ApplyPlayed(f);
                             GameTitle = f.GameTitle;

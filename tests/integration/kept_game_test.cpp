@@ -166,6 +166,41 @@ TEST_F(KeptGameTest, OneFileThatFailsFailsTheGameAndLeavesNothing) {
   Server().Release("/fails/big.bin");
 }
 
+// Addresses a page makes that no parser takes (the movie's "http://" +
+// domain + f, with a space and a line break in f; a file's bracketed host
+// left open): refused before any request is made of them, never a request
+// without headers to carry the page's Referer.
+TEST_F(KeptGameTest, AnAddressTheEngineCannotParseIsRefusedBeforeAnyRequest) {
+  Server().Add("/odd/game.swf", "application/x-shockwave-flash", MakeSwf(6, 6, 6));
+  Server().Add("/odd/one.xml", "text/xml", "<x/>");
+  const std::string port = std::to_string(Server().port());
+  struct Case {
+    const char* title;
+    std::string f;  // as the page's script writes it
+    std::vector<std::string> files;
+  } cases[] = {
+      {"断行影片", "' x\\r\\n/odd/game.swf'", {}},
+      {"坏文件", "':" + port + "/odd/game.swf'", {Server().Url("/odd/one.xml"), "http://[::1/odd/two.xml"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    boxes.clear();
+    const std::string page = "/odd/page" + std::to_string(&c - cases) + ".html";
+    Server().Add(page, "text/html; charset=utf-8",
+                 "<html><head><title>t</title><script>var n = " + Js(c.title) + "; var f = " + c.f +
+                     "; var movie = {PercentLoaded: function () { return 100; }};</script></head>"
+                     "<body>game</body></html>");
+    TWebPageEx* p = OpenGame(Server().Url(page));
+    for (const std::string& file : c.files) p->MovieFiles.push_back(file);
+    const std::size_t asked = Server().Requests().size();
+    form->Download();
+    EXPECT_EQ(Told(), std::vector<std::string>{"游戏“" + std::string(c.title) + "”下载失败：影片地址不是网络地址。"});
+    EXPECT_EQ(Server().Requests().size(), asked);
+    EXPECT_TRUE(ReadList("gamelocal").empty());
+    EXPECT_EQ(FlashFiles(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(KeptGameTest, AGameOfTooManyFilesIsRefusedBeforeAnythingIsFetched) {
   Server().Add("/many/game.swf", "application/x-shockwave-flash", MakeSwf(5, 5, 5));
   std::vector<std::string> files;
