@@ -22,9 +22,12 @@ const char kSection[] = "System";
 const char kDefaultSoftName[] = "游戏盒子";
 const char kAboutBlank[] = "about:blank";
 
-bool FileExists(const std::string& path) {
+// A first start that could not write its file (a full disk) leaves it
+// empty; such a file holds none of the first run's lines and is written
+// again as a missing one is. A file with any content is the user's.
+bool FileHasContent(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
 }  // namespace
@@ -37,9 +40,10 @@ void TConfig::LoadConfig() {
   // 1. The user's file: in Data/ beside a portable program, in the user's data folder for an installed one.
   const std::string path = DataRootsOf(FProgramFile).user + "Config.dat";
 
-  // 2. First run: the values written when the file is missing, one write
-  // each (the first creates the file; a missing folder makes it raise).
-  if (!FileExists(path)) {
+  // 2. First run: the values written when the file is missing or empty,
+  // one write each (the first creates the file; a missing folder makes it
+  // raise).
+  if (!FileHasContent(path)) {
     TIniFile ini(path);
     ini.WriteString(kSection, "SoftName", kDefaultSoftName);
     ini.WriteString(kSection, "UpdatePath", "");

@@ -1,6 +1,8 @@
 // LoadConfig on real files: a temporary folder laid out as a program folder,
 // a fake program file in it and Data/ beside it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,7 +110,7 @@ TEST(Config, ValuesAreRead) {
 }
 
 TEST(Config, WithoutTheSystemSectionAllDefaults) {
-  for (const std::string& bytes : {std::string(""), std::string("SoftName=x\n"),
+  for (const std::string& bytes : {std::string("SoftName=x\n"),
                                   std::string("[Other]\nSoftName=x\nCheckURL=y\n"), std::string("\xFF\xFE garbage")}) {
     ProgramFolder f;
     WriteFile(f.config, bytes);
@@ -120,6 +122,34 @@ TEST(Config, WithoutTheSystemSectionAllDefaults) {
     EXPECT_EQ(c.CheckURL, "about:blank");
     EXPECT_EQ(ReadFile(f.config), bytes);
   }
+}
+
+// A first start on a full disk creates the file and can write nothing into
+// it; the next start writes the six lines as if there were no file.
+TEST(Config, AnEmptyFileLeftByAFailedFirstRunIsWrittenAtTheNextStart) {
+  ProgramFolder f;
+  {
+    // Every write of the process fails from its first byte, as on a full disk.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit none = old;
+    none.rlim_cur = 0;
+    auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    EXPECT_THROW(f.Load(), EIniFileException);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+  }
+  ASSERT_TRUE(std::filesystem::exists(f.config));
+  ASSERT_EQ(ReadFile(f.config), "");
+  TConfig c = f.Load();
+  EXPECT_EQ(ReadFile(f.config), kFirstRun);
+  EXPECT_EQ(c.SoftName, "游戏盒子");
+  EXPECT_EQ(c.CheckURL, "");  // as written, not the read default
+  // From then on it is an existing file: left as it is.
+  const auto stamp = std::filesystem::last_write_time(f.config);
+  f.Load();
+  EXPECT_EQ(std::filesystem::last_write_time(f.config), stamp);
 }
 
 TEST(Config, ValuesAreCutAt2047InTheAnsiMeasure) {
