@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "config/DisplayText.h"
 #include "config/Translation.h"
 #include "platform/SchemePaths.h"
 
@@ -34,7 +35,8 @@ OpenTarget Refuse(std::string why) {
   return t;
 }
 
-std::string Quoted(const std::string& given) { return "“" + given + "”"; }
+// What the user gave, as a message shows it: an argument need not be text.
+std::string Quoted(const std::string& given) { return "“" + DisplayFileName(given) + "”"; }
 
 OpenTarget JudgeFile(const std::string& given, const std::string& path) {
   MovieFileFacts facts = InspectMovieFile(path);
@@ -91,7 +93,7 @@ OpenTarget JudgeOpenTarget(const std::string& given, const std::string& cwd) {
       return Refuse(Fill(Tr("%1不是有效的网页地址。"), {Quoted(given)}));
     OpenTarget t;
     t.kind = OpenTarget::Kind::Address;
-    t.address = given;
+    t.address = AddressText(given);
     return t;
   }
   if (scheme == "file") {
@@ -109,7 +111,8 @@ OpenTarget JudgeOpenTarget(const std::string& given, const std::string& cwd) {
 }
 
 std::string MovieFileTitle(const std::string& path) {
-  std::string name = path.substr(path.find_last_of('/') + 1);
+  // The file keeps its name on disk; the title is text.
+  std::string name = DisplayFileName(path.substr(path.find_last_of('/') + 1));
   std::size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name;

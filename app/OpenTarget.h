@@ -9,10 +9,11 @@
 struct OpenTarget {
   enum class Kind { Address, Movie, Refused };
   Kind kind = Kind::Refused;
-  std::string address;  // Address: the http or https address as given
+  std::string address;  // Address: the http or https address as given, bytes that are not
+                        // UTF-8 percent-encoded
   std::string path;     // Movie: the file's full path
   MovieFileFacts facts;  // Movie: the file that was checked
-  std::string refusal;  // Refused: why, naming what was given
+  std::string refusal;  // Refused: why, naming what was given in its display form
 };
 
 // Judges `given` as typed by the user in the folder `cwd` (a relative path is
@@ -21,7 +22,7 @@ struct OpenTarget {
 OpenTarget JudgeOpenTarget(const std::string& given, const std::string& cwd);
 
 // The title a movie on disk is listed and shown under: its file name
-// without the extension.
+// without the extension, in its display form (valid UTF-8).
 std::string MovieFileTitle(const std::string& path);
 
 // The player page's address for the movie opened from disk under `token`.

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "config/DisplayText.h"
 #include "config/IniFile.h"
 #include "config/ProgramPaths.h"
 #include "config/U_HDS.h"
@@ -59,12 +60,15 @@ void TConfig::LoadConfig() {
                                                             {"HomePage", kAboutBlank},
                                                             {"ReportURL", kAboutBlank},
                                                             {"CheckURL", kAboutBlank}});
-  SoftName = values[0];
+  // The file is the user's text: what is not UTF-8 in it reaches the window
+  // (and the accessibility bus) in its display form, and the addresses with
+  // such bytes percent-encoded, as a browser sends them.
+  SoftName = DisplayText(values[0]);
   Version = GetFileVersionText(FProgramFile);
-  UpdatePath = values[1];
-  HomePage = values[2];
-  ReportURL = values[3];
-  CheckURL = values[4];
+  UpdatePath = AddressText(values[1]);
+  HomePage = AddressText(values[2]);
+  ReportURL = AddressText(values[3]);
+  CheckURL = AddressText(values[4]);
 
   // 7. The machine fingerprint: MAC text, disk serial, BIOS text.
   MachineID = GetMacAddress() + THDS().Serial + TRomCtrl().GetBiosText();

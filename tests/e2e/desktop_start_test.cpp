@@ -173,6 +173,61 @@ TEST(FromTheDesktop, WhatCannotBeOpenedIsRefusedByName) {
   EXPECT_TRUE(wrong.out.empty());
 }
 
+// A file name or an address need not be text. What the window shows of
+// them (and the accessibility bus reads, and a later start hands over) is
+// their display form; the file is still read by its real name and the
+// address still asked for as given.
+TEST(FromTheDesktop, NamesThatAreNoTextShowInTheirDisplayForm) {
+  ScopedWindowManager wm;
+  HttpServer server;
+  server.Add("/p%FF.html", "text/html",
+             "<html><head><title>bytes page</title></head><body style='background:#0000FF'></body></html>");
+  ProgramFolder program;
+  program.WriteConfig("about:blank", kTitle);
+  TempDir files;
+  const std::string movie = MakeSwf(0xCC, 0x22, 0x22, 400, 300);
+  WriteFile(files / "bad\xFF\xFE.swf", movie);
+  const std::string shown = "bad\uFFFD\uFFFD";
+
+  ScopedAccessibilityBus bus;
+  program.Start(bus.Options(), {(files / "bad\xFF\xFE.swf").string()});
+  const unsigned long win = WaitForWindow(kTitle, 60s);
+  ASSERT_NE(win, 0u) << program.Stderr();
+  std::string seen;
+  ASSERT_TRUE(GameAreaShows(win, "#CC2222", "bytes-1-movie", &seen)) << seen << program.Stderr();
+  // A screen reader reads the window: the tab is there under its shown name.
+  EXPECT_TRUE(FindElement(bus, kTitle, ElementBy::Text, shown, 60s)) << program.Stderr();
+  ASSERT_TRUE(program.process()->running()) << program.Stderr();
+
+  // 下载 keeps the movie under that name.
+  auto download = FindElement(bus, kTitle, ElementBy::Id, "Down_active_click", 60s);
+  ASSERT_TRUE(download) << "下载 is not live in the movie's tab";
+  ASSERT_TRUE(ClickAt(*download));
+  ASSERT_TRUE(AnswerMessageBox(bus, kTitle, win, "该游戏下载成功！")) << program.Stderr();
+  ASSERT_TRUE(WaitUntil([&] { return program.ListsGame("gamelocal.xml", shown); }, 20s));
+  ASSERT_EQ(program.Movies().size(), 1u);
+  EXPECT_EQ(ReadFile(program.data("Flash") / program.Movies()[0]), movie);
+
+  // Handed over by later starts: an address asks for its bytes, a missing
+  // file is refused by its shown name, on the starter's standard error and
+  // in the window.
+  ProcessOptions later = bus.Options();
+  later.workingDir = files.str();
+  RunResult address = ::Run(program.Command({server.Url("/p") + "\xFF.html"}), later, 60s);
+  EXPECT_EQ(address.status, 0) << address.err;
+  EXPECT_TRUE(WaitUntil([&] { return !server.Requests("/p%FF.html").empty(); }, 30s)) << program.Stderr();
+  EXPECT_TRUE(GameAreaShows(win, "#0000FF", "bytes-2-address", &seen)) << seen;
+  RunResult missing = ::Run(program.Command({"missing\xFF.swf"}), later, 60s);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "orvix: 找不到文件“missing\uFFFD.swf”。\n");
+  EXPECT_TRUE(AnswerMessageBox(bus, kTitle, win, "找不到文件“missing\uFFFD.swf”。")) << program.Stderr();
+  EXPECT_TRUE(FindElement(bus, kTitle, ElementBy::Text, "bytes page", 30s));
+  EXPECT_TRUE(program.process()->running()) << program.Stderr();
+  EXPECT_EQ(ProcessesOf(program.dir() / "orvix"), std::vector<pid_t>{program.process()->pid()});
+  EXPECT_TRUE(!fs::exists(program.data("Log.dat")) || ReadFile(program.data("Log.dat")).empty())
+      << ReadFile(program.data("Log.dat"));
+}
+
 // Dropped on the window from another program, a file and a link open as
 // they would from the command line.
 TEST(FromTheDesktop, FilesAndLinksDroppedFromAnotherProgramOpen) {

@@ -152,6 +152,23 @@ TEST(Config, AnEmptyFileLeftByAFailedFirstRunIsWrittenAtTheNextStart) {
   EXPECT_EQ(std::filesystem::last_write_time(f.config), stamp);
 }
 
+// What is not UTF-8 in the file would reach GTK and the accessibility bus
+// as the window's title or a tab's caption.
+TEST(Config, BytesThatAreNoTextAreReadInTheirDisplayForm) {
+  ProgramFolder f;
+  const std::string bytes =
+      "[System]\nSoftName=Orvix\xFF\xFE\nUpdatePath=http://u.test/\xC0\xAF\nHomePage=http://h.test/\xFF?a=游\n"
+      "ReportURL=http://r.test/\xE6\xB8\nCheckURL=http://c.test/\xED\xA0\x80\n";
+  WriteFile(f.config, bytes);
+  TConfig c = f.Load();
+  EXPECT_EQ(c.SoftName, "Orvix\uFFFD\uFFFD");
+  EXPECT_EQ(c.UpdatePath, "http://u.test/%C0%AF");
+  EXPECT_EQ(c.HomePage, "http://h.test/%FF?a=游");
+  EXPECT_EQ(c.ReportURL, "http://r.test/%E6%B8");
+  EXPECT_EQ(c.CheckURL, "http://c.test/%ED%A0%80");
+  EXPECT_EQ(ReadFile(f.config), bytes);
+}
+
 TEST(Config, ValuesAreCutAt2047InTheAnsiMeasure) {
   ProgramFolder f;
   std::string wide;
@@ -173,6 +190,19 @@ TEST(Config, MissingDataFolderRaisesWithTheFullPath) {
     EXPECT_EQ(std::string(e.what()), "Unable to write to " + f.config.string());
   }
   EXPECT_FALSE(std::filesystem::exists(f.data));
+}
+
+TEST(Config, AFailureNamesThePathInItsDisplayForm) {
+  TempDir dir;
+  const auto folder = dir / "games\xFF";
+  std::filesystem::create_directory(folder);
+  WriteFile(folder / "orvix", MakeVersionedElf({1, 0, 0, 1}));
+  try {
+    TConfig c((folder / "orvix").string());
+    FAIL() << "no exception";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + dir.str() + "/games\uFFFD/Data/Config.dat");
+  }
 }
 
 // Root writes and reads through permissions: these run as an ordinary user.

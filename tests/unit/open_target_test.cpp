@@ -1,6 +1,7 @@
 // What the user hands Orvix: web addresses open, SWF movies on disk play,
 // everything else is refused with a message that names it; a file is judged
 // by what it is on disk, never by its name.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,4 +154,47 @@ TEST(OpenTarget, AMovieIsTitledAfterItsFileName) {
   EXPECT_EQ(MovieFileTitle("/a.b/noext"), "noext");
   EXPECT_EQ(OpenedMovieAddress("0123456789abcdef0123456789abcdef"),
             "orvix://player/swf.htm?local=0123456789abcdef0123456789abcdef");
+}
+
+// Bytes that are not UTF-8 are shown in their display form (U+FFFD) and sent
+// percent-encoded; the file itself is found by its real name.
+TEST(OpenTarget, WhatIsNoTextIsShownInItsDisplayFormAndUsedAsGiven) {
+  const std::string bad = "\xEF\xBF\xBD";  // U+FFFD
+  TempDir dir;
+  WriteFile(dir / "bad\xFF\xFE.swf", Fws());
+  OpenTarget movie = JudgeOpenTarget("bad\xFF\xFE.swf", dir.str());
+  ASSERT_EQ(movie.kind, Kind::Movie) << movie.refusal;
+  EXPECT_EQ(movie.path, dir.str() + "/bad\xFF\xFE.swf");
+  EXPECT_EQ(MovieFileTitle(movie.path), "bad" + bad + bad);
+  EXPECT_EQ(MovieFileTitle("/a/\xFF/游戏\xC0\xAF.swf"), "游戏" + bad + bad);
+
+  struct Case {
+    std::string given, address;
+  };
+  const Case addresses[] = {
+      {"http://127.0.0.1/p\xFF.html", "http://127.0.0.1/p%FF.html"},
+      {"https://h.test/?q=\xFE\xFF", "https://h.test/?q=%FE%FF"},
+      {"http://h.test/\xC0\xAF", "http://h.test/%C0%AF"},              // overlong '/'
+      {"http://h.test/\xED\xA0\x80", "http://h.test/%ED%A0%80"},       // a lone surrogate
+      {"http://h.test/\xE6\xB8", "http://h.test/%E6%B8"},              // cut inside a character
+      {"http://例子.测试/游戏?x=%FF", "http://例子.测试/游戏?x=%FF"},  // text stays as it is
+  };
+  for (const Case& c : addresses) {
+    OpenTarget t = JudgeOpenTarget(c.given, "/");
+    ASSERT_EQ(t.kind, Kind::Address) << c.address;
+    EXPECT_EQ(t.address, c.address);
+  }
+
+  const Case refusals[] = {
+      {"missing\xFF.swf", "“missing" + bad + ".swf”"},
+      {"javascript:\xFF", "“javascript:" + bad + "”"},
+      {"http://a b/\xFF", "“http://a b/" + bad + "”"},
+      {"file:///nowhere/\xFF.swf", "“file:///nowhere/" + bad + ".swf”"},
+  };
+  for (const Case& c : refusals) {
+    OpenTarget t = JudgeOpenTarget(c.given, dir.str());
+    ASSERT_EQ(t.kind, Kind::Refused) << c.address;
+    EXPECT_NE(t.refusal.find(c.address), std::string::npos) << t.refusal;
+    EXPECT_TRUE(g_utf8_validate(t.refusal.data(), static_cast<gssize>(t.refusal.size()), nullptr)) << t.refusal;
+  }
 }
