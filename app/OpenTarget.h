@@ -2,7 +2,9 @@
 // What one thing the user hands Orvix (an argument of its command line, a
 // drop on its window) is: a web address to open in a new tab, a Flash movie
 // on disk to play, or something refused with a message that names it.
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/MovieFile.h"
 
@@ -20,6 +22,24 @@ struct OpenTarget {
 // taken from there). Files are checked on disk: a movie is a readable
 // regular file under 2 GiB with a SWF signature.
 OpenTarget JudgeOpenTarget(const std::string& given, const std::string& cwd);
+
+// What one start (its arguments, or one drop on the window) opens at most:
+// each tab is a web process of its own.
+inline constexpr std::size_t kMaxTabsPerStart = 20;
+// The refusals one message box lists by name; it counts the rest.
+inline constexpr std::size_t kMaxRefusalsListed = 10;
+
+// What the targets of one start come to.
+struct StartOutcome {
+  // The accepted targets in the order given, at most kMaxTabsPerStart.
+  std::vector<OpenTarget> open;
+  // Each refusal in the order given, then the one for what the bound left
+  // unopened: the lines for the starter's standard error.
+  std::vector<std::string> refusals;
+  // All of them in the text of one message box; empty when none.
+  std::string message;
+};
+StartOutcome SettleStart(std::vector<OpenTarget> judged);
 
 // The title a movie on disk is listed and shown under: its file name
 // without the extension, in its display form (valid UTF-8).

@@ -173,6 +173,65 @@ TEST(FromTheDesktop, WhatCannotBeOpenedIsRefusedByName) {
   EXPECT_TRUE(wrong.out.empty());
 }
 
+// However much one start hands over, it opens a bounded number of tabs,
+// and everything it refuses is told in one message box.
+TEST(FromTheDesktop, OneStartOpensAtMostTwentyTabsAndRefusesInOneBox) {
+  ScopedWindowManager wm;
+  HttpServer server;
+  const int kGiven = 22;
+  for (int i = 1; i <= kGiven; ++i)
+    server.Add("/p" + std::to_string(i) + ".html", "text/html", "<html><body>page</body></html>");
+  ProgramFolder program;
+  program.WriteConfig("about:blank", kTitle);
+  TempDir files;
+  ScopedAccessibilityBus bus;
+  ProcessOptions options = bus.Options();
+  options.workingDir = files.str();
+  auto otherBoxes = [&](unsigned long win) {
+    int n = 0;
+    for (unsigned long id : VisibleWindowsNamed(kTitle)) n += id != win && GeometryOf(id).width > 100;
+    return n;
+  };
+
+  // The first start: two refusals, one box.
+  program.Start(options, {"a.swf", "b.swf"});
+  const unsigned long win = WaitForWindow(kTitle, 60s);
+  ASSERT_NE(win, 0u) << program.Stderr();
+  ASSERT_TRUE(AnswerMessageBox(bus, kTitle, win, "找不到文件“a.swf”。\n找不到文件“b.swf”。")) << program.Stderr();
+  ASSERT_TRUE(WaitUntil([&] { return otherBoxes(win) == 0; }, 10s));
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(otherBoxes(win), 0) << "a second box";
+
+  // A later start with 22 addresses and two missing files: 20 tabs, one box.
+  std::vector<std::string> given;
+  for (int i = 1; i <= kGiven; ++i) {
+    given.push_back(server.Url("/p" + std::to_string(i) + ".html"));
+    if (i == 5) given.push_back("c.swf");
+  }
+  given.push_back("d.swf");
+  RunResult later = ::Run(program.Command(given), options, 120s);
+  EXPECT_EQ(later.status, 1);
+  EXPECT_EQ(later.err,
+            "orvix: 找不到文件“c.swf”。\norvix: 找不到文件“d.swf”。\n"
+            "orvix: 一次最多打开 20 个标签页，另有 2 个没有打开。\n");
+  ASSERT_TRUE(AnswerMessageBox(bus, kTitle, win,
+                               "找不到文件“c.swf”。\n找不到文件“d.swf”。\n一次最多打开 20 个标签页，另有 2 个没有打开。"))
+      << program.Stderr();
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        for (int i = 1; i <= 20; ++i)
+          if (server.Requests("/p" + std::to_string(i) + ".html").empty()) return false;
+        return true;
+      },
+      120s));
+  ASSERT_TRUE(WaitUntil([&] { return otherBoxes(win) == 0; }, 10s));
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(otherBoxes(win), 0) << "a second box";
+  EXPECT_TRUE(server.Requests("/p21.html").empty());
+  EXPECT_TRUE(server.Requests("/p22.html").empty());
+  EXPECT_TRUE(program.process()->running()) << program.Stderr();
+}
+
 // A file name or an address need not be text. What the window shows of
 // them (and the accessibility bus reads, and a later start hands over) is
 // their display form; the file is still read by its real name and the
