@@ -285,6 +285,10 @@ TEST(FromTheDesktop, NamesThatAreNoTextShowInTheirDisplayForm) {
   EXPECT_EQ(ProcessesOf(program.dir() / "orvix"), std::vector<pid_t>{program.process()->pid()});
   EXPECT_TRUE(!fs::exists(program.data("Log.dat")) || ReadFile(program.data("Log.dat")).empty())
       << ReadFile(program.data("Log.dat"));
+  // Nothing reached GTK, Pango or GVariant that they had to warn about.
+  for (const std::string& said : {program.Stderr(), address.err})
+    for (const char* warning : {"WARNING", "CRITICAL", "UTF-8"})
+      EXPECT_EQ(said.find(warning), std::string::npos) << said;
 }
 
 // Dropped on the window from another program, a file and a link open as
