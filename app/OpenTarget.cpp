@@ -1,7 +1,8 @@
 #include "app/OpenTarget.h"
 
+#include <glib.h>
+
 #include <algorithm>
-#include <cctype>
 
 #include "config/DisplayText.h"
 #include "config/Translation.h"
@@ -9,20 +10,10 @@
 
 namespace {
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
 // The scheme of an absolute address ("" when `s` has none), lower-cased.
 std::string SchemeOf(const std::string& s) {
-  if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return {};
-  for (std::size_t i = 1; i < s.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c == ':') return Lower(s.substr(0, i));
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
-  }
-  return {};
+  const char* scheme = g_uri_peek_scheme(s.c_str());
+  return scheme ? scheme : "";
 }
 
 bool HasSpaceOrControl(const std::string& s) {
@@ -68,16 +59,10 @@ OpenTarget JudgeFile(const std::string& given, const std::string& path) {
 // The local path of a file: address, or nothing for another machine's file
 // or a malformed one.
 std::optional<std::string> FileUriPath(const std::string& uri) {
-  std::string rest = uri.substr(5);  // after "file:"
-  if (rest.compare(0, 2, "//") != 0) return std::nullopt;
-  rest.erase(0, 2);
-  std::size_t slash = rest.find('/');
-  if (slash == std::string::npos) return std::nullopt;
-  std::string host = Lower(rest.substr(0, slash));
-  if (!host.empty() && host != "localhost") return std::nullopt;
-  std::string path = rest.substr(slash);
-  path = path.substr(0, path.find_first_of("?#"));
-  auto decoded = PercentDecodeOnce(path);
+  std::optional<UriParts> parts = SplitUri(uri);
+  if (!parts || !parts->host || parts->userinfo || parts->port != -1 || parts->path.empty()) return std::nullopt;
+  if (!parts->host->empty() && g_ascii_strcasecmp(parts->host->c_str(), "localhost") != 0) return std::nullopt;
+  auto decoded = PercentDecodeOnce(parts->path);
   if (!decoded || decoded->find('\0') != std::string::npos) return std::nullopt;
   return decoded;
 }
@@ -88,8 +73,8 @@ OpenTarget JudgeOpenTarget(const std::string& given, const std::string& cwd) {
   if (given.empty()) return Refuse(Tr("不能打开空的参数。"));
   const std::string scheme = SchemeOf(given);
   if (scheme == "http" || scheme == "https") {
-    const std::string after = given.substr(scheme.size() + 1);
-    if (after.size() < 3 || after.compare(0, 2, "//") != 0 || after[2] == '/' || HasSpaceOrControl(given))
+    const std::optional<UriParts> parts = SplitUri(given);
+    if (!parts || !parts->host || parts->host->empty() || HasSpaceOrControl(given))
       return Refuse(Fill(Tr("%1不是有效的网页地址。"), {Quoted(given)}));
     OpenTarget t;
     t.kind = OpenTarget::Kind::Address;

@@ -45,6 +45,7 @@ GameSnapshot SnapshotOf(TWebPageEx& page) {
   g.flashVars = page.FlashVars;
   g.base = page.MovieBase;
   g.files = page.MovieFiles;
+  g.tooManyFiles = page.TooManyMovieFiles;
   g.view = GWeakPtr<WebKitWebView>(page.Browser->View());
   return g;
 }
@@ -77,9 +78,9 @@ std::map<std::string, std::string> TSavesReading::Take() {
 }
 
 StoredGame FetchGame(const GameSnapshot& game, TSavesReading& saves, const std::string& flashFolder,
-                     std::string_view stamp, Gtk::Window* owner) {
+                     std::string_view stamp, Gtk::Window* owner, bool recordMovie) {
   const KeptPlan plan = PlanKeptFiles(game.movieUrl, game.files);
-  if (plan.tooMany) return {{DownloadFailure::TooManyFiles}, ""};
+  if (plan.tooMany || game.tooManyFiles) return {{DownloadFailure::TooManyFiles}, ""};
   TMovieTransfer transfer(flashFolder);
   std::vector<TransferItem> items{{game.movieUrl, game.referer, transfer.Folder() + "movie"}};
   KeptGame kept{game.page, game.movieUrl, game.base, game.flashVars, {}, {}};
@@ -103,7 +104,7 @@ StoredGame FetchGame(const GameSnapshot& game, TSavesReading& saves, const std::
     if (f.sha256.empty()) return {{DownloadFailure::FolderUnwritable}, ""};
   }
   try {
-    FetchedGame fetched{transfer.File(), files, HasMoreThanTheMovie(kept) ? WriteKeptGame(kept) : ""};
+    FetchedGame fetched{transfer.File(), files, HasMoreThanTheMovie(kept) || recordMovie ? WriteKeptGame(kept) : ""};
     return {{}, StoreFetchedGame(fetched, flashFolder, stamp, DownloadExtension(game.movieUrl))};
   } catch (const std::system_error& e) {
     return {{WriteFailure(e.code().value())}, ""};

@@ -27,6 +27,7 @@ struct GameSnapshot {
   std::string flashVars;
   std::string base;
   std::vector<std::string> files;  // as the tab recorded them
+  bool tooManyFiles = false;       // the tab recorded only the first of them
   GWeakPtr<WebKitWebView> view;  // the page's, which the fetches go out as
 };
 
@@ -56,6 +57,7 @@ struct StoredGame {
 // trailing '/') behind the progress dialog over `owner`, with the saves that
 // `saves` brings meanwhile, then moves it into place under `stamp` and the
 // movie's extension (KeptStore). Whatever fails leaves nothing behind and
-// gives the reason.
+// gives the reason. `recordMovie`: the metadata is written even for a game
+// of nothing beyond its movie, so that its movie's address is known later.
 StoredGame FetchGame(const GameSnapshot& game, TSavesReading& saves, const std::string& flashFolder,
-                     std::string_view stamp, Gtk::Window* owner);
+                     std::string_view stamp, Gtk::Window* owner, bool recordMovie = false);

@@ -48,12 +48,15 @@ class TGameLibrary {
   // Keeps a movie the user opened from disk (the active tab's) as a
   // downloaded game titled after its file.
   void KeepOpenedMovie(const std::string& path, const MovieFileFacts& facts);
-  // Opens the downloaded game titled ClickedGame in a new tab.
+  // Opens the downloaded game titled ClickedGame in a new tab: of several of
+  // that title, the one the side page showed where it was clicked.
   void PlayLocalGame();
   // An event of the side list's view from the application's event filter;
   // true when it is taken (not dispatched).
   bool HandleSideListMouse(GdkEvent* event);
-  // Removes the entry ClickedGame from the list ClickedList.
+  // Removes the entry ClickedGame from the list ClickedList (of several of
+  // that title, the one clicked), and for a downloaded game what it kept,
+  // once the list is saved.
   void menu_deleteClick();
   // Has the side page redraw the list `listName` from its file.
   void ReloadList(const std::string& listName);
@@ -69,18 +72,39 @@ class TGameLibrary {
   std::optional<TGameList> OpenQuietly(std::string_view listName) const;
   // Saves `list`; a failed save is told to the user and gives false.
   bool SaveOrSay(const TGameList& list);
-  // The downloaded list when `title` may go into it under a name of `stamp`;
-  // nothing when it is there already (told) or the list cannot be read.
-  std::optional<TGameList> ListTaking(const std::string& title, const std::string& stamp,
-                                      const std::string& extension);
-  // Lists the stored `movie` under `title` and tells the user; whatever stops
-  // that takes the movie away again.
-  void ListStored(TGameList& list, const std::string& title, FetchedMovie& movie);
+  // The downloaded list with what it takes: the list, the title the game
+  // goes under and whether it is numbered.
+  struct Taking {
+    TGameList list;
+    std::string title;
+    bool numbered = false;
+  };
+  // The downloaded list when the game `title`, whose movie is at `movieUrl`
+  // (nothing: a movie opened from disk), may go into it under a name of
+  // `stamp`; nothing when it is there already or the list cannot take it
+  // (each told).
+  std::optional<Taking> ListTaking(const std::string& title, const std::optional<std::string>& movieUrl,
+                                   const std::string& stamp, const std::string& extension);
+  // The title the game goes under: `title` when no entry has it; when
+  // another game has it, the title with the first free number "(2)", "(3)"...
+  // Nothing when the game is listed already: an entry of the title or of a
+  // numbered one whose metadata records `movieUrl`, or an entry of the title
+  // itself whose movie is not known (kept alone, or any movie from disk).
+  std::optional<std::string> KeptTitle(const TGameList& list, const std::string& title,
+                                       const std::optional<std::string>& movieUrl) const;
+  // Lists the stored `movie` under `title` and tells the user, saying so
+  // when it is not the title `asked`; whatever stops that takes the movie
+  // away again.
+  void ListStored(TGameList& list, const std::string& title, FetchedMovie& movie, const std::string& asked);
   void FinishCollect(const std::string& address, const std::string& title);
   void RequestMenu(GdkEvent* event);
-  void ShowMenuFor(const std::string& className, const std::string& innerText, GdkEvent* trigger);
+  void ShowMenuFor(const std::string& className, const std::string& innerText, const std::string& place,
+                   GdkEvent* trigger);
   void SideMessage(const std::string& json);
-  void DeleteMovie(const std::string& name) const;
+  // Sets ClickedList and ClickedGame, and the place the side page gave.
+  void SetClicked(const std::string& listName, const std::string& game, const std::string& place);
+  // Where the side page showed ClickedGame of `listName`, when it said so.
+  std::optional<std::size_t> ClickedPlace(std::string_view listName) const;
   bool SideListShowsItsPage() const;
 
   TMainForm& form_;
@@ -89,5 +113,9 @@ class TGameLibrary {
   LocalClock clock_;
   bool running_ = false;    // Collect or Download under way
   gint64 menuAskedAt_ = 0;  // a hit test for the menu is on its way (monotonic µs)
+  struct Clicked {
+    std::string list, game;
+    std::optional<std::size_t> place;
+  } clicked_;  // the entry the side page last told of
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -84,11 +84,14 @@ bool HasMoreThanTheMovie(const KeptGame& game);
 // ";"), or empty for anything else.
 std::string CleanContentType(std::string_view type);
 
-// The metadata as UTF-8 JSON (version 1).
+// The metadata as UTF-8 JSON (version 1). Bytes that are not UTF-8, and
+// U+0000, are written as U+FFFD.
 std::string WriteKeptGame(const KeptGame& game);
 
-// The metadata of `json`; nothing when it is not JSON, not an object or not
-// of version 1. Members of the wrong type read as empty. A file entry is
+// The metadata of `json`; nothing when it is not strict JSON (nested at most
+// 32 deep), not an object or not of version 1. U+0000 in a string reads as
+// U+FFFD. Of two members of one name the first counts. Members of the wrong
+// type read as empty. A file entry is
 // dropped unless every member is sound: a keepable address, a name that
 // IsKeptFileName accepts, a size within the bound, a SHA-256 of 64 hex
 // digits, a clean type (or none). Entries whose name or address came before

@@ -77,3 +77,14 @@ std::string ToolbarScript(const std::vector<std::pair<std::string, std::string>>
        "})()";
   return s;
 }
+
+std::optional<std::size_t> EntryPlace(std::string_view text) {
+  // Far more entries than a list file holds.
+  if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+  std::size_t place = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    place = place * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return place;
+}

@@ -1,8 +1,11 @@
 #include "platform/SchemePaths.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <memory>
 
 #include "library/KeptGame.h"
 
@@ -37,13 +40,6 @@ constexpr std::string_view kListType = "application/xml";
 constexpr std::string_view kMovieType = "application/x-shockwave-flash";
 constexpr std::string_view kMetadataType = "application/json";
 constexpr std::string_view kKeptFileType = "application/octet-stream";
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string Lower(std::string_view s) {
   std::string r(s);
@@ -180,23 +176,22 @@ bool IsLocalMovieToken(std::string_view t) {
 }
 
 std::optional<std::string> PercentDecodeOnce(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      out += s[i];
-      continue;
-    }
-    if (i + 2 >= s.size()) return std::nullopt;
-    int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
+  if (s.empty()) return std::string();
+  // The bytes form, unlike g_uri_unescape_string, keeps %00 for the caller
+  // to judge.
+  GBytes* bytes = g_uri_unescape_bytes(s.data(), static_cast<gssize>(s.size()), nullptr, nullptr);
+  if (!bytes) return std::nullopt;
+  gsize size = 0;
+  const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string out(data ? data : "", size);
+  g_bytes_unref(bytes);
   return out;
 }
 
 OrvixLookup ResolveOrvixUri(std::string_view uri) {
+  // Split here as the engine wrote the address, not by GUri: GUri decodes the
+  // host (orvix://pl%61yer/ would be the player) and, relaxed, drops white
+  // space, and an allowlist takes only the exact text.
   constexpr std::string_view kPrefix = "orvix://";
   if (uri.size() < kPrefix.size() || Lower(uri.substr(0, kPrefix.size())) != kPrefix)
     return Refused(OrvixRefusal::NotFound);
@@ -234,19 +229,31 @@ bool OrvixMayRead(const OrvixResource& r, const OrvixRequester& who) {
 }
 
 std::string PercentEncode(std::string_view s) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size() * 3);
-  for (unsigned char c : s) {
-    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
+  if (s.empty()) return std::string();
+  gchar* encoded = g_uri_escape_bytes(reinterpret_cast<const guint8*>(s.data()), s.size(), nullptr);
+  std::string out(encoded);
+  g_free(encoded);
   return out;
+}
+
+std::optional<UriParts> SplitUri(std::string_view uri) {
+  if (uri.find('\0') != std::string_view::npos) return std::nullopt;
+  const std::string text(uri);
+  // Relaxed, GUri also trims white space and drops tabs and line breaks,
+  // which changes the address; with any of them it splits strictly and keeps
+  // them, encoded.
+  const bool blank = text.find_first_of(" \t\n\r\v\f") != std::string::npos;
+  const GUriFlags flags = GUriFlags(G_URI_FLAGS_ENCODED | (blank ? 0 : G_URI_FLAGS_PARSE_RELAXED));
+  gchar *scheme = nullptr, *userinfo = nullptr, *host = nullptr, *path = nullptr;
+  UriParts parts;
+  if (!g_uri_split(text.c_str(), flags, &scheme, &userinfo, &host, &parts.port, &path, nullptr, nullptr, nullptr))
+    return std::nullopt;
+  auto take = [](gchar* s) { return std::unique_ptr<gchar, decltype(&g_free)>(s, g_free); };
+  auto ownScheme = take(scheme), ownUserinfo = take(userinfo), ownHost = take(host), ownPath = take(path);
+  if (!scheme) return std::nullopt;
+  parts.scheme = scheme;
+  if (userinfo) parts.userinfo = userinfo;
+  if (host) parts.host = host;
+  parts.path = path ? path : "";
+  return parts;
 }

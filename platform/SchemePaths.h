@@ -70,6 +70,18 @@ std::optional<std::string> PercentDecodeOnce(std::string_view s);
 // Every byte outside the URI's unreserved set as %XX (upper-case hex).
 std::string PercentEncode(std::string_view s);
 
+// An absolute address as GUri splits it (RFC 3986). Lenient where browsers
+// are: a '%' without two hex digits stays as it is, the last '@' ends the
+// user. Nothing for a relative reference or text GUri cannot split.
+struct UriParts {
+  std::string scheme;                   // lower-case
+  std::optional<std::string> userinfo;  // still percent-encoded
+  std::optional<std::string> host;      // none without "//"; decoded, an IPv6 address without brackets
+  int port = -1;                        // -1 for none
+  std::string path;                     // still percent-encoded
+};
+std::optional<UriParts> SplitUri(std::string_view uri);
+
 // Resolves a full orvix: address as WebKit hands it to the scheme handler.
 // The query and fragment play no part in the lookup.
 OrvixLookup ResolveOrvixUri(std::string_view uri);

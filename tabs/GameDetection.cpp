@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 #include <fenv.h>
+#include <glib.h>
 
 #include "platform/SchemePaths.h"
 
@@ -15,17 +16,8 @@ std::size_t Characters(const std::string& s) {
   return n;
 }
 
-bool ValidUtf8(const std::string& s) {
-  for (std::size_t i = 0; i < s.size();) {
-    unsigned char c = s[i];
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (!len || i + len > s.size() || (len == 2 && c < 0xC2)) return false;
-    for (std::size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += len;
-  }
-  return true;
-}
+// GLib's rule, the list's too: no surrogates, overlong forms or NUL.
+bool ValidUtf8(const std::string& s) { return g_utf8_validate_len(s.data(), s.size(), nullptr); }
 }  // namespace
 
 double RoundHalfEven(double v) {
@@ -142,17 +134,9 @@ std::optional<PlayedMovie> ParsePlayedMovie(const std::string& json) {
 }
 
 bool IsMovieAddress(const std::string& url) {
-  std::size_t rest;
-  auto starts = [&](const char* scheme) {
-    std::size_t n = std::char_traits<char>::length(scheme);
-    if (url.size() < n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-    rest = n;
-    return true;
-  };
-  if (!starts("http://") && !starts("https://")) return false;
-  if (rest >= url.size() || url[rest] == '/' || url[rest] == '?' || url[rest] == '#') return false;
+  const std::optional<UriParts> parts = SplitUri(url);
+  if (!parts || (parts->scheme != "http" && parts->scheme != "https") || !parts->host || parts->host->empty())
+    return false;
   for (unsigned char c : url)
     if (c <= 0x20 || c == 0x7F) return false;
   return ValidUtf8(url) && Characters(url) <= kMaxMovieAddress;

@@ -31,6 +31,10 @@ bool MovieFileRecord::Add(const std::string& json) {
   }
   for (std::size_t i = 2; i < words.size(); ++i) {
     std::string_view word = words[i];
+    if (word == "o") {
+      it->overflow = true;
+      continue;
+    }
     if (word.empty() || (word[0] != 'm' && word[0] != 'f')) return false;
     const bool movie = word[0] == 'm';
     unsigned long asked = 0;
@@ -50,9 +54,11 @@ bool MovieFileRecord::Add(const std::string& json) {
     }
     // The players fetch their own movies too.
     auto& files = it->files;
-    if (files.size() >= kMaxMovieFiles + kMaxFrameMovies ||
-        std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.second == *url; }))
+    if (std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.second == *url; })) continue;
+    if (files.size() >= kMaxMovieFiles + kMaxFrameMovies) {
+      it->overflow = true;
       continue;
+    }
     auto at = std::upper_bound(files.begin(), files.end(), asked,
                                [](unsigned long n, const auto& f) { return n < f.first; });
     files.insert(at, {asked, *url});
@@ -60,8 +66,9 @@ bool MovieFileRecord::Add(const std::string& json) {
   return true;
 }
 
-std::vector<std::string> MovieFileRecord::FilesOf(const std::string& movie, bool topDeclares) const {
+std::vector<std::string> MovieFileRecord::Collect(const std::string& movie, bool topDeclares, bool& tooMany) const {
   std::vector<std::string> out;
+  tooMany = false;
   if (movie.empty()) return out;
   std::set<std::string> seen{movie};
   auto counts = [&](const Frame& f) { return (f.top && topDeclares) || Has(f.movies, movie); };
@@ -69,10 +76,26 @@ std::vector<std::string> MovieFileRecord::FilesOf(const std::string& movie, bool
     if (counts(f)) seen.insert(f.movies.begin(), f.movies.end());
   for (const Frame& f : frames_) {
     if (!counts(f)) continue;
+    tooMany = tooMany || f.overflow;
     for (const auto& [asked, file] : f.files) {
-      if (out.size() >= kMaxMovieFiles) return out;
-      if (seen.insert(file).second) out.push_back(file);
+      if (!seen.insert(file).second) continue;
+      if (out.size() >= kMaxMovieFiles) {
+        tooMany = true;
+        return out;
+      }
+      out.push_back(file);
     }
   }
   return out;
+}
+
+std::vector<std::string> MovieFileRecord::FilesOf(const std::string& movie, bool topDeclares) const {
+  bool tooMany = false;
+  return Collect(movie, topDeclares, tooMany);
+}
+
+bool MovieFileRecord::TooManyFilesOf(const std::string& movie, bool topDeclares) const {
+  bool tooMany = false;
+  Collect(movie, topDeclares, tooMany);
+  return tooMany;
 }

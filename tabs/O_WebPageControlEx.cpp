@@ -92,6 +92,7 @@ void TWebPageEx::ForgetGame() {
   GameTitle.clear();
   MovieURL.clear();
   MovieFiles.clear();
+  TooManyMovieFiles = false;
   HasMovie = false;
   FlashVars.clear();
   MovieBase.clear();
@@ -227,6 +228,7 @@ void TWebPageEx::DocumentCommitted() {
   played_.clear();
   files_.Clear();
   MovieFiles.clear();
+  TooManyMovieFiles = false;
   // Saves asked for of the last document are no longer there to read.
   std::vector<unsigned> asked;
   for (auto& [id, read] : saves_) asked.push_back(id);
@@ -260,6 +262,7 @@ void TWebPageEx::BrowserCommandStateChange(int command, bool enable) {
 
 void TWebPageEx::UpdateMovieFiles() {
   MovieFiles = HasMovie ? files_.FilesOf(MovieURL, !fromPlayed_) : std::vector<std::string>();
+  TooManyMovieFiles = HasMovie && files_.TooManyFilesOf(MovieURL, !fromPlayed_);
 }
 
 void TWebPageEx::NotifyState() {

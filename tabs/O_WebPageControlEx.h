@@ -46,6 +46,8 @@ class TWebPageEx : public Gtk::Box {
   // Web addresses the game's movie asked for besides itself, in the order
   // first asked, each once; reset with MovieURL.
   std::vector<std::string> MovieFiles;
+  // The movie asked for more files than MovieFiles holds.
+  bool TooManyMovieFiles = false;
   // The localStorage entries that keep the movie's saves, given once on the
   // UI thread (empty when there are none).
   void ReadSaves(std::function<void(std::map<std::string, std::string>)> done);

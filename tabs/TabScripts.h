@@ -197,20 +197,26 @@ inline const char* const kMovieHelper = R"JS(
   // movies its players play, under a name this document draws: in batches,
   // each file once, bounded, so a page cannot flood the program.
   var frame = Array.prototype.join.call(crypto.getRandomValues(new Uint32Array(2)), '-');
-  var movies = [], files = new Set(), queued = [], timer = 0;
+  var movies = [], files = new Set(), queued = [], timer = 0, overflow = false;
   var flush = function () {
     timer = 0;
     var batch = queued.splice(0, 100);
     orvixPost('orvixFiles', [frame, top ? 'top' : 'frame'].concat(
       movies.map(function (m) { return 'm' + encodeURIComponent(m); }),
-      batch.map(function (f) { return 'f' + f; })).join(' '));
+      batch.map(function (f) { return 'f' + f; }), overflow ? ['o'] : []).join(' '));
     if (queued.length) timer = setTimeout(flush, 250);
   };
   var later = function () { if (!timer) timer = setTimeout(flush, 250); };
   document.addEventListener('orvix-movie-file', function (e) {
     var told = /^([0-9]{1,9}) (.+)$/.exec(typeof e.detail === 'string' ? e.detail : ''), url = told && told[2];
-    // 2,000 files besides the players' own movies.
-    if (!url || url.length > 2048 || files.has(url) || files.size >= 2016) return;
+    if (!url || url.length > 2048 || files.has(url)) return;
+    // 2,000 files besides the players' own movies; that there were more is
+    // told, since a game kept without them would miss them.
+    if (files.size >= 2016) {
+      if (!overflow) later();
+      overflow = true;
+      return;
+    }
     files.add(url);
     queued.push(told[1] + ':' + encodeURIComponent(url));
     later();

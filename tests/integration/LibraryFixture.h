@@ -271,7 +271,9 @@ class LibraryTest : public ::testing::Test {
     int dx = x + w / 2 - (screen.get_x() + screen.get_width() / 2);
     int dy = y + h / 2 - (screen.get_y() + screen.get_height() / 2);
     b.centred = std::abs(dx) <= 12 && std::abs(dy) <= 12;
-    b.listsWhenShown = ReadFile(Data("gamefavorites.xml")) + ReadFile(Data("gamelocal.xml"));
+    // A list that is not there reads as nothing.
+    auto read = [](const fs::path& list) { return fs::exists(list) ? ReadFile(list) : std::string(); };
+    b.listsWhenShown = read(Data("gamefavorites.xml")) + read(Data("gamelocal.xml"));
     return b;
   }
 

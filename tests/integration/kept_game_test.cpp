@@ -178,6 +178,24 @@ TEST_F(KeptGameTest, AGameOfTooManyFilesIsRefusedBeforeAnythingIsFetched) {
   EXPECT_TRUE(ReadList("gamelocal").empty());
 }
 
+// The tab keeps the first 2,000 files a movie asked for; a game that asked
+// for more is not kept with some of them missing.
+TEST_F(KeptGameTest, AMovieThatAskedForMoreFilesThanAreKeptIsRefused) {
+  Server().Add("/more/game.swf", "application/x-shockwave-flash", MakeSwf(5, 6, 7));
+  TWebPageEx* p = OpenKeptGame("/more/play.html", "更多", "/more/game.swf", {});
+  // As Ruffle's watch tells the files that came.
+  ASSERT_TRUE(RunJs(p->Browser->View(),
+                    "for (let i = 0; i < 2500; ++i) document.dispatchEvent(new CustomEvent('orvix-movie-file',"
+                    " { detail: (i + 1) + ' " + Server().Url("/more/") + "' + i + '.png' }));")
+                  .ok);
+  ASSERT_TRUE(PumpUntil([&] { return p->MovieFiles.size() == kKeptMaxFiles; }, 30s)) << p->MovieFiles.size();
+  form->Download();
+  EXPECT_EQ(Told(), std::vector<std::string>{"游戏“更多”下载失败：游戏的文件超过 2000 个。"});
+  EXPECT_TRUE(Server().Requests("/more/game.swf").empty());
+  EXPECT_TRUE(FlashFiles().empty());
+  EXPECT_TRUE(ReadList("gamelocal").empty());
+}
+
 // Removal is derived from the list entry alone: a hand-edited metadata
 // file, or a folder of files that is a link, reaches nothing outside.
 TEST_F(KeptGameTest, DeleteTouchesNothingOutsideWhateverTheMetadataSays) {

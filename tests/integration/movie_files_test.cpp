@@ -218,5 +218,7 @@ TEST_F(MovieFiles, APageCannotFloodTheProgram) {
   EXPECT_EQ(p->MovieFiles.size(), 2000u);
   EXPECT_EQ(p->MovieFiles.front(), "http://127.0.0.1/f0");
   EXPECT_EQ(p->MovieFiles.back(), "http://127.0.0.1/f1999");
+  // That there were more is kept too.
+  EXPECT_TRUE(p->TooManyMovieFiles);
   EXPECT_EQ(RunJs(p->Browser->View(), "return 6 * 7;").value, "42");
 }

@@ -73,9 +73,20 @@ TEST(GameDetection, AMovieAddressIsHttpWithAHostAndNotTooLong) {
       {"http://h/a b.swf", false},
       {"http://h/a\nb.swf", false},
       {"http://h/\xff.swf", false},
+      {"http://h/\xed\xa0\x80.swf", false},       // a surrogate
+      {"http://h/\xe0\x80\xaf.swf", false},       // an overlong "/"
+      {"http://h/\xf4\x90\x80\x80.swf", false},  // beyond U+10FFFF
       {"", false},
   };
   for (auto& c : cases) EXPECT_EQ(IsMovieAddress(c.url), c.ok) << c.url;
+}
+
+TEST(GameDetection, AMovieAddressNamesAHost) {
+  for (const char* url : {"http://:80/g.swf", "http://@/g.swf", "http://u:p@:8/g.swf", "https://?g.swf",
+                          "http://#g.swf", "http://h:port/g.swf", "http://h:99999/g.swf"})
+    EXPECT_FALSE(IsMovieAddress(url)) << url;
+  for (const char* url : {"http://u:p@h/g.swf", "http://[::1]:8/g.swf", "http://h/%zz.swf", "http://h?g.swf"})
+    EXPECT_TRUE(IsMovieAddress(url)) << url;
 }
 
 TEST(GameDetection, ASpecMovieAddressOverTheLimitIsNoMovie) {
@@ -142,6 +153,12 @@ TEST(GameDetection, AGameNoPageNamedIsCalledAfterItsPageOrMovie) {
       {"", "http://h/games/space.war.swf?level=2#x", "space.war"},
       {"", "http://h/m/%E6%B8%B8%E6%88%8F.swf", "游戏"},
       {"", "http://h/m/%FF.swf", "%FF"},
+      // What decodes to no valid UTF-8 stays as it was written: a lone
+      // surrogate, an overlong form, a code point beyond U+10FFFF, a NUL.
+      {"", "http://h/m/%ED%A0%80.swf", "%ED%A0%80"},
+      {"", "http://h/m/%E0%80%AF.swf", "%E0%80%AF"},
+      {"", "http://h/m/%F4%90%80%80.swf", "%F4%90%80%80"},
+      {"", "http://h/m/a%00b.swf", "a%00b"},
       {"", "http://h/m/.swf", ".swf"},
       {"", "http://h/", "http://h/"},
   };

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
+#include <json-glib/json-glib.h>
 
 #include <string>
 #include <vector>
 
-#include "library/JsonText.h"
 #include "library/KeptGame.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -19,6 +20,27 @@ std::string Entry(const std::string& url, const std::string& name, const std::st
                   const std::string& sha = "\"" + std::string(64, 'a') + "\"") {
   return "{\"url\": \"" + url + "\", \"name\": \"" + name + "\", \"size\": " + size + ", \"sha256\": " + sha +
          "}";
+}
+
+// The JSON value of `text`, or null when it is no JSON.
+JsonNode* ParsedJson(const std::string& text) {
+  JsonParser* parser = json_parser_new();
+  JsonNode* root = json_parser_load_from_data(parser, text.data(), static_cast<gssize>(text.size()), nullptr)
+                       ? json_parser_steal_root(parser)
+                       : nullptr;
+  g_object_unref(parser);
+  return root;
+}
+
+// Whether two texts hold the same JSON value: the same members with the
+// same types and values, whatever their layout and order.
+bool SameJson(const std::string& a, const std::string& b) {
+  JsonNode* x = ParsedJson(a);
+  JsonNode* y = ParsedJson(b);
+  const bool same = x && y && json_node_equal(x, y);
+  if (x) json_node_unref(x);
+  if (y) json_node_unref(y);
+  return same;
 }
 
 }  // namespace
@@ -145,6 +167,15 @@ TEST(KeptGame, TheFilesToFetchAreWebAddressesEachOnceWithinTheBound) {
   EXPECT_EQ(plan.urls.size(), kKeptMaxFiles);
 }
 
+TEST(KeptGame, AKeptAddressNamesAHost) {
+  for (const char* url : {"http://:80/x.swf", "http://u@/x.swf", "https://u:p@:8/x.swf", "http://g.example:abc/x.swf",
+                          "http://g.example:99999/x.swf", "http://[zz]/x.swf"})
+    EXPECT_FALSE(IsKeepableAddress(url)) << url;
+  for (const char* url : {"http://g.example/x.swf", "HTTP://G.example:8080/a%zz?b#c", "https://u:p@g.example/x",
+                          "http://[::1]:9/x", "http://127.0.0.1/x", "http://g.example?x"})
+    EXPECT_TRUE(IsKeepableAddress(url)) << url;
+}
+
 TEST(KeptGame, WrittenMetadataReadsBackTheSame) {
   KeptGame g;
   g.page = "http://g.example/play.html?id=1";
@@ -158,7 +189,7 @@ TEST(KeptGame, WrittenMetadataReadsBackTheSame) {
   std::optional<KeptGame> back = ReadKeptGame(json);
   ASSERT_TRUE(back) << json;
   EXPECT_EQ(*back, g);
-  EXPECT_TRUE(ParseJson(json));
+  EXPECT_TRUE(SameJson(json, json)) << json;
   EXPECT_EQ(KeptFileType(*back, "0000-a.png"), "image/png");
   EXPECT_EQ(KeptFileType(*back, "0001-b.xml"), "");
   EXPECT_EQ(KeptFileType(*back, "0002-c"), "");
@@ -206,6 +237,8 @@ TEST(KeptGame, EveryUnsoundFileEntryIsDropped) {
       {"local address", Entry("file:///etc/passwd", "0001-passwd")},
       {"script address", Entry("javascript:alert(1)", "0001-x")},
       {"huge size", Entry("http://g/x", "0001-x", "99999999999999999999999")},
+      {"size beyond 64 bits", Entry("http://g/x", "0001-x", "18446744073709551617")},
+      {"size beyond 63 bits", Entry("http://g/x", "0001-x", "9223372036854775809")},
       {"beyond the bound", Entry("http://g/x", "0001-x", "2147483649")},
       {"negative size", Entry("http://g/x", "0001-x", "-1")},
       {"fraction", Entry("http://g/x", "0001-x", "1.5")},
@@ -286,4 +319,73 @@ TEST(KeptGame, ContentTypesKeepTheirHeaderForm) {
       {"text/\xE6\xB8\xB8", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(CleanContentType(c.type), c.clean) << c.type;
+}
+
+// Metadata files as the program wrote them before read back as they were,
+// and written again they say the same: the same members of the same types.
+TEST(KeptGame, MetadataWrittenEarlierReadsBackAndWritesTheSame) {
+  KeptGame full;
+  full.page = "http://games.example/play.html?id=7&from=%E6%B8%B8";
+  full.movie = "http://cdn.games.example/m/tank.swf?v=2";
+  full.base = "http://cdn.games.example/m/";
+  full.flashVars = "level=3&name=\xE5\x9D\xA6\xE5\x85\x8B&quote=\"a\\b\"/c\t\x1f\x7f";
+  full.files = {
+      {"http://cdn.games.example/m/level1.xml", "0000-level1.xml", 1234, kSha, "text/xml; charset=utf-8"},
+      {"https://img.games.example/hero.png?size=2", "0001-hero.png", 0,
+       "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", ""},
+      // Exactly at the bound of all files together.
+      {"http://cdn.games.example/m/big.bin", "0002-big.bin", kKeptMaxBytes - 1234, std::string(64, 'f'),
+       "application/octet-stream"}};
+  full.saves = {{"games.example/m/tank.swf/slot1", "AL8AAAAA\x01\x02"},
+                {"games.example/#top", "\xE9\x94\xAE\xF0\x9F\x8E\xAE"},
+                {"k\"\\", "v\r\n\b\f"}};
+  KeptGame bare{"https://games.example/one.html", "https://games.example/one.swf", "", "a=1", {}, {}};
+  struct Case {
+    const char* file;
+    const KeptGame& game;
+  } cases[] = {{"kept_game_full.json", full}, {"kept_game_flashvars_only.json", bare}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string text = ReadFile(std::string(ORVIX_SOURCE_DIR) + "/tests/unit/fixtures/" + c.file);
+    std::optional<KeptGame> read = ReadKeptGame(text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, c.game);
+    const std::string written = WriteKeptGame(*read);
+    EXPECT_EQ(ReadKeptGame(written), read);
+    EXPECT_TRUE(SameJson(text, written)) << written;
+  }
+}
+
+// What json-glib takes besides JSON is no metadata, however deep it nests.
+TEST(KeptGame, MetadataIsStrictJson) {
+  auto nested = [](std::size_t levels) {
+    return R"({"version": 1, "x": )" + std::string(levels, '[') + std::string(levels, ']') + "}";
+  };
+  for (const std::string& bad : std::vector<std::string>{
+           R"({"version": 010})", R"({"version": 0x1})", R"({"version": 1 /* c */})", "{\"version\": 1} // c",
+           "\xEF\xBB\xBF{\"version\": 1}", R"({"version": 1, "page": 'x'})", R"({"version": 1, "page": "a\qb"})",
+           "{\"version\": 1, \"page\": \"\t\"}", R"({"version": 1, "page": "\u00zz"})",
+           R"({"version": 1, "page": "\ud800\u0041"})", R"({"version": 1, "x": .5})", R"({"version": 1, "x": 1.})",
+           R"({"version": 1, "x": +1})", R"({"version": 1, "x": -})", R"({"version": 1, "x": 1-2})",
+           R"({"version": 1, "x": TRUE})", R"({"version": 1, "x": nul})", R"({"version": 1, "x": truex})",
+           "{\"version\": 1,\f\"x\": 1}", nested(33), nested(std::size_t{1} << 20)})
+    EXPECT_FALSE(ReadKeptGame(bad)) << bad.substr(0, 60);
+  EXPECT_TRUE(ReadKeptGame(nested(32)));
+  EXPECT_TRUE(ReadKeptGame(R"({"version": 1, "x": [-0.5e+3, 0, 1E2, true, false, null, "\/\b\f\n\r\t\"\\"]})"));
+}
+
+// json-glib's strings end at U+0000, so it reads and writes as U+FFFD: the
+// rare save or FlashVars holding one keeps the rest of its text.
+TEST(KeptGame, ANulCharacterIsKeptAsTheReplacementCharacter) {
+  KeptGame g;
+  g.flashVars = std::string("a\0b", 3);
+  g.saves = {{std::string("k\0", 2), std::string("\0v", 2)}};
+  std::optional<KeptGame> back = ReadKeptGame(WriteKeptGame(g));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->flashVars, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(back->saves, (std::map<std::string, std::string>{{"k\xEF\xBF\xBD", "\xEF\xBF\xBDv"}}));
+  std::optional<KeptGame> read = ReadKeptGame(R"({"version": 1, "page": "a\u0000b", "saves": {"\u0000": "x"}})");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->page, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(read->saves, (std::map<std::string, std::string>{{"\xEF\xBF\xBD", "x"}}));
 }

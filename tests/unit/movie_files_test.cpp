@@ -56,6 +56,46 @@ TEST(MovieFileRecord, HostileReportsAndBounds) {
   EXPECT_EQ(frames.FilesOf(movie, false).size(), 64u);
 }
 
+// A game kept without some of its files would miss them offline: that the
+// movie asked for more than are kept is told, whichever bound it met.
+TEST(MovieFileRecord, MoreFilesThanAreKeptAreTold) {
+  const std::string movie = "http://g.example/m.swf", encodedMovie = "http%3A%2F%2Fg.example%2Fm.swf";
+  // One frame's report of the files `from` to `to` (exclusive).
+  auto report = [&](const std::string& frame, int from, int to, const std::string& more = "") {
+    std::string r = frame + " m" + encodedMovie;
+    for (int i = from; i < to; ++i) r += " f" + std::to_string(i + 1) + ":http%3A%2F%2Fg.example%2F" + std::to_string(i);
+    return Q(r + more);
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> reports;
+    bool tooMany;
+    std::size_t kept;
+  } cases[] = {
+      {"as many as are kept", {report("1 top", 0, 2000)}, false, 2000},
+      {"the movie itself and repeats do not count",
+       {report("1 top", 0, 2000, " f1:" + encodedMovie), report("1 top", 0, 10)}, false, 2000},
+      {"one more", {report("1 top", 0, 2001)}, true, 2000},
+      {"one more in another frame of the movie", {report("1 top", 0, 2000), report("2 frame", 2000, 2001)}, true, 2000},
+      {"more than a frame holds", {report("1 top", 0, 2100)}, true, 2000},
+      {"a frame that left some out", {report("1 top", 0, 3, " o")}, true, 3},
+      {"a frame of another movie that left some out",
+       {report("1 top", 0, 3), Q("2 frame mhttp%3A%2F%2Fads.example%2Fad.swf f1:http%3A%2F%2Fads.example%2Fa o")},
+       false, 3},
+  };
+  for (const Case& c : cases) {
+    MovieFileRecord r;
+    for (const std::string& report : c.reports) EXPECT_TRUE(r.Add(report)) << c.what;
+    EXPECT_EQ(r.TooManyFilesOf(movie, false), c.tooMany) << c.what;
+    EXPECT_EQ(r.FilesOf(movie, false).size(), c.kept) << c.what;
+  }
+  MovieFileRecord r;
+  EXPECT_TRUE(r.Add(report("1 top", 0, 1, " o")));
+  r.Clear();
+  EXPECT_FALSE(r.TooManyFilesOf(movie, true));
+  EXPECT_FALSE(r.Add(Q("1 top oo")));
+}
+
 TEST(MovieSaves, TheKeysRuffleGivesAMoviesSharedObjects) {
   const std::string movie = "http://127.0.0.1:8080/games/save.swf?level=2#x";
   struct Case {

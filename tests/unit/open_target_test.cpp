@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <vector>
 
 #include "app/OpenTarget.h"
 #include "tests/support/TempDir.h"
@@ -61,6 +62,33 @@ TEST(OpenTarget, AddressesOfTheWebOpenOthersAreRefusedByName) {
       EXPECT_NE(t.refusal.find(c.given), std::string::npos) << t.refusal;
     }
   }
+}
+
+TEST(OpenTarget, AWebAddressNamesAHost) {
+  for (const char* given :
+       {"http://?x", "http://#top", "http://:80/", "https://u@/", "http://h:port/", "http://h:99999/"}) {
+    OpenTarget t = JudgeOpenTarget(given, "/");
+    EXPECT_EQ(t.kind, Kind::Refused) << given;
+    EXPECT_NE(t.refusal.find(given), std::string::npos) << t.refusal;
+  }
+  for (const char* given : {"http://u:p@h/", "http://[::1]:8/a%zz", "http://h?x"})
+    EXPECT_EQ(JudgeOpenTarget(given, "/").kind, Kind::Address) << given;
+}
+
+// A file address as GUri reads it: the host may be written encoded, no user or
+// port, and spaces kept.
+TEST(OpenTarget, AFileAddressIsOneOfThisMachine) {
+  TempDir dir;
+  WriteFile(dir / "a b.swf", Fws());
+  const std::string path = dir.str() + "/a%20b.swf";
+  for (const std::string& given :
+       std::vector<std::string>{"file://" + path, "FILE://LOCALHOST" + path, "file://%6Cocalhost" + path,
+                                "file://" + dir.str() + "/a b.swf", "file://" + path + "?x#y"})
+    EXPECT_EQ(JudgeOpenTarget(given, "/").kind, Kind::Movie) << given;
+  for (const std::string& given :
+       std::vector<std::string>{"file://u@localhost" + path, "file://localhost:1" + path, "file://localhost",
+                                "file://", "file:" + path, "file://" + dir.str() + "/a%zz.swf"})
+    EXPECT_EQ(JudgeOpenTarget(given, "/").kind, Kind::Refused) << given;
 }
 
 TEST(OpenTarget, FilesAreJudgedByWhatTheyAreOnDisk) {
