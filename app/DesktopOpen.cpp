@@ -29,26 +29,21 @@ void OpenTargetInTab(TMainForm& form, const OpenTarget& t) {
   page->OpenedFacts = t.facts;
 }
 
-std::vector<OpenTarget> JudgeGiven(const std::vector<std::string>& given, const std::string& cwd,
-                                   const std::function<void(const std::string&)>& printErr) {
+StartOutcome JudgeGiven(const std::vector<std::string>& given, const std::string& cwd,
+                        const std::function<void(const std::string&)>& printErr) {
   std::vector<OpenTarget> targets;
-  for (const std::string& g : given) {
-    targets.push_back(JudgeOpenTarget(g, cwd));
-    if (targets.back().kind == OpenTarget::Kind::Refused && printErr) printErr("orvix: " + targets.back().refusal);
-  }
-  return targets;
+  targets.reserve(given.size());
+  for (const std::string& g : given) targets.push_back(JudgeOpenTarget(g, cwd));
+  StartOutcome outcome = SettleStart(std::move(targets));
+  if (printErr)
+    for (const std::string& line : outcome.refusals) printErr("orvix: " + line);
+  return outcome;
 }
 
-int OpenJudged(TMainForm& form, const std::vector<OpenTarget>& targets) {
-  std::vector<std::string> refused;
-  for (const OpenTarget& t : targets) {
-    if (t.kind == OpenTarget::Kind::Refused)
-      refused.push_back(t.refusal);
-    else
-      OpenTargetInTab(form, t);
-  }
-  TellRefusals(refused);
-  return static_cast<int>(refused.size());
+int OpenJudged(TMainForm& form, const StartOutcome& outcome) {
+  for (const OpenTarget& t : outcome.open) OpenTargetInTab(form, t);
+  if (!outcome.message.empty()) TellRefusals({outcome.message});
+  return static_cast<int>(outcome.open.size());
 }
 
 int OpenGiven(TMainForm& form, const std::vector<std::string>& given, const std::string& cwd,

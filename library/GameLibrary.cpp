@@ -9,6 +9,7 @@
 #include "app/MessageBox.h"
 #include "app/MessageFilter.h"
 #include "app/OpenTarget.h"
+#include "config/DisplayText.h"
 #include "config/Translation.h"
 #include "library/DownloadFailure.h"
 #include "library/GameDownload.h"
@@ -384,7 +385,8 @@ void TGameLibrary::KeepOpenedMovie(const std::string& path, const MovieFileFacts
   // can come in between.
   MovieCopyResult copy = CopyMovieInto(path, facts, flash_, stamp, extension);
   if (copy.readError) {
-    ShowMessageBox(Fill(Tr("无法读取文件“%1”，它可能已被移动或更改。游戏没有下载。"), {path}), &form_);
+    ShowMessageBox(Fill(Tr("无法读取文件“%1”，它可能已被移动或更改。游戏没有下载。"), {DisplayFileName(path)}),
+                   &form_);
     return;
   }
   if (copy.writeError) {
