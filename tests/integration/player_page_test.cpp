@@ -118,3 +118,33 @@ TEST_F(PlayerPage, WithoutSoundMetadataAMoviePlaysAsItAlwaysDid) {
     tabs.ClosePage(p);
   }
 }
+
+TEST_F(PlayerPage, EveryMovieIsDrawnByRufflesCanvasRenderer) {
+  // Under software GL Ruffle's WebGL renderers take some 0.5 s longer to
+  // build; the player asks for its canvas one, as every tab does.
+  KeptGame game;
+  game.page = kSite + "/games/page.html";
+  game.movie = kSite + "/games/drawn.swf";
+  struct Case {
+    const char* what;
+    std::string stamp;
+    KeptGame* game;
+  } cases[] = {{"a kept game", "20240101000010", &game}, {"an older download", "20240101000011", nullptr}};
+  for (const auto& c : cases) {
+    Keep(c.stamp, MovieWith(KeepCount("drawn", 1)), c.game);
+    TWebPageEx* p = Play(c.stamp);
+    // Once the movie runs, its stage is a canvas with a 2D context (a
+    // canvas that holds a WebGL context has none to give).
+    std::string drawn;
+    PumpUntil([&] {
+      drawn = Ask(p, "const player = document.querySelector('#stage > *');"
+                     " if (!player || typeof player.PercentLoaded !== 'function' || player.PercentLoaded() !== 100)"
+                     "   return '';"
+                     " const stage = player.shadowRoot.querySelector('#container canvas');"
+                     " return !stage ? 'no canvas' : stage.getContext('2d') ? 'canvas' : 'another renderer';");
+      return !drawn.empty();
+    }, std::chrono::seconds(60));
+    EXPECT_EQ(drawn, "canvas") << c.what;
+    tabs.ClosePage(p);
+  }
+}
