@@ -5,6 +5,8 @@
 
 #include "app/ApplicationTitle.h"
 #include "app/LayoutRules.h"
+#include "app/MovieFullScreen.h"
+#include "app/OpenPrompts.h"
 #include "app/StatusIcons.h"
 #include "config/ProgramPaths.h"
 #include "config/Translation.h"
@@ -32,6 +34,7 @@ notebook.orvix-tabs header tab, notebook.orvix-tabs header arrow { color: #5A517
 notebook.orvix-tabs header tab:checked { color: #2E2455; }
 notebook.orvix-tabs tab { padding: 2px 6px; }
 notebook.orvix-tabs button.tab-close { padding: 0; min-width: 16px; min-height: 16px; }
+entry.orvix-address { margin: 2px 4px; }
 )CSS";
 
 void Clickable(TClickBox& box, Gtk::Widget& child, std::function<void()> click) {
@@ -44,6 +47,8 @@ TMainForm::TMainForm() { FormCreate(); }
 
 TMainForm::~TMainForm() {
   tray.reset();
+  movieFullScreen.reset();
+  openPrompts.reset();
   // The tabs go first, then the side views, while the panels still exist.
   if (pager_games) pager_games->OnChange = nullptr;
   library.reset();
@@ -189,7 +194,12 @@ void TMainForm::FormCreate() {
   AdjustLayout();
   wb_left->Navigate(LeftPagePath);
   wb_top->Navigate(TopPagePath);
-  pager_games->AddPage(HomeTabAddress(Config->HomePage), false);
+  TWebPageEx* home = pager_games->AddPage("", false);
+  // The start page's helper is there before its first load.
+  openPrompts = std::make_unique<TOpenPrompts>(*this);
+  openPrompts->ConnectStartPage(*home);
+  home->Browser->Navigate(HomeTabAddress(Config->HomePage));
+  movieFullScreen = std::make_unique<TMovieFullScreen>(*this);
 
   library = std::make_unique<TGameLibrary>(*this);
   Collect = [this] { library->Collect(); };

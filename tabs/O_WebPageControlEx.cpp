@@ -7,6 +7,7 @@
 
 #include "config/Translation.h"
 #include "pages/SideContract.h"
+#include "platform/SchemePaths.h"
 #include "tabs/CaptionRules.h"
 #include "tabs/GameDetection.h"
 #include "tabs/MovieSaves.h"
@@ -82,6 +83,12 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
     if (files_.Add(json)) UpdateMovieFiles();
   });
   Browser->OnHelperMessage("orvixSaves", [this](const std::string& json) { SavesAnswered(json); });
+  Browser->AddHelperScript(kPlayerHelper, false, true);
+  Browser->OnHelperMessage("orvixPlayerShown", [this](const std::string&) {
+    if (!IsPlayerPageAddress(Browser->LocationURL())) return;
+    awaitingPlayer_ = false;
+    UpdateLoadingSign();
+  });
   committed_ = ConnectGuarded<void(WebKitLoadEvent)>(Browser->View(), "load-changed", [this](WebKitLoadEvent e) {
     if (e == WEBKIT_LOAD_COMMITTED) DocumentCommitted();
   });
@@ -92,9 +99,11 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
   close_.set_tooltip_text(Tr("关闭"));
   close_.get_style_context()->add_class("tab-close");
   close_.signal_clicked().connect([this] { owner_.ClosePage(this); });
+  tab_.pack_start(spinner_, Gtk::PACK_SHRINK);
   tab_.pack_start(label_, Gtk::PACK_SHRINK);
   tab_.pack_start(close_, Gtk::PACK_SHRINK);
   tab_.show_all();
+  spinner_.hide();
   show_all();
 }
 
@@ -128,6 +137,20 @@ void TWebPageEx::ForgetGame() {
 void TWebPageEx::BrowserBeforeNavigate2(const std::string& url) {
   SetCaption(NavigationCaption(url));
   ForgetGame();
+  awaitingPlayer_ = IsPlayerPageAddress(url);
+  UpdateLoadingSign();
+}
+
+bool TWebPageEx::Loading() const { return awaitingPlayer_ || (Browser && Browser->Busy()); }
+
+void TWebPageEx::UpdateLoadingSign() {
+  const bool on = Loading();
+  if (on == spinner_.get_visible()) return;
+  spinner_.set_visible(on);
+  if (on)
+    spinner_.start();
+  else
+    spinner_.stop();
 }
 
 namespace {
@@ -287,6 +310,7 @@ void TWebPageEx::BrowserCommandStateChange(int command, bool enable) {
   switch (command) {
     case CSC_UPDATECOMMANDS:
       IsBusy = Browser->Busy();
+      UpdateLoadingSign();
       break;
     case CSC_NAVIGATEFORWARD:
       CanForward = enable;

@@ -1,0 +1,149 @@
+#include "app/MovieFullScreen.h"
+
+#include <glibmm/main.h>
+
+#include "app/BrowserKeyActions.h"
+#include "app/F_MainForm.h"
+#include "app/OpenPrompts.h"
+
+namespace {
+// In the program's world of the tab's top document: the largest of Ruffle's
+// players on screen (a page's <embed> or <object> made into one, or the
+// player page's own) asks for the full screen; a movie that plays in a
+// frame takes it with its frame. The engine takes this call as the user's
+// own gesture, which F11 is.
+const char* const kAskFullScreen = R"JS(
+(function () {
+  if (!document.fullscreenEnabled) return 'none';
+  var area = function (el) {
+    var s = getComputedStyle(el);
+    if (s.display === 'none' || s.visibility === 'hidden') return 0;
+    var r = el.getBoundingClientRect();
+    return Math.max(0, r.width) * Math.max(0, r.height);
+  };
+  var largest = function (list) {
+    var best = null, most = 0;
+    for (var i = 0; i < list.length; ++i) {
+      var a = area(list[i]);
+      if (a > most) { most = a; best = list[i]; }
+    }
+    return best;
+  };
+  var player = largest(document.querySelectorAll('ruffle-player, ruffle-embed, ruffle-object'));
+  var target = player || largest(document.querySelectorAll('iframe, frame'));
+  if (!target) return 'none';
+  target.requestFullscreen().catch(function () {});
+  return player ? 'player' : 'frame';
+})()
+)JS";
+
+const char* const kLeaveFullScreen =
+    "document.fullscreenElement ? (document.exitFullscreen().catch(function () {}), 1) : 0";
+
+void AskToLeave(WebKitWebView* view) {
+  if (TWebBrowser* b = TWebBrowser::FromView(view)) b->EvaluateInHelperWorld(kLeaveFullScreen);
+}
+}  // namespace
+
+TMovieFullScreen::TMovieFullScreen(TMainForm& form) : form_(form) {
+  TWebBrowser::OnElementFullScreen = [this](TWebBrowser& b, bool entering) {
+    if (entering)
+      Entered(b);
+    else
+      Left(b);
+  };
+  // The movie's tab left the screen (another tab chosen, the tab closed):
+  // the window comes back at once.
+  if (form_.pager_games)
+    switched_ = form_.pager_games->signal_switch_page().connect([this](Gtk::Widget* page, guint) {
+      if (!Active()) return;
+      auto* shown = dynamic_cast<TWebPageEx*>(page);
+      auto view = view_.lock();
+      if (shown && shown->Browser && view && shown->Browser->View() == view.get()) return;
+      if (view) AskToLeave(view.get());
+      Restore(true);
+    });
+}
+
+TMovieFullScreen::~TMovieFullScreen() {
+  switched_.disconnect();
+  TWebBrowser::OnElementFullScreen = nullptr;
+}
+
+void TMovieFullScreen::Enter(TWebPageEx& page, std::function<void()> noPlayer) {
+  if (Active() || !page.Browser) return;
+  page.Browser->EvaluateInHelperWorld(kAskFullScreen, [noPlayer = std::move(noPlayer)](const ScriptResult& r) {
+    if (r.ok() && r.str == "none" && noPlayer) noPlayer();
+  });
+}
+
+void TMovieFullScreen::Leave() {
+  auto view = view_.lock();
+  if (view)
+    AskToLeave(view.get());
+  else
+    Restore(true);
+}
+
+void TMovieFullScreen::Entered(TWebBrowser& b) {
+  // Told before the engine makes the window full screen.
+  if (!Active()) windowBefore_ = MainWindowFullScreen(form_);
+  TWebPageEx* active = form_.pager_games ? form_.pager_games->ActivePage() : nullptr;
+  if (Active() || !active || active->Browser.get() != &b) {
+    // Only the tab on screen may have it, one at a time.
+    AskToLeave(b.View());
+    return;
+  }
+  saved_ = Saved{form_.pnl_left->get_visible(),  form_.pnl_split->get_visible(), form_.pnl_top->get_visible(),
+                 form_.pnl_bottom.get_visible(), form_.pager_games->get_show_tabs(), windowBefore_};
+  view_ = GWeakPtr<WebKitWebView>(b.View());
+  if (form_.openPrompts) form_.openPrompts->CloseAddress();
+  form_.pnl_left->hide();
+  form_.pnl_split->hide();
+  form_.pnl_top->hide();
+  form_.pnl_bottom.hide();
+  form_.pager_games->set_show_tabs(false);
+}
+
+void TMovieFullScreen::Left(TWebBrowser& b) {
+  // Told before the engine takes the window out of full screen.
+  auto view = view_.lock();
+  if (Active() && view && view.get() == b.View()) {
+    Restore(false);
+    if (windowBefore_) SetWindowFullScreenSoon(true);
+    return;
+  }
+  // Another tab's, or one whose screen the window has taken back already:
+  // the engine gives the window back all the same.
+  SetWindowFullScreenSoon(Active() || windowBefore_);
+}
+
+void TMovieFullScreen::Restore(bool windowToo) {
+  if (!saved_) return;
+  const Saved s = *saved_;
+  saved_.reset();
+  view_ = GWeakPtr<WebKitWebView>();
+  form_.pnl_left->set_visible(s.left);
+  form_.pnl_split->set_visible(s.split);
+  form_.pnl_top->set_visible(s.top);
+  form_.pnl_bottom.set_visible(s.bottom);
+  form_.pager_games->set_show_tabs(s.tabs);
+  if (windowToo && !s.windowFullScreen) form_.unfullscreen();
+  // The header was told of a folded side list meanwhile.
+  form_.pager_gamesChange();
+}
+
+void TMovieFullScreen::SetWindowFullScreenSoon(bool full) {
+  // After the engine's own handling of the same signal; the window's state
+  // follows the window manager later, so it is not asked.
+  Glib::signal_idle().connect_once(sigc::track_obj(
+      [this, full] {
+        Guarded([&] {
+          if (full)
+            form_.fullscreen();
+          else
+            form_.unfullscreen();
+        });
+      },
+      *this));
+}
