@@ -66,8 +66,8 @@ TEST(WayIn, AddressesTypedOnTheStartPageAndAfterCtrlLOpenAndPlayOrSayWhyNot) {
   const WindowGeometry g = GeometryOf(win);
   ASSERT_TRUE(ClickAt({g.x + 500, g.y + 250}));
   ASSERT_TRUE(TypeKeys("ctrl+l"));
-  Screenshot("way-in-2-ctrl-l");
   ASSERT_TRUE(TypeText(server.Url("/blue.html")));
+  Screenshot("way-in-2-ctrl-l");
   ASSERT_TRUE(TypeKeys("Return"));
   ASSERT_TRUE(GameAreaShows(win, "#2244CC", "way-in-3-ctrl-l-address", &seen)) << seen << program.Stderr();
   ASSERT_TRUE(TypeKeys("ctrl+shift+Tab"));
