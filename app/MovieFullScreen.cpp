@@ -66,6 +66,7 @@ TMovieFullScreen::TMovieFullScreen(TMainForm& form) : form_(form) {
 }
 
 TMovieFullScreen::~TMovieFullScreen() {
+  *alive_ = false;
   switched_.disconnect();
   TWebBrowser::OnElementFullScreen = nullptr;
 }
@@ -79,10 +80,13 @@ void TMovieFullScreen::Enter(TWebPageEx& page, std::function<void()> noPlayer) {
 
 void TMovieFullScreen::Leave() {
   auto view = view_.lock();
-  if (view)
-    AskToLeave(view.get());
-  else
-    Restore(true);
+  TWebBrowser* b = view ? TWebBrowser::FromView(view.get()) : nullptr;
+  if (!b) return Restore(true);
+  // A page that holds no full screen any more has nothing to end: the
+  // window comes back at once.
+  b->EvaluateInHelperWorld(kLeaveFullScreen, [this, alive = std::weak_ptr<bool>(alive_)](const ScriptResult& r) {
+    if (alive.lock() && r.ok() && r.isNumber && r.number == 0) Restore(true);
+  });
 }
 
 void TMovieFullScreen::Entered(TWebBrowser& b) {

@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/GObjectPtr.h"
@@ -50,4 +51,5 @@ class TMovieFullScreen : public sigc::trackable {
   // The window's own state from before the last movie took the screen.
   bool windowBefore_ = false;
   sigc::connection switched_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

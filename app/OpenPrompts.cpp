@@ -79,7 +79,7 @@ TOpenPrompts::TOpenPrompts(TMainForm& form) : form_(form) {
   // Over the tab row: the tab control's place, as wide as it is, wherever
   // the window's layout puts it.
   if (form_.pager_games)
-    form_.pager_games->signal_size_allocate().connect([this](Gtk::Allocation&) {
+    placed_ = form_.pager_games->signal_size_allocate().connect([this](Gtk::Allocation&) {
       int x = 0, y = 0;
       if (!form_.pager_games->translate_coordinates(form_.pnl_overlay, 0, 0, x, y)) return;
       const int right = form_.pnl_overlay.get_allocated_width() - x - form_.pager_games->get_allocated_width();
@@ -93,6 +93,7 @@ TOpenPrompts::TOpenPrompts(TMainForm& form) : form_(form) {
 
 TOpenPrompts::~TOpenPrompts() {
   *alive_ = false;
+  placed_.disconnect();
   if (auto* parent = revealer_.get_parent()) parent->remove(revealer_);
 }
 

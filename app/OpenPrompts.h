@@ -45,5 +45,6 @@ class TOpenPrompts {
   Gtk::Revealer revealer_;
   std::unique_ptr<Gtk::FileChooserDialog> chooser_;
   std::string lastFolder_;
+  sigc::connection placed_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
