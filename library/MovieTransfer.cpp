@@ -491,10 +491,30 @@ TTransferDialog::TTransferDialog(GCancellable* cancellable, const std::string& t
   dialog.show_all();
 }
 
-TTransferDialog::~TTransferDialog() { dialog.hide(); }
+TTransferDialog::~TTransferDialog() {
+  redraw_.disconnect();
+  dialog.hide();
+}
 
 void TTransferDialog::Show(const TransferProgress& p) {
+  shown_ = p;
+  // Drawn at most so often: the engine tells of every few kilobytes.
+  if (redraw_.connected()) return;
+  const gint64 now = g_get_monotonic_time(), due = drawnAt_ + kRedrawUs;
+  if (now >= due) return Draw();
+  redraw_ = Glib::signal_timeout().connect(
+      [this] {
+        Draw();
+        return false;
+      },
+      static_cast<unsigned>((due - now + 999) / 1000));
+}
+
+void TTransferDialog::Draw() {
+  redraw_.disconnect();
+  drawnAt_ = g_get_monotonic_time();
   if (cancelling_) return;
+  const TransferProgress& p = shown_;
   count.set_text(TransferCountText(std::min(p.done + 1, p.files), p.files));
   if (!p.answered) return;
   bytes.set_text(TransferProgressText(p.received, p.total));

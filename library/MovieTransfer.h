@@ -139,6 +139,8 @@ class TTransferDialog : public sigc::trackable {
 
  private:
   void Response(int answer);
+  void Draw();
+  static constexpr gint64 kRedrawUs = 50000;
 
   GObjectPtr<GCancellable> cancellable_;
   Gtk::Dialog dialog;
@@ -150,4 +152,7 @@ class TTransferDialog : public sigc::trackable {
   Gtk::Button* cancel = nullptr;
   std::size_t files_ = 0;
   bool cancelling_ = false;
+  TransferProgress shown_;
+  gint64 drawnAt_ = 0;
+  sigc::connection redraw_;
 };
