@@ -229,11 +229,12 @@ void TGameFetch::Finish(StoredGame result) {
   finished_ = true;
   result_ = std::move(result);
   cancelled_.disconnect();
-  if (dialog_) dialog_->Close();
-  // Told from the main loop, once the transfer's leftovers have gone.
+  // Told from the main loop, once the transfer's leftovers have gone; the
+  // dialog holds the window until then, and what is told next follows it
+  // at once.
   report_ = Glib::signal_idle().connect([this] {
-    dialog_.reset();
     transfer_.reset();
+    dialog_.reset();
     signal_finished.emit(result_);
     return false;
   });

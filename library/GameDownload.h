@@ -82,7 +82,7 @@ class TGameFetch : public sigc::trackable {
   TGameFetch& operator=(const TGameFetch&) = delete;
 
   // Begins, the dialog over `owner`; signal_finished tells the end once,
-  // from the main loop, after the dialog has gone.
+  // from the main loop, as the dialog goes.
   void Start(Gtk::Window* owner);
   // As the dialog's Cancel.
   void Cancel();

@@ -310,7 +310,7 @@ void TGameLibrary::Downloaded(const StoredGame& stored) {
   std::unique_ptr<PendingDownload> done = std::move(download_);
   if (!done) return;
   const GameSnapshot& game = done->game;
-  // Told once the transfer's leftovers have gone (they have).
+  // The transfer's leftovers have gone by now.
   Guarded([&] {
     if (stored.outcome.failure != DownloadFailure::None) {
       if (std::string text = DownloadFailedText(game.title, stored.outcome); !text.empty())

@@ -526,8 +526,6 @@ void TTransferDialog::Draw() {
     bar.pulse();
 }
 
-void TTransferDialog::Close() { dialog.hide(); }
-
 void TTransferDialog::Response(int) {
   if (cancelling_) return;
   cancelling_ = true;

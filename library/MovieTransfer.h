@@ -114,7 +114,6 @@ class TMovieTransfer : public sigc::trackable {
   std::size_t next_ = 0;  // the next item to begin
   std::size_t done_ = 0;  // items stored
   std::uint64_t stored_ = 0;  // their bytes
-  GWeakPtr<WebKitWebView> page_;
   DownloadOutcome outcome_;  // the first failure
   bool stopping_ = false;    // cancelled or failed: nothing more begins
   bool finished_ = false;
@@ -125,8 +124,8 @@ class TMovieTransfer : public sigc::trackable {
 
 // The modal progress dialog of a transfer over `owner`: the game's title,
 // for more than one file which of how many it is at, the bytes. Its Cancel
-// (and Escape, and the close button) cancel `cancellable`; it stays until
-// Close(), so that it goes only once the engine has stopped writing.
+// (and Escape, and the close button) cancel `cancellable`; it stays for as
+// long as it lives, so that it goes only once the engine has stopped writing.
 class TTransferDialog : public sigc::trackable {
  public:
   TTransferDialog(GCancellable* cancellable, const std::string& title, std::size_t files, Gtk::Window* owner);
@@ -135,7 +134,6 @@ class TTransferDialog : public sigc::trackable {
   TTransferDialog& operator=(const TTransferDialog&) = delete;
 
   void Show(const TransferProgress& progress);
-  void Close();
 
  private:
   void Response(int answer);
