@@ -1,7 +1,11 @@
 #include "platform/OrvixScheme.h"
 
+#include <fcntl.h>
 #include <gio/gio.h>
+#include <gio/gunixinputstream.h>
 #include <libsoup/soup.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -52,21 +56,47 @@ std::string PathOf(const OrvixSchemeFolders& f, const OrvixResource& r) {
   return {};
 }
 
-// Opens a regular file for reading; its size goes to `size`. Anything else
-// (missing, a folder, a FIFO whose open would block) gives nothing.
-GObjectPtr<GFileInputStream> OpenRegularFile(const std::string& path, gint64& size) {
-  auto file = GObjectPtr<GFile>::Adopt(g_file_new_for_path(path.c_str()));
-  auto info = GObjectPtr<GFileInfo>::Adopt(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_TYPE,
-                                                             G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
-  if (!info || g_file_info_get_file_type(info.get()) != G_FILE_TYPE_REGULAR) return {};
-  auto stream = GObjectPtr<GFileInputStream>::Adopt(g_file_read(file.get(), nullptr, nullptr));
-  if (!stream) return {};
-  // The size of what was opened, not of what the name pointed at before.
-  auto opened = GObjectPtr<GFileInfo>::Adopt(
-      g_file_input_stream_query_info(stream.get(), G_FILE_ATTRIBUTE_STANDARD_SIZE, nullptr, nullptr));
-  if (!opened) return {};
-  size = g_file_info_get_size(opened.get());
-  return stream;
+// An opened regular file: its stream and its size.
+struct OpenedFile {
+  GObjectPtr<GInputStream> stream;
+  gint64 size = -1;
+  explicit operator bool() const { return static_cast<bool>(stream); }
+};
+
+// Opens `name` inside the folder `dir` refers to; `follow` says whether a
+// link may be followed. Without blocking (a FIFO) and judged on what was
+// opened: anything but a regular file gives nothing.
+OpenedFile OpenRegularAt(int dir, const std::string& name, bool follow) {
+  int fd = openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
+  if (fd < 0) return {};
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return {};
+  }
+  return {GObjectPtr<GInputStream>::Adopt(g_unix_input_stream_new(fd, TRUE)), static_cast<gint64>(st.st_size)};
+}
+
+// A file at a full path; the program's own folders may be links.
+OpenedFile OpenRegularFile(const std::string& path) { return OpenRegularAt(AT_FDCWD, path, true); }
+
+// A file of the movies folder by its name there ("<name>" or
+// "<folder>/<name>"): no link is followed on the way, so nothing a download
+// left there can point outside. The folder itself is the user's to place.
+OpenedFile OpenInMovies(const std::string& flash, const std::string& relative) {
+  int dir = open(flash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string_view rest = relative;
+  for (auto slash = rest.find('/'); dir >= 0 && slash != std::string_view::npos; slash = rest.find('/')) {
+    const std::string part(rest.substr(0, slash));
+    int next = openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(dir);
+    dir = next;
+    rest.remove_prefix(slash + 1);
+  }
+  if (dir < 0) return {};
+  OpenedFile opened = OpenRegularAt(dir, std::string(rest), false);
+  close(dir);
+  return opened;
 }
 
 // The content type that a kept game's metadata records for the file `res`
@@ -74,13 +104,11 @@ GObjectPtr<GFileInputStream> OpenRegularFile(const std::string& path, gint64& si
 std::string RecordedType(const OrvixSchemeFolders& f, const OrvixResource& res) {
   // Far more than any game's metadata; a larger file is no metadata of ours.
   constexpr gint64 kMetadataLimit = 64 << 20;
-  gint64 size = -1;
-  auto stream = OpenRegularFile(f.flash + "/" + res.metadata, size);
-  if (!stream || size < 0 || size > kMetadataLimit) return "";
-  std::string text(static_cast<std::size_t>(size), '\0');
+  OpenedFile file = OpenInMovies(f.flash, res.metadata);
+  if (!file || file.size > kMetadataLimit) return "";
+  std::string text(static_cast<std::size_t>(file.size), '\0');
   gsize read = 0;
-  if (!g_input_stream_read_all(G_INPUT_STREAM(stream.get()), text.data(), text.size(), &read, nullptr, nullptr))
-    return "";
+  if (!g_input_stream_read_all(file.stream.get(), text.data(), text.size(), &read, nullptr, nullptr)) return "";
   text.resize(read);
   std::optional<KeptGame> game = ReadKeptGame(text);
   return game ? KeptFileType(*game, res.file.substr(res.file.find('/') + 1)) : "";
@@ -103,16 +131,17 @@ void Serve(WebKitURISchemeRequest* request, const SchemeState& state) {
   if (!OrvixMayRead(res, {origin ? origin : "", top ? top : ""}))
     return Refuse(request, G_IO_ERROR_PERMISSION_DENIED);
   if (res.host == OrvixHost::Local || res.host == OrvixHost::Start) return ServeDesktopHost(request, res);
-  gint64 size = -1;
-  auto stream = OpenRegularFile(PathOf(state.folders, res), size);
-  if (!stream) return Refuse(request, G_IO_ERROR_NOT_FOUND);
+  OpenedFile file = res.folder == OrvixFolder::Flash ? OpenInMovies(state.folders.flash, res.file)
+                                                     : OpenRegularFile(PathOf(state.folders, res));
+  if (!file) return Refuse(request, G_IO_ERROR_NOT_FOUND);
+  const gint64 size = file.size;
   if (!res.metadata.empty()) {
     if (std::string type = RecordedType(state.folders, res); !type.empty()) SetContentType(res, std::move(type));
   }
 
   // WebKit reads the stream asynchronously.
   auto response = GObjectPtr<WebKitURISchemeResponse>::Adopt(
-      webkit_uri_scheme_response_new(G_INPUT_STREAM(stream.get()), size));
+      webkit_uri_scheme_response_new(file.stream.get(), size));
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
   webkit_uri_scheme_response_set_content_type(response.get(), res.contentType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);

@@ -76,6 +76,22 @@ if (window !== window.top)
     Put(flash / "20240131235959.files/level.swf", swf);
     Put(flash / "20240131235959.files/sub/0003-x", "x");
     Put(flash / "mine.files/0000-a.png", "png");
+    // Links out of the folder, as a hostile download could leave them: a
+    // movie, a game's metadata, a kept file, a folder of kept files; and
+    // metadata elsewhere that would give a real kept file a type of its own.
+    Put(root / "secret.json", R"({"version": 1, "movie": "http://g.example/secret.swf"})");
+    Put(root / "outside/0000-a.png", "png");
+    Put(root / "typed.json", R"({"version": 1, "movie": "http://g.example/m.swf", "files": [
+          {"url": "http://g.example/a.png", "name": "0000-a.png", "size": 3, "sha256": ")" + sha +
+            R"(", "type": "image/png"}]})");
+    fs::create_symlink(root / "secret.swf", flash / "link.swf");
+    fs::create_symlink("../secret.swf", flash / "20240202000000.swf");
+    fs::create_symlink(root / "secret.json", flash / "20240202000000.json");
+    fs::create_directories(flash / "20240202000000.files");
+    fs::create_symlink(root / "secret.swf", flash / "20240202000000.files/0000-a.png");
+    fs::create_directory_symlink(root / "outside", flash / "20240303000000.files");
+    fs::create_symlink(root / "typed.json", flash / "20240404000000.json");
+    Put(flash / "20240404000000.files/0000-a.png", "png");
     fs::create_directories(flash / "folder");
     mkfifo((flash / "fifo").c_str(), 0600);
     for (auto& e : fs::directory_iterator(ruffle))
@@ -152,6 +168,13 @@ class OrvixSchemeTest : public testing::Test {
     windows_.push_back(window);
     if (side) sideViews_.insert(view);
     return view;
+  }
+  // The player page in a view of its own, playing `game` of the movies folder.
+  WebKitWebView* PlayerOf(const std::string& game) {
+    WebKitWebView* v = NewView(false);
+    LoadOutcome r = LoadAndWait(v, "orvix://player/swf.htm?" + game);
+    EXPECT_TRUE(r.ok()) << game << ": " << r.error;
+    return v;
   }
   WebKitWebView* ViewAt(bool side, const std::string& uri) {
     WebKitWebView* v = NewView(side);
@@ -405,6 +428,28 @@ TEST_F(OrvixSchemeTest, AKeptGamesFilesGoToThePlayerOnlyWithTheTypeTheyCameWith)
   Response r = ResponseOf(view, "orvix://flash/20240131235959.files/0002-page.html", true);
   EXPECT_FALSE(r.seen) << r.mime;
   EXPECT_STRNE(webkit_web_view_get_title(view), "ran as a page");
+}
+
+TEST_F(OrvixSchemeTest, LinksInTheMoviesFolderAreNeverFollowed) {
+  struct Case {
+    const char* game;
+    const char* uri;
+    std::string expected;  // status, type and length, or "refused"
+  } cases[] = {
+      {"link.swf", "orvix://flash/link.swf", "refused"},
+      {"20240202000000.swf", "orvix://flash/20240202000000.swf", "refused"},
+      {"20240202000000.swf", "orvix://flash/20240202000000.json", "refused"},
+      {"20240202000000.swf", "orvix://flash/20240202000000.files/0000-a.png", "refused"},
+      {"20240303000000.swf", "orvix://flash/20240303000000.files/0000-a.png", "refused"},
+      // A real kept file, typed by no metadata read through a link.
+      {"20240404000000.swf", "orvix://flash/20240404000000.files/0000-a.png", "200 application/octet-stream 3"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Js(PlayerOf(c.game), std::string("try { const r = await fetch('") + c.uri + R"(');
+        return [r.status, r.headers.get("content-type"), r.headers.get("content-length")].join(" ");
+      } catch (e) { return "refused"; })"),
+              c.expected)
+        << c.uri;
 }
 
 }  // namespace
