@@ -15,6 +15,7 @@
 #include "platform/DesktopHosts.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
+#include "platform/PlayerViews.h"
 #include "platform/SchemePaths.h"
 
 namespace {
@@ -128,7 +129,8 @@ void Serve(WebKitURISchemeRequest* request, const SchemeState& state) {
   SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
   const char* origin = asked ? soup_message_headers_get_one(asked, "Origin") : nullptr;
   const char* top = view ? webkit_web_view_get_uri(view) : nullptr;
-  if (!OrvixMayRead(res, {origin ? origin : "", top ? top : ""}))
+  const std::string keptGame = KeptGameOf(view);
+  if (!OrvixMayRead(res, {origin ? origin : "", top ? top : "", IsPlayerView(view), keptGame}))
     return Refuse(request, G_IO_ERROR_PERMISSION_DENIED);
   if (res.host == OrvixHost::Local || res.host == OrvixHost::Start) return ServeDesktopHost(request, res);
   OpenedFile file = res.folder == OrvixFolder::Flash ? OpenInMovies(state.folders.flash, res.file)

@@ -13,6 +13,8 @@
 
 #include "pages/SideContract.h"
 #include "platform/OrvixScheme.h"
+#include "platform/PlayerViews.h"
+#include "platform/SchemePaths.h"
 #include "tests/integration/WebKitWait.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Swf.h"
@@ -169,10 +171,12 @@ class OrvixSchemeTest : public testing::Test {
     if (side) sideViews_.insert(view);
     return view;
   }
-  // The player page in a view of its own, playing `game` of the movies folder.
+  // The player page in a view of its own bound to the kept game `game`, as
+  // the program plays it.
   WebKitWebView* PlayerOf(const std::string& game) {
     WebKitWebView* v = NewView(false);
-    LoadOutcome r = LoadAndWait(v, "orvix://player/swf.htm?" + game);
+    EXPECT_TRUE(BindKeptGame(v, game));
+    LoadOutcome r = LoadAndWait(v, "orvix://player/swf.htm?" + PercentEncode(game));
     EXPECT_TRUE(r.ok()) << game << ": " << r.error;
     return v;
   }
@@ -264,7 +268,7 @@ TEST_F(OrvixSchemeTest, RuffleRunsFromTheSchemeInAWebPageOverHttp) {
 }
 
 TEST_F(OrvixSchemeTest, OnlyThePlayerPageReadsMoviesAndPlaysThem) {
-  WebKitWebView* player = ViewAt(false, "orvix://player/swf.htm?m.swf");
+  WebKitWebView* player = PlayerOf("m.swf");
   // Its origin is the one the movies name; the scheme is secure, so https
   // pages may load from it without mixed content.
   EXPECT_EQ(Js(player, "return location.origin + ' ' + isSecureContext"), "orvix://player true");
@@ -280,9 +284,13 @@ TEST_F(OrvixSchemeTest, OnlyThePlayerPageReadsMoviesAndPlaysThem) {
 
   // No other page learns which movies exist: an opaque answer would tell as
   // much as a readable one, and the player page framed by another page is
-  // not the player.
+  // not the player, not even in the player's own view gone to a web page.
   WebKitWebView* web = WebPage();
   WebKitWebView* side = ViewAt(true, "orvix://data/top.html");
+  WebKitWebView* wentOut = NewView(false);
+  ASSERT_TRUE(BindKeptGame(wentOut, "m.swf"));
+  http_.Add("/out.html", "text/html", "<!doctype html><title>out</title><body></body>");
+  ASSERT_TRUE(LoadAndWait(wentOut, http_.Url("/out.html")).ok());
   const std::string noCors =
       "try { await fetch(uri, {mode: 'no-cors'}); return 'ok'; } catch (e) { return 'refused'; }";
   const std::string framed =
@@ -296,16 +304,20 @@ TEST_F(OrvixSchemeTest, OnlyThePlayerPageReadsMoviesAndPlaysThem) {
   } cases[] = {
       {web, noCors, "orvix://flash/m.swf"},  {web, noCors, "orvix://flash/missing.swf"},
       {side, noCors, "orvix://flash/m.swf"}, {side, noCors, "orvix://flash/missing.swf"},
-      {web, framed, "m.swf"},                {web, framed, "missing.swf"},
+      {wentOut, framed, "m.swf"},            {wentOut, framed, "missing.swf"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Js(c.from, "const uri = " + JsString(c.uri) + ";" + c.body), "refused") << c.uri << "\n" << c.body;
+  // A view the program made no player does not even get the player page.
+  LoadOutcome r = LoadAndWait(NewView(false), "orvix://player/swf.htm?m.swf");
+  EXPECT_TRUE(r.failed);
+  EXPECT_NE(r.error.find("refused"), std::string::npos) << r.error;
 }
 
 TEST_F(OrvixSchemeTest, ResponsesCarryTheirTypeAndHeaders) {
   WebKitWebView* side = ViewAt(true, "orvix://data/top.html");
   WebKitWebView* web = WebPage();
-  WebKitWebView* player = ViewAt(false, "orvix://player/swf.htm");
+  WebKitWebView* player = PlayerOf("page.html");
   const auto size = [](const fs::path& p) { return std::to_string(fs::file_size(p)); };
   struct Case {
     WebKitWebView* from;
@@ -346,7 +358,7 @@ TEST_F(OrvixSchemeTest, AMovieIsNeverAPageNorAScript) {
   EXPECT_STRNE(webkit_web_view_get_title(view), "ran as a page");
 
   // Not sniffed into a script either, wherever the page comes from.
-  for (WebKitWebView* from : {ViewAt(false, "orvix://player/swf.htm"), WebPage()})
+  for (WebKitWebView* from : {PlayerOf("code.js"), WebPage()})
     EXPECT_EQ(Js(from, R"(return await new Promise(done => {
         const s = document.createElement("script");
         s.onload = () => done("ran " + window.movieCode);
@@ -359,7 +371,7 @@ TEST_F(OrvixSchemeTest, AMovieIsNeverAPageNorAScript) {
 
 TEST_F(OrvixSchemeTest, NamesOffTheAllowlistAreRefusedEvenWhenTheFileExists) {
   WebKitWebView* side = ViewAt(true, "orvix://data/top.html");
-  WebKitWebView* player = ViewAt(false, "orvix://player/swf.htm");
+  WebKitWebView* player = PlayerOf("m.swf");
   struct Case {
     WebKitWebView* from;
     const char* uri;
@@ -391,7 +403,7 @@ TEST_F(OrvixSchemeTest, NamesOffTheAllowlistAreRefusedEvenWhenTheFileExists) {
 }
 
 TEST_F(OrvixSchemeTest, AKeptGamesFilesGoToThePlayerOnlyWithTheTypeTheyCameWith) {
-  WebKitWebView* player = ViewAt(false, "orvix://player/swf.htm?20240131235959.swf");
+  WebKitWebView* player = PlayerOf("20240131235959.swf");
   WebKitWebView* web = WebPage();
   WebKitWebView* side = ViewAt(true, "orvix://data/top.html");
   const std::string json = std::to_string(fs::file_size(folders_->flash / "20240131235959.json"));
@@ -450,6 +462,40 @@ TEST_F(OrvixSchemeTest, LinksInTheMoviesFolderAreNeverFollowed) {
       } catch (e) { return "refused"; })"),
               c.expected)
         << c.uri;
+}
+
+TEST_F(OrvixSchemeTest, APlayerViewReadsOnlyTheKeptGameItIsBoundTo) {
+  // A player made ready before it is given its game reads nothing of the
+  // movies folder until then, and only that game after.
+  WebKitWebView* ready = NewView(false);
+  MakePlayerView(ready);
+  ASSERT_TRUE(LoadAndWait(ready, "orvix://player/swf.htm").ok());
+  for (const char* uri : {"orvix://flash/m.swf", "orvix://flash/20240131235959.json"})
+    EXPECT_EQ(Fetch(ready, uri), "refused") << uri;
+  ASSERT_TRUE(BindKeptGame(ready, "20240131235959.swf"));
+  // Bound once for good.
+  EXPECT_FALSE(BindKeptGame(ready, "m.swf"));
+  EXPECT_TRUE(BindKeptGame(ready, "20240131235959.swf"));
+  EXPECT_EQ(KeptGameOf(ready), "20240131235959.swf");
+
+  WebKitWebView* plain = PlayerOf("m.swf");
+  struct Case {
+    WebKitWebView* from;
+    const char* uri;
+    const char* expected;
+  } cases[] = {
+      {ready, "orvix://flash/20240131235959.json", "ok 200"},
+      {ready, "orvix://flash/20240131235959.files/0000-a.png", "ok 200"},
+      {ready, "orvix://flash/m.swf", "refused"},
+      {ready, "orvix://flash/page.html", "refused"},
+      {ready, "orvix://flash/20240404000000.files/0000-a.png", "refused"},
+      {ready, "orvix://flash/mine.files/0000-a.png", "refused"},
+      {plain, "orvix://flash/m.swf", "ok 200"},
+      {plain, "orvix://flash/20240131235959.json", "refused"},
+      {plain, "orvix://flash/20240131235959.files/0000-a.png", "refused"},
+      {plain, "orvix://flash/page.html", "refused"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Fetch(c.from, c.uri), c.expected) << c.uri;
 }
 
 }  // namespace

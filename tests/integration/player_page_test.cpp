@@ -2,6 +2,7 @@
 // original address, with its base, FlashVars, further files and saves; a
 // movie downloaded before any of this plays as it always did.
 #include "library/KeptGame.h"
+#include "platform/PlayerViews.h"
 #include "tests/integration/GtkPump.h"
 #include "tests/integration/Sha256.h"
 #include "tests/integration/TabsFixture.h"
@@ -35,7 +36,13 @@ class PlayerPage : public TabsTest {
     }
     WriteFile(flash_->path() / (stamp + ".json"), WriteKeptGame(*game));
   }
-  TWebPageEx* Play(const std::string& stamp) { return tabs.AddPage("orvix://player/swf.htm?" + stamp + ".swf", true); }
+  // Plays the kept game of `stamp` in a tab bound to it, as the program does.
+  TWebPageEx* Play(const std::string& stamp) {
+    TWebPageEx* p = tabs.AddPage("", true);
+    BindKeptGame(p->Browser->View(), stamp + ".swf");
+    p->Browser->Navigate("orvix://player/swf.htm?" + stamp + ".swf");
+    return p;
+  }
   static std::string Ask(TWebPageEx* p, const std::string& body) { return RunJs(p->Browser->View(), body).value; }
   // The player's localStorage keys, sorted, once `key` is among them.
   static std::string KeysOnce(TWebPageEx* p, const std::string& key) {
@@ -72,7 +79,9 @@ TEST_F(PlayerPage, AKeptGamePlaysUnderItsOriginalAddressWithItsFiles) {
        {{kSite + "/games/child.swf", MovieWith(KeepCount("child", 1))},
         {kOther + "/cdn/two.swf", MovieWith(KeepCount("two", 2))}});
   // What this player kept before (a save made offline, then the game deleted and downloaded again).
-  TWebPageEx* first = tabs.AddPage("orvix://player/swf.htm", true);
+  TWebPageEx* first = tabs.AddPage("", true);
+  MakePlayerView(first->Browser->View());
+  first->Browser->Navigate("orvix://player/swf.htm");
   ASSERT_TRUE(PumpUntil([&] { return first->Browser->ReadyStateComplete(); }));
   ASSERT_EQ(Ask(first, "localStorage.setItem('127.0.0.1/games/save.swf/mine', 'offline'); return 'ok';"), "ok");
   tabs.ClosePage(first);
