@@ -1,20 +1,16 @@
 #include "platform/OrvixScheme.h"
 
-#include <fcntl.h>
 #include <gio/gio.h>
-#include <gio/gunixinputstream.h>
 #include <libsoup/soup.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <utility>
 
 #include "config/ProgramPaths.h"
 #include "config/Translation.h"
-#include "library/KeptGame.h"
 #include "platform/DesktopHosts.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
+#include "platform/MoviesFolder.h"
 #include "platform/PlayerViews.h"
 #include "platform/SchemePaths.h"
 
@@ -23,6 +19,7 @@ namespace {
 struct SchemeState {
   OrvixSchemeFolders folders;
   std::function<bool(WebKitWebView*)> isSideView;
+  KeptMetadataCache metadata{folders.flash};
 };
 
 void Refuse(WebKitURISchemeRequest* request, GIOErrorEnum code) {
@@ -57,66 +54,17 @@ std::string PathOf(const OrvixSchemeFolders& f, const OrvixResource& r) {
   return {};
 }
 
-// An opened regular file: its stream and its size.
-struct OpenedFile {
-  GObjectPtr<GInputStream> stream;
-  gint64 size = -1;
-  explicit operator bool() const { return static_cast<bool>(stream); }
-};
-
-// Opens `name` inside the folder `dir` refers to; `follow` says whether a
-// link may be followed. Without blocking (a FIFO) and judged on what was
-// opened: anything but a regular file gives nothing.
-OpenedFile OpenRegularAt(int dir, const std::string& name, bool follow) {
-  int fd = openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
-  if (fd < 0) return {};
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return {};
-  }
-  return {GObjectPtr<GInputStream>::Adopt(g_unix_input_stream_new(fd, TRUE)), static_cast<gint64>(st.st_size)};
-}
-
-// A file at a full path; the program's own folders may be links.
-OpenedFile OpenRegularFile(const std::string& path) { return OpenRegularAt(AT_FDCWD, path, true); }
-
-// A file of the movies folder by its name there ("<name>" or
-// "<folder>/<name>"): no link is followed on the way, so nothing a download
-// left there can point outside. The folder itself is the user's to place.
-OpenedFile OpenInMovies(const std::string& flash, const std::string& relative) {
-  int dir = open(flash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  std::string_view rest = relative;
-  for (auto slash = rest.find('/'); dir >= 0 && slash != std::string_view::npos; slash = rest.find('/')) {
-    const std::string part(rest.substr(0, slash));
-    int next = openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    close(dir);
-    dir = next;
-    rest.remove_prefix(slash + 1);
-  }
-  if (dir < 0) return {};
-  OpenedFile opened = OpenRegularAt(dir, std::string(rest), false);
-  close(dir);
-  return opened;
-}
-
 // The content type that a kept game's metadata records for the file `res`
 // names; empty when there is none or the metadata cannot be read.
-std::string RecordedType(const OrvixSchemeFolders& f, const OrvixResource& res) {
-  // Far more than any game's metadata; a larger file is no metadata of ours.
-  constexpr gint64 kMetadataLimit = 64 << 20;
-  OpenedFile file = OpenInMovies(f.flash, res.metadata);
-  if (!file || file.size > kMetadataLimit) return "";
-  std::string text(static_cast<std::size_t>(file.size), '\0');
-  gsize read = 0;
-  if (!g_input_stream_read_all(file.stream.get(), text.data(), text.size(), &read, nullptr, nullptr)) return "";
-  text.resize(read);
-  std::optional<KeptGame> game = ReadKeptGame(text);
-  return game ? KeptFileType(*game, res.file.substr(res.file.find('/') + 1)) : "";
+std::string RecordedType(SchemeState& state, const OrvixResource& res) {
+  const KnownMetadata* kept = state.metadata.Get(res.metadata, true);
+  if (!kept) return "";
+  auto type = kept->types.find(res.file.substr(res.file.find('/') + 1));
+  return type == kept->types.end() ? "" : type->second;
 }
 
 // Answers the request (always, before returning normally).
-void Serve(WebKitURISchemeRequest* request, const SchemeState& state) {
+void Serve(WebKitURISchemeRequest* request, SchemeState& state) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   OrvixLookup lookup = ResolveOrvixUri(uri ? uri : "");
   if (!lookup.ok())
@@ -138,7 +86,7 @@ void Serve(WebKitURISchemeRequest* request, const SchemeState& state) {
   if (!file) return Refuse(request, G_IO_ERROR_NOT_FOUND);
   const gint64 size = file.size;
   if (!res.metadata.empty()) {
-    if (std::string type = RecordedType(state.folders, res); !type.empty()) SetContentType(res, std::move(type));
+    if (std::string type = RecordedType(state, res); !type.empty()) SetContentType(res, std::move(type));
   }
 
   // WebKit reads the stream asynchronously.
@@ -158,7 +106,7 @@ void Serve(WebKitURISchemeRequest* request, const SchemeState& state) {
 void OnRequest(WebKitURISchemeRequest* request, gpointer data) {
   bool answered = Guarded(
       [&] {
-        Serve(request, *static_cast<const SchemeState*>(data));
+        Serve(request, *static_cast<SchemeState*>(data));
         return true;
       },
       false);

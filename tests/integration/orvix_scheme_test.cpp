@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "library/KeptGame.h"
 #include "pages/SideContract.h"
 #include "platform/OrvixScheme.h"
+#include "platform/MoviesFolder.h"
 #include "platform/PlayerViews.h"
 #include "platform/SchemePaths.h"
+#include "tests/integration/Sha256.h"
 #include "tests/integration/WebKitWait.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Swf.h"
@@ -496,6 +499,42 @@ TEST_F(OrvixSchemeTest, APlayerViewReadsOnlyTheKeptGameItIsBoundTo) {
       {plain, "orvix://flash/page.html", "refused"},
   };
   for (const auto& c : cases) EXPECT_EQ(Fetch(c.from, c.uri), c.expected) << c.uri;
+}
+
+TEST_F(OrvixSchemeTest, AKeptGamesMetadataIsParsedOnceWhileItStaysTheSameNotOncePerFile) {
+  const std::string stamp = "20240505000000";
+  const fs::path folder = folders_->flash / (stamp + ".files");
+  KeptGame game;
+  game.movie = "http://g.example/many.swf";
+  constexpr int kFiles = 400;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string url = "http://g.example/" + std::string(300, 'p') + "/" + std::to_string(i) + ".txt";
+    game.files.push_back({url, KeptFileName(i, url), 1, Sha256("x"), "text/plain"});
+    Put(folder / game.files.back().name, "x");
+  }
+  Put(folders_->flash / (stamp + ".json"), WriteKeptGame(game));
+  WebKitWebView* player = PlayerOf(stamp + ".swf");
+  // Every file's type as the page sees it, counted by type.
+  auto types = [&](int count) {
+    return Js(player, "const names = " + std::to_string(count) + ";"
+              " const got = await Promise.all(Array.from({length: names}, (_, i) => fetch('orvix://flash/" +
+                  stamp + ".files/' + String(i).padStart(4, '0') + '-' + i + '.txt')"
+              "   .then(r => r.headers.get('content-type'), () => 'refused')));"
+              " const seen = {}; got.forEach(t => { seen[t] = (seen[t] || 0) + 1; });"
+              " return Object.keys(seen).sort().map(t => t + ' ' + seen[t]).join(', ');",
+              seconds(60));
+  };
+  const std::size_t before = KeptMetadataParses();
+  EXPECT_EQ(types(kFiles), "text/plain " + std::to_string(kFiles));
+  EXPECT_EQ(KeptMetadataParses() - before, 1u);
+  EXPECT_EQ(types(kFiles), "text/plain " + std::to_string(kFiles));
+  EXPECT_EQ(KeptMetadataParses() - before, 1u);
+  // Once the metadata changes, it is read again, once.
+  game.files[0].type = game.files[1].type = "image/png";
+  Put(folders_->flash / (stamp + ".json"), WriteKeptGame(game));
+  EXPECT_EQ(types(3), "image/png 2, text/plain 1");
+  EXPECT_EQ(types(kFiles), "image/png 2, text/plain " + std::to_string(kFiles - 2));
+  EXPECT_EQ(KeptMetadataParses() - before, 2u);
 }
 
 }  // namespace
