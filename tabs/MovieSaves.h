@@ -12,10 +12,17 @@
 // http(s) address) can open.
 bool IsSaveKeyOf(const std::string& movie, const std::string& key);
 
+// Whether `origin` (as a page serializes its own) is the origin of the
+// movie at `movie`: its scheme, host and port. Only that origin's storage
+// holds the movie's saves; any other page can write keys of the same form.
+bool IsOriginOf(const std::string& movie, const std::string& origin);
+
 // One frame's answer to a request for saves: the JSON string
-// "<request> <key> <value> ...", each key and value percent-encoded.
+// "<request> <origin> <key> <value> ...", the origin whose storage was read
+// and each key and value percent-encoded.
 struct SavesAnswer {
   unsigned request = 0;
+  std::string origin;
   std::map<std::string, std::string> entries;
 };
 std::optional<SavesAnswer> ParseSavesAnswer(const std::string& json);
