@@ -273,3 +273,28 @@ std::string JsonQuote(std::string_view s) {
   }
   return out + "\"";
 }
+
+std::string WriteJson(const JsonValue& v) {
+  switch (v.type) {
+    case JsonValue::Type::Null:
+      return "null";
+    case JsonValue::Type::Bool:
+      return v.boolean ? "true" : "false";
+    case JsonValue::Type::Number:
+      return v.text;
+    case JsonValue::Type::String:
+      return JsonQuote(v.text);
+    case JsonValue::Type::Array: {
+      std::string out = "[";
+      for (std::size_t i = 0; i < v.items.size(); ++i) out += (i ? "," : "") + WriteJson(v.items[i]);
+      return out + "]";
+    }
+    case JsonValue::Type::Object: {
+      std::string out = "{";
+      for (std::size_t i = 0; i < v.members.size(); ++i)
+        out += (i ? "," : "") + JsonQuote(v.members[i].first) + ":" + WriteJson(v.members[i].second);
+      return out + "}";
+    }
+  }
+  return "null";
+}

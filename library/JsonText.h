@@ -34,6 +34,9 @@ inline constexpr int kJsonMaxDepth = 32;
 // nothing for anything else.
 std::optional<JsonValue> ParseJson(std::string_view text);
 
+// `v` as JSON text, compact; numbers as they were written.
+std::string WriteJson(const JsonValue& v);
+
 // `s` as a JSON string, quotes included. Bytes that are not valid UTF-8
 // become U+FFFD, so the text is always valid JSON.
 std::string JsonQuote(std::string_view s);

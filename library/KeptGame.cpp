@@ -214,9 +214,33 @@ std::string WriteKeptGame(const KeptGame& g) {
   return out;
 }
 
+std::string WritePlayedMetadata(JsonValue metadata, const std::map<std::string, std::string>& saves,
+                                const std::map<std::string, std::string>& savesFrom) {
+  auto object = [](const std::map<std::string, std::string>& members) {
+    JsonValue o;
+    o.type = JsonValue::Type::Object;
+    for (const auto& [key, value] : members) {
+      JsonValue v;
+      v.type = JsonValue::Type::String;
+      v.text = value;
+      o.members.emplace_back(key, std::move(v));
+    }
+    return o;
+  };
+  std::erase_if(metadata.members, [](const auto& m) { return m.first == "saves" || m.first == "savesFrom"; });
+  metadata.members.emplace_back("saves", object(saves));
+  metadata.members.emplace_back("savesFrom", object(savesFrom));
+  return WriteJson(metadata);
+}
+
 std::optional<KeptGame> ReadKeptGame(std::string_view json) {
   std::optional<JsonValue> root = ParseJson(json);
-  if (!root || !root->Is(JsonValue::Type::Object)) return std::nullopt;
+  return root ? ReadKeptGame(*root) : std::nullopt;
+}
+
+std::optional<KeptGame> ReadKeptGame(const JsonValue& metadata) {
+  const JsonValue* root = &metadata;
+  if (!root->Is(JsonValue::Type::Object)) return std::nullopt;
   const JsonValue* version = root->Member("version");
   if (!version || version->Unsigned() != std::optional<std::uint64_t>(1)) return std::nullopt;
   KeptGame g;

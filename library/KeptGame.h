@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "library/JsonText.h"
+
 inline constexpr std::size_t kKeptMaxFiles = 2000;
 inline constexpr std::uint64_t kKeptMaxBytes = std::uint64_t{2} << 30;  // movie and files together
 inline constexpr std::size_t kKeptMaxAddress = 2048;
@@ -86,6 +88,11 @@ std::string CleanContentType(std::string_view type);
 
 // The metadata as UTF-8 JSON (version 1).
 std::string WriteKeptGame(const KeptGame& game);
+// The metadata `metadata` (as read) as the player page is given it: as it
+// is, with `saves` for its saves and "savesFrom", the stamp of the kept game
+// each save's copy was kept with.
+std::string WritePlayedMetadata(JsonValue metadata, const std::map<std::string, std::string>& saves,
+                                const std::map<std::string, std::string>& savesFrom);
 
 // The metadata of `json`; nothing when it is not JSON, not an object or not
 // of version 1. Members of the wrong type read as empty. A file entry is
@@ -95,6 +102,8 @@ std::string WriteKeptGame(const KeptGame& game);
 // are dropped, so are those beyond kKeptMaxFiles or beyond kKeptMaxBytes in
 // all. Saves keep their string members only.
 std::optional<KeptGame> ReadKeptGame(std::string_view json);
+// The same of metadata already parsed.
+std::optional<KeptGame> ReadKeptGame(const JsonValue& metadata);
 
 // The recorded content type of the stored file `name`, empty when none.
 std::string KeptFileType(const KeptGame& game, std::string_view name);

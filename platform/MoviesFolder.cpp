@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "library/KeptGame.h"
 
@@ -79,22 +81,53 @@ const KnownMetadata* KeptMetadataCache::Get(const std::string& name, bool withTy
       it->second.size == file.size && it->second.modified == file.modified &&
       (it->second.metadata.typed || !withTypes))
     return &it->second.metadata;
+  return Parse(name, file, withTypes, nullptr);
+}
+
+std::optional<KeptMetadataCache::Whole> KeptMetadataCache::Read(const std::string& name) {
+  OpenedFile file = OpenInMovies(flash_, name);
+  if (!file) {
+    known_.erase(name);
+    return std::nullopt;
+  }
+  std::optional<Whole> whole;
+  Parse(name, file, true, &whole);
+  return whole;
+}
+
+const KnownMetadata* KeptMetadataCache::Parse(const std::string& name, const OpenedFile& file, bool withTypes,
+                                              std::optional<Whole>* whole) {
   Entry e{file.device, file.inode, file.size, file.modified, {}};
   std::optional<std::string> text = ReadAll(file, kMetadataLimit);
   ++parses;
-  std::optional<KeptGame> game = text ? ReadKeptGame(*text) : std::nullopt;
+  std::optional<JsonValue> tree = text ? ParseJson(*text) : std::nullopt;
+  std::optional<KeptGame> game = tree ? ReadKeptGame(*tree) : std::nullopt;
   if (game) {
     e.metadata.sound = true;
-    e.metadata.movie = std::move(game->movie);
-    e.metadata.saves = std::move(game->saves);
+    e.metadata.movie = game->movie;
+    e.metadata.saves = game->saves;
     if (withTypes) {
-      for (KeptFile& f : game->files) e.metadata.types.emplace(std::move(f.name), std::move(f.type));
+      for (const KeptFile& f : game->files) e.metadata.types.emplace(f.name, f.type);
       e.metadata.typed = true;
     }
   } else {
     e.metadata.typed = true;  // nothing to find in it
   }
+  if (whole && game) *whole = Whole{std::move(*tree), std::move(*game)};
   return &(known_[name] = std::move(e)).metadata;
+}
+
+void KeptMetadataCache::ForEachKept(const std::function<void(const std::string&, const KnownMetadata&)>& each) {
+  std::error_code error;
+  std::vector<std::string> stamps;
+  for (const auto& entry : std::filesystem::directory_iterator(flash_, error)) {
+    const std::string name = entry.path().filename().string();
+    constexpr std::string_view kJson = ".json";
+    if (name.ends_with(kJson) && IsKeptStamp(std::string_view(name).substr(0, name.size() - kJson.size())))
+      stamps.push_back(name.substr(0, name.size() - kJson.size()));
+  }
+  for (const std::string& stamp : stamps)
+    if (const KnownMetadata* known = Get(KeptMetadataName(stamp), false)) each(stamp, *known);
 }
 
 std::size_t KeptMetadataParses() { return parses; }

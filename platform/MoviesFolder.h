@@ -7,10 +7,13 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "library/KeptGame.h"
 #include "platform/GObjectPtr.h"
 
 // An opened regular file: its stream and what it was when opened.
@@ -47,6 +50,17 @@ class KeptMetadataCache {
   // only when that file changed (another file, size or time); `withTypes`
   // asks for the files' types too. Null when there is no such regular file.
   const KnownMetadata* Get(const std::string& name, bool withTypes);
+  // The whole of the metadata `name` as its file is now, read afresh (what
+  // Get knows of it with it): as parsed, and as a kept game; nothing when it
+  // is no kept game's metadata.
+  struct Whole {
+    JsonValue tree;
+    KeptGame game;
+  };
+  std::optional<Whole> Read(const std::string& name);
+  // What Get knows of the metadata of every stamped kept game in the folder,
+  // with its stamp.
+  void ForEachKept(const std::function<void(const std::string& stamp, const KnownMetadata&)>& each);
 
  private:
   struct Entry {
@@ -56,6 +70,8 @@ class KeptMetadataCache {
     std::int64_t modified = 0;
     KnownMetadata metadata;
   };
+  const KnownMetadata* Parse(const std::string& name, const OpenedFile& file, bool withTypes,
+                             std::optional<Whole>* whole);
   std::string flash_;
   std::unordered_map<std::string, Entry> known_;
 };

@@ -7,12 +7,14 @@
 
 #include "config/ProgramPaths.h"
 #include "config/Translation.h"
+#include "library/KeptGame.h"
 #include "platform/DesktopHosts.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
 #include "platform/MoviesFolder.h"
 #include "platform/PlayerViews.h"
 #include "platform/SchemePaths.h"
+#include "tabs/MovieSaves.h"
 
 namespace {
 
@@ -63,6 +65,20 @@ std::string RecordedType(SchemeState& state, const OrvixResource& res) {
   return type == kept->types.end() ? "" : type->second;
 }
 
+// The metadata of the kept game `stamp` as its player is given it: as kept,
+// with the newest kept copy of each save its movie shares with other games
+// of its site; nothing when the file is no kept game's metadata.
+std::optional<std::string> PlayedMetadata(SchemeState& state, const std::string& stamp) {
+  std::optional<KeptMetadataCache::Whole> kept = state.metadata.Read(KeptMetadataName(stamp));
+  if (!kept) return std::nullopt;
+  std::vector<KeptSavesOf> others;
+  state.metadata.ForEachKept([&](const std::string& other, const KnownMetadata& known) {
+    if (other != stamp && known.sound && !known.saves.empty()) others.push_back({other, &known.saves});
+  });
+  SavesToPlay play = ChooseSavesToPlay(kept->game.movie, {stamp, &kept->game.saves}, others);
+  return WritePlayedMetadata(std::move(kept->tree), play.values, play.from);
+}
+
 // Answers the request (always, before returning normally).
 void Serve(WebKitURISchemeRequest* request, SchemeState& state) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -84,10 +100,19 @@ void Serve(WebKitURISchemeRequest* request, SchemeState& state) {
   OpenedFile file = res.folder == OrvixFolder::Flash ? OpenInMovies(state.folders.flash, res.file)
                                                      : OpenRegularFile(PathOf(state.folders, res));
   if (!file) return Refuse(request, G_IO_ERROR_NOT_FOUND);
-  const gint64 size = file.size;
   if (!res.metadata.empty()) {
     if (std::string type = RecordedType(state, res); !type.empty()) SetContentType(res, std::move(type));
   }
+  std::optional<std::string> stamp = res.host == OrvixHost::Flash ? KeptStamp(res.file) : std::nullopt;
+  if (stamp && res.file == KeptMetadataName(*stamp)) {
+    if (std::optional<std::string> played = PlayedMetadata(state, *stamp)) {
+      GBytes* bytes = g_bytes_new(played->data(), played->size());
+      file.stream = GObjectPtr<GInputStream>::Adopt(g_memory_input_stream_new_from_bytes(bytes));
+      file.size = static_cast<gint64>(played->size());
+      g_bytes_unref(bytes);
+    }
+  }
+  const gint64 size = file.size;
 
   // WebKit reads the stream asynchronously.
   auto response = GObjectPtr<WebKitURISchemeResponse>::Adopt(

@@ -1,5 +1,6 @@
 #include "tabs/MovieSaves.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string_view>
@@ -44,18 +45,23 @@ std::optional<AddressParts> PartsOf(const std::string& url) {
   if (end != std::string::npos && url[end] == '/') a.path = url.substr(end, url.find_first_of("?#", end) - end);
   return a;
 }
-}  // namespace
 
-bool IsSaveKeyOf(const std::string& movie, const std::string& key) {
+// A path without its leading and trailing slashes, as Ruffle names a local path.
+std::string TrimSlashes(std::string path) {
+  path.erase(0, std::min(path.find_first_not_of('/'), path.size()));
+  path.erase(path.find_last_not_of('/') + 1);
+  return path;
+}
+
+// The local path of `key` when it names a SharedObject that `movie` can
+// open ("" for the site's root); nothing otherwise.
+std::optional<std::string> SaveLocalPath(const std::string& movie, const std::string& key) {
   std::optional<AddressParts> parts = PartsOf(movie);
-  if (!parts) return false;
+  if (!parts) return std::nullopt;
   const std::string& host = parts->host;
-  const std::string& path = parts->path;
-  if (key.compare(0, host.size() + 1, host + "/") != 0) return false;
+  if (key.compare(0, host.size() + 1, host + "/") != 0) return std::nullopt;
   // The local paths the movie may name: the root, each folder, the path itself.
-  std::string trimmed = path;
-  while (!trimmed.empty() && trimmed.front() == '/') trimmed.erase(0, 1);
-  while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
+  const std::string trimmed = TrimSlashes(parts->path);
   std::vector<std::string> locals{""};
   for (std::size_t slash = trimmed.find('/'); slash != std::string::npos; slash = trimmed.find('/', slash + 1))
     locals.push_back(trimmed.substr(0, slash));
@@ -65,10 +71,54 @@ bool IsSaveKeyOf(const std::string& movie, const std::string& key) {
     if (rest.size() <= local.size() + 1 || rest.compare(0, local.size(), local) != 0 || rest[local.size()] != '/')
       continue;
     const std::string_view name = rest.substr(local.size() + 1);
-    if (name.find('/') == std::string_view::npos || name.front() == '#') return true;
+    if (name.find('/') == std::string_view::npos || name.front() == '#') return local;
   }
-  return false;
+  return std::nullopt;
 }
+}  // namespace
+
+bool IsSaveKeyOf(const std::string& movie, const std::string& key) { return SaveLocalPath(movie, key).has_value(); }
+
+bool IsSharedSaveKeyOf(const std::string& movie, const std::string& key) {
+  std::optional<std::string> local = SaveLocalPath(movie, key);
+  return local && *local != TrimSlashes(PartsOf(movie)->path);
+}
+
+bool StampBefore(const std::string& a, const std::string& b) {
+  auto parts = [](const std::string& s) {
+    const std::size_t dash = s.find('-');
+    return std::make_pair(s.substr(0, dash),
+                          dash == std::string::npos ? 0ul : std::strtoul(s.c_str() + dash + 1, nullptr, 10));
+  };
+  return parts(a) < parts(b);
+}
+
+SavesToPlay ChooseSavesToPlay(const std::string& movie, const KeptSavesOf& own, const std::vector<KeptSavesOf>& others) {
+  SavesToPlay play;
+  if (own.saves)
+    for (const auto& [key, value] : *own.saves) {
+      if (play.values.size() == kMaxSaves) break;
+      play.values.emplace(key, value);
+      play.from.emplace(key, own.stamp);
+    }
+  for (const KeptSavesOf& other : others) {
+    if (!other.saves) continue;
+    for (const auto& [key, value] : *other.saves) {
+      if (!IsSharedSaveKeyOf(movie, key)) continue;
+      auto from = play.from.find(key);
+      if (from == play.from.end()) {
+        if (play.values.size() == kMaxSaves) continue;
+        play.values.emplace(key, value);
+        play.from.emplace(key, other.stamp);
+      } else if (StampBefore(from->second, other.stamp)) {
+        play.values[key] = value;
+        from->second = other.stamp;
+      }
+    }
+  }
+  return play;
+}
+
 
 bool IsOriginOf(const std::string& movie, const std::string& origin) {
   std::optional<AddressParts> a = PartsOf(movie);

@@ -409,7 +409,6 @@ TEST_F(OrvixSchemeTest, AKeptGamesFilesGoToThePlayerOnlyWithTheTypeTheyCameWith)
   WebKitWebView* player = PlayerOf("20240131235959.swf");
   WebKitWebView* web = WebPage();
   WebKitWebView* side = ViewAt(true, "orvix://data/top.html");
-  const std::string json = std::to_string(fs::file_size(folders_->flash / "20240131235959.json"));
   struct Case {
     WebKitWebView* from;
     const char* uri;
@@ -417,7 +416,6 @@ TEST_F(OrvixSchemeTest, AKeptGamesFilesGoToThePlayerOnlyWithTheTypeTheyCameWith)
     // not exposed to it: the unit tests check them); or "refused".
     std::string expected;
   } cases[] = {
-      {player, "orvix://flash/20240131235959.json", "200 application/json " + json},
       {player, "orvix://flash/20240131235959.files/0000-a.png", "200 image/png 3"},
       {player, "orvix://flash/20240131235959.files/0001-b.xml", "200 application/octet-stream 3"},
       {player, "orvix://flash/20240131235959.files/0002-page.html",
@@ -437,6 +435,16 @@ TEST_F(OrvixSchemeTest, AKeptGamesFilesGoToThePlayerOnlyWithTheTypeTheyCameWith)
       } catch (e) { return "refused"; })"),
               c.expected)
         << c.uri;
+
+  // The metadata as the player is given it: what the file says, with where
+  // each save came from.
+  EXPECT_EQ(Js(player, R"(const r = await fetch("orvix://flash/20240131235959.json"), m = await r.json();
+      return [r.status, r.headers.get("content-type"), r.headers.get("content-length") > 0, m.version, m.movie,
+              m.files.map(f => f.name + " " + f.type).join(", "), JSON.stringify(m.saves),
+              JSON.stringify(m.savesFrom)].join(" | "))"),
+            "200 | application/json | true | 1 | http://g.example/m.swf | 0000-a.png image/png, "
+            "0001-b.xml text/xml\r\nSet-Cookie: x=1 | {} | {}");
+  EXPECT_EQ(Fetch(web, "orvix://flash/20240131235959.json"), "refused");
 
   // Not a page when navigated to either.
   WebKitWebView* view = NewView(false);
@@ -524,17 +532,27 @@ TEST_F(OrvixSchemeTest, AKeptGamesMetadataIsParsedOnceWhileItStaysTheSameNotOnce
               " return Object.keys(seen).sort().map(t => t + ' ' + seen[t]).join(', ');",
               seconds(60));
   };
-  const std::size_t before = KeptMetadataParses();
+  // A play: the player page reads the metadata (the first time, the other
+  // games' metadata is read too), then the movie its files.
+  auto metadata = [&] {
+    return Js(player, "return (await (await fetch('orvix://flash/" + stamp + ".json')).json()).files.length;");
+  };
+  EXPECT_EQ(metadata(), std::to_string(kFiles));
+  std::size_t before = KeptMetadataParses();
   EXPECT_EQ(types(kFiles), "text/plain " + std::to_string(kFiles));
-  EXPECT_EQ(KeptMetadataParses() - before, 1u);
-  EXPECT_EQ(types(kFiles), "text/plain " + std::to_string(kFiles));
-  EXPECT_EQ(KeptMetadataParses() - before, 1u);
+  EXPECT_EQ(KeptMetadataParses() - before, 0u);
+  for (int play = 1; play <= 2; ++play) {
+    EXPECT_EQ(metadata(), std::to_string(kFiles));
+    EXPECT_EQ(types(kFiles), "text/plain " + std::to_string(kFiles));
+    EXPECT_EQ(KeptMetadataParses() - before, std::size_t(play));
+  }
   // Once the metadata changes, it is read again, once.
   game.files[0].type = game.files[1].type = "image/png";
   Put(folders_->flash / (stamp + ".json"), WriteKeptGame(game));
+  before = KeptMetadataParses();
   EXPECT_EQ(types(3), "image/png 2, text/plain 1");
   EXPECT_EQ(types(kFiles), "image/png 2, text/plain " + std::to_string(kFiles - 2));
-  EXPECT_EQ(KeptMetadataParses() - before, 2u);
+  EXPECT_EQ(KeptMetadataParses() - before, 1u);
 }
 
 }  // namespace

@@ -127,3 +127,59 @@ TEST_F(PlayerPage, WithoutSoundMetadataAMoviePlaysAsItAlwaysDid) {
     tabs.ClosePage(p);
   }
 }
+
+TEST_F(PlayerPage, TheNewestKeptCopyOfASaveTheSitesGamesShareWins) {
+  // Games of one site, each kept with the site's shared saves (one at the
+  // root, one of their folder) as they were at its download, and one of its own.
+  const std::string root = "127.0.0.1//best", folder = "127.0.0.1/family/level";
+  auto keep = [&](const std::string& stamp, const std::string& game, std::map<std::string, std::string> saves) {
+    KeptGame g;
+    g.movie = kSite + "/family/" + game + ".swf";
+    g.saves = std::move(saves);
+    Keep(stamp, MovieWith(KeepCount("ran", 1)), &g);
+  };
+  auto own = [](const std::string& game) { return "127.0.0.1/family/" + game + ".swf/own"; };
+  // Plays a game and gives what its player's storage holds under `keys`
+  // once the movie has started.
+  auto play = [&](const std::string& stamp, const std::vector<std::string>& keys) {
+    TWebPageEx* p = Play(stamp);
+    EXPECT_TRUE(PumpUntil([&] { return Ask(p, "return String(!!document.querySelector('#stage > *'));") == "true"; },
+                          std::chrono::seconds(60)))
+        << stamp;
+    std::string held;
+    for (const std::string& k : keys)
+      held += (held.empty() ? "" : " ") + Ask(p, "return String(localStorage.getItem(" + JsString(k) + "));");
+    return std::make_pair(p, held);
+  };
+  keep("20240301000010", "a", {{root, "A"}, {folder, "A"}, {own("a"), "a"}});
+  keep("20240301000020", "b", {{root, "B"}, {folder, "B"}, {own("b"), "b"}});
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    std::string stamp;
+    std::vector<std::string> keys;
+    std::string held;
+  } steps[] = {
+      {"the older game first starts from the newer copy", [] {}, "20240301000010",
+       {root, folder, own("a"), own("b")}, "B B a null"},
+      {"the newer game keeps it", [] {}, "20240301000020", {root, folder, own("b")}, "B B b"},
+      {"a copy kept later replaces one written here before",
+       [&] { keep("20240301000030", "c", {{root, "C"}}); }, "20240301000010", {root, folder, own("a")}, "C B a"},
+      {"a save played here since stays", [&] { keep("20240301000040", "d", {{root, "D"}, {folder, "D"}}); },
+       "20240301000040", {root, folder}, "D played"},
+      {"an older copy replaces nothing", [&] { keep("20240301000005", "e", {{root, "E"}, {folder, "E"}}); },
+       "20240301000005", {root, folder}, "D played"},
+  };
+  TWebPageEx* last = nullptr;
+  for (auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.before();
+    // What a game played offline changes here: the shared save of the folder.
+    if (std::string(step.what) == "a save played here since stays")
+      ASSERT_EQ(Ask(last, "localStorage.setItem(" + JsString(folder) + ", 'played'); return 'ok';"), "ok");
+    auto [p, held] = play(step.stamp, step.keys);
+    EXPECT_EQ(held, step.held);
+    if (last) tabs.ClosePage(last);
+    last = p;
+  }
+}

@@ -170,6 +170,38 @@ TEST(KeptGame, WrittenMetadataReadsBackTheSame) {
   EXPECT_EQ(ReadKeptGame(WriteKeptGame(broken))->flashVars, "a=\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_FALSE(HasMoreThanTheMovie(KeptGame{"http://p", "http://m", "", "", {}, {}}));
   EXPECT_TRUE(HasMoreThanTheMovie(broken));
+
+}
+
+TEST(KeptGame, ThePlayerIsGivenTheMetadataAsItIsWithItsSavesToPlay) {
+  // Whatever else the file holds stays, down to what the reader drops
+  // (a file entry of a hostile type) and members it does not know.
+  const std::string sha(64, 'a');
+  const std::string json = R"({"version": 1, "movie": "http://g.example/m.swf", "extra": [1.50, null, true],
+      "files": [{"url": "http://g.example/a.png", "name": "0000-a.png", "size": 3, "sha256": ")" + sha +
+                           R"(", "type": "text/xml\r\nX: 1"}],
+      "saves": {"g.example/m.swf/old": "x"}, "savesFrom": {"g.example/m.swf/old": "1"}})";
+  std::optional<JsonValue> tree = ParseJson(json);
+  ASSERT_TRUE(tree);
+  const std::string played = WritePlayedMetadata(*tree, {{"g.example//best", "B"}, {"键", "值"}},
+                                                 {{"g.example//best", "20240101000000-2"}});
+  std::optional<JsonValue> back = ParseJson(played);
+  ASSERT_TRUE(back) << played;
+  JsonValue expected = *tree;
+  std::erase_if(expected.members, [](const auto& m) { return m.first == "saves" || m.first == "savesFrom"; });
+  ASSERT_EQ(back->members.size(), expected.members.size() + 2);
+  for (std::size_t i = 0; i < expected.members.size(); ++i) {
+    EXPECT_EQ(back->members[i].first, expected.members[i].first);
+    EXPECT_EQ(WriteJson(back->members[i].second), WriteJson(expected.members[i].second));
+  }
+  EXPECT_EQ(WriteJson(*back->Member("extra")), "[1.50,null,true]");
+  EXPECT_EQ(back->Member("files")->items.size(), 1u);
+  EXPECT_EQ(ReadKeptGame(played)->saves, (std::map<std::string, std::string>{{"g.example//best", "B"}, {"键", "值"}}));
+  const JsonValue* from = back->Member("savesFrom");
+  ASSERT_TRUE(from && from->Is(JsonValue::Type::Object));
+  ASSERT_EQ(from->members.size(), 1u);
+  EXPECT_EQ(from->members[0].first, "g.example//best");
+  EXPECT_EQ(from->members[0].second.text, "20240101000000-2");
 }
 
 TEST(KeptGame, TextThatIsNotMetadataReadsAsNone) {

@@ -83,6 +83,39 @@ TEST(MovieSaves, TheKeysRuffleGivesAMoviesSharedObjects) {
   EXPECT_FALSE(IsSaveKeyOf("not an address", "x//y"));
 }
 
+TEST(MovieSaves, ASaveTheSitesGamesShareTakesTheNewestKeptCopy) {
+  const std::string movie = "http://127.0.0.1:8080/games/a.swf";
+  // Shared: of the site's root or a folder of the movie's path.
+  for (const char* key : {"127.0.0.1//best", "127.0.0.1/games/level", "127.0.0.1/games/#a/b"})
+    EXPECT_TRUE(IsSharedSaveKeyOf(movie, key)) << key;
+  for (const char* key : {"127.0.0.1/games/a.swf/own", "127.0.0.1/games/b.swf/own", "localhost//best", "hiscore"})
+    EXPECT_FALSE(IsSharedSaveKeyOf(movie, key)) << key;
+  EXPECT_FALSE(IsSharedSaveKeyOf("http://127.0.0.1/", "127.0.0.1//x"));  // a movie at the root owns it
+
+  for (auto [a, b] : {std::pair{"20240101000000", "20240101000001"}, {"20240101000000", "20240101000000-1"},
+                      {"20240101000000-2", "20240101000000-10"}, {"20231231235959-9", "20240101000000"}}) {
+    EXPECT_TRUE(StampBefore(a, b)) << a << " " << b;
+    EXPECT_FALSE(StampBefore(b, a)) << a << " " << b;
+  }
+  EXPECT_FALSE(StampBefore("20240101000000", "20240101000000"));
+
+  const std::map<std::string, std::string> own = {{"127.0.0.1//best", "mine"},
+                                                  {"127.0.0.1/games/a.swf/own", "a"}},
+                                           older = {{"127.0.0.1//best", "older"}, {"127.0.0.1/games/level", "older"}},
+                                           newer = {{"127.0.0.1//best", "newer"},
+                                                    {"127.0.0.1/games/a.swf/own", "not mine"},
+                                                    {"127.0.0.1/games/b.swf/own", "b"},
+                                                    {"localhost//best", "elsewhere"}};
+  SavesToPlay play = ChooseSavesToPlay(
+      movie, {"20240102000000", &own}, {{"20240101000000", &older}, {"20240103000000", &newer}, {"x", nullptr}});
+  EXPECT_EQ(play.values, (std::map<std::string, std::string>{{"127.0.0.1//best", "newer"},
+                                                              {"127.0.0.1/games/a.swf/own", "a"},
+                                                              {"127.0.0.1/games/level", "older"}}));
+  EXPECT_EQ(play.from, (std::map<std::string, std::string>{{"127.0.0.1//best", "20240103000000"},
+                                                            {"127.0.0.1/games/a.swf/own", "20240102000000"},
+                                                            {"127.0.0.1/games/level", "20240101000000"}}));
+}
+
 TEST(MovieSaves, AnswersOfFrames) {
   auto a = ParseSavesAnswer(Q("12 http%3A%2F%2F127.0.0.1%3A8080 127.0.0.1%2Fm.swf%2Fc AL8A%3D%3D hiscore 9"));
   ASSERT_TRUE(a);
