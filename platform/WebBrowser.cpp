@@ -241,8 +241,8 @@ void TWebBrowser::Connect() {
             return TRUE;
           }
           // The player page is a top document or nothing.
-          if (!webkit_response_policy_decision_is_main_frame_main_resource(response) &&
-              IsPlayerPageAddress(Str(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response))))) {
+          const std::string uri = Str(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
+          if (!webkit_response_policy_decision_is_main_frame_main_resource(response) && IsPlayerPageAddress(uri)) {
             webkit_policy_decision_ignore(d);
             return TRUE;
           }
@@ -359,6 +359,7 @@ void TWebBrowser::Navigate(const std::string& url) {
   // Checked here as well: the engine asks nothing before it runs a
   // javascript: address in the page.
   if (onlyPage_ && url != *onlyPage_) return;
+  if (IsPlayerPageAddress(url) && !IsPlayerView(view_)) return;
   // The navigation start is raised before this returns, so what a caller sets
   // right after is not undone by it; the engine's own decision for the same
   // request is then skipped once.

@@ -93,7 +93,8 @@ bool StampBefore(const std::string& a, const std::string& b) {
   return parts(a) < parts(b);
 }
 
-SavesToPlay ChooseSavesToPlay(const std::string& movie, const KeptSavesOf& own, const std::vector<KeptSavesOf>& others) {
+SavesToPlay ChooseSavesToPlay(const std::string& movie, const KeptSavesOf& own,
+                              const std::vector<KeptSavesOf>& others) {
   SavesToPlay play;
   if (own.saves)
     for (const auto& [key, value] : *own.saves) {

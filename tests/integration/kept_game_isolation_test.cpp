@@ -2,10 +2,10 @@
 // nothing of the movies folder through orvix:, not even its own metadata,
 // let alone another game's; and no web page starts a kept game.
 #include "library/KeptGame.h"
+#include "platform/GuardedCallback.h"
 #include "tests/integration/LibraryFixture.h"
 #include "tests/integration/Sha256.h"
 #include "tests/integration/TinyMovies.h"
-#include "platform/GuardedCallback.h"
 
 namespace {
 using namespace tiny;
@@ -61,7 +61,8 @@ TEST_F(KeptGameIsolation, AKeptMovieReadsNothingOfTheMoviesFolder) {
   victim.page = kSite + "/victim/page.html?session=SECRET-PAGE";
   victim.movie = kSite + "/victim/game.swf";
   victim.flashVars = "token=SECRET-VARS";
-  Keep(kVictim, MovieWith(avm1::SetVar("secret", avm1::Str("SECRET-MOVIE"))), &victim, {{kSite + "/victim/level.txt", "SECRET-FILE"}});
+  Keep(kVictim, MovieWith(avm1::SetVar("secret", avm1::Str("SECRET-MOVIE"))), &victim,
+       {{kSite + "/victim/level.txt", "SECRET-FILE"}});
   // The thief, a kept game with metadata of its own, asks for the victim's
   // every file and its own metadata; an older download without metadata
   // (its base the movies folder) asks by relative names too.

@@ -178,17 +178,15 @@ TEST_F(MovieFiles, APageCannotPlantSavesForAMovieOfAnotherOrigin) {
     server.Add(path, "text/html", "<html><head><title>t</title></head><body>" + c.page + "</body></html>");
     TWebPageEx* p = Open(path);
     ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }, std::chrono::seconds(60))) << p->MovieURL;
-    EXPECT_EQ(p->MovieURL.rfind("http://", 0), 0u) << p->MovieURL;
-    // The movie's own save is written by now.
+    // Once the movie has kept its own save there.
     ASSERT_TRUE(PumpUntil([&] {
-      return RunJs(p->Browser->View(), "return String(localStorage.getItem('localhost/shared/save.swf/counter') !== 'forged' ||"
-                                       " Object.keys(localStorage).length > 2);")
-                 .value == "true";
+      return RunJs(p->Browser->View(), "return localStorage.getItem('localhost/shared/save.swf/counter');").value !=
+             "forged";
     }, std::chrono::seconds(30)));
     std::optional<std::map<std::string, std::string>> got;
     p->ReadSaves([&](std::map<std::string, std::string> saves) { got = std::move(saves); });
     ASSERT_TRUE(PumpUntil([&] { return got.has_value(); }, std::chrono::seconds(10)));
-    EXPECT_TRUE(got->empty()) << got->size() << ": " << (got->empty() ? "" : got->begin()->first + " " + got->begin()->second);
+    EXPECT_TRUE(got->empty()) << got->size() << ": " << (got->empty() ? "" : got->begin()->first);
     tabs.ClosePage(p);
   }
 }

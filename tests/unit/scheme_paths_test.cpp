@@ -299,7 +299,8 @@ TEST(SchemePaths, AKeptGamesFilesAndMetadataAreServedUnderTheirStoredNamesOnly) 
     EXPECT_EQ(l.resource->metadata, c.metadata);
     EXPECT_EQ(HeadersOf(*l.resource), c.headers);
     // The same rule as for movies: the player page only.
-    EXPECT_TRUE(OrvixMayRead(*l.resource, {"orvix://player", "orvix://player/swf.htm?20240131235959.swf", true, c.game}));
+    EXPECT_TRUE(
+        OrvixMayRead(*l.resource, {"orvix://player", "orvix://player/swf.htm?20240131235959.swf", true, c.game}));
     EXPECT_FALSE(OrvixMayRead(*l.resource, {"", "orvix://player/swf.htm", true, c.game}));
     EXPECT_FALSE(OrvixMayRead(*l.resource, {"orvix://player", "http://127.0.0.1:8000/game.html", true, c.game}));
     EXPECT_FALSE(OrvixMayRead(*l.resource, {"http://127.0.0.1:8000", "orvix://player/swf.htm", true, c.game}));
