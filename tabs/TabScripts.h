@@ -240,9 +240,13 @@ inline const char* const kMovieHelper = R"JS(
     } catch (e) {}  // a frame without storage
     return out;
   };
+  // Each answer names the origin whose storage it read: only the movie's
+  // own site's storage holds its saves, whatever another page writes in
+  // that site's form.
   var answerSaves = function (request, movie, topDeclares) {
     var ours = movies.indexOf(movie) >= 0 || (top && topDeclares);
-    orvixPost('orvixSaves', [String(request)].concat(ours ? savesOf(movie) : []).join(' '));
+    orvixPost('orvixSaves', [String(request), encodeURIComponent(location.origin)].concat(ours ? savesOf(movie) : [])
+                              .join(' '));
   };
   if (top) {
     var ports = [];
