@@ -216,11 +216,6 @@ OrvixLookup ResolveOrvixUri(std::string_view uri) {
   return Refused(OrvixRefusal::NotFound);
 }
 
-bool IsPlayerPageAddress(std::string_view uri) {
-  const OrvixLookup page = ResolveOrvixUri(uri);
-  return page.ok() && page.resource->host == OrvixHost::Player;
-}
-
 void SetContentType(OrvixResource& r, std::string type) {
   r.contentType = std::move(type);
   for (auto& [name, value] : r.headers)

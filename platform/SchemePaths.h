@@ -100,5 +100,3 @@ std::optional<UriParts> SplitUri(std::string_view uri);
 // Resolves a full orvix: address as WebKit hands it to the scheme handler.
 // The query and fragment play no part in the lookup.
 OrvixLookup ResolveOrvixUri(std::string_view uri);
-// Whether `uri` is the local player page (a kept game, a movie from disk).
-bool IsPlayerPageAddress(std::string_view uri);

@@ -3,6 +3,7 @@
 // page says it cannot play it); none once the tab has shown what it holds.
 #include <gtkmm/box.h>
 
+#include "platform/PlayerViews.h"
 #include "tests/integration/GtkPump.h"
 #include "tests/integration/TabsFixture.h"
 #include "tests/integration/WebKitWait.h"
@@ -39,6 +40,18 @@ class LoadingSign : public TabsTest {
                .value == "true";
   }
 
+  // The player page in a tab of its own, bound to the kept game `movie`
+  // as the program binds it (none: a player view bound to no game).
+  TWebPageEx* Player(const std::string& address, const std::string& movie = "") {
+    TWebPageEx* p = tabs.AddPage("", true);
+    if (movie.empty())
+      MakePlayerView(p->Browser->View());
+    else
+      BindKeptGame(p->Browser->View(), movie);
+    p->Browser->Navigate(address);
+    return p;
+  }
+
   static inline TempDir* flash_ = nullptr;
 };
 }  // namespace
@@ -61,7 +74,7 @@ TEST_F(LoadingSign, SpinsWhileThePageLoads) {
 
 TEST_F(LoadingSign, AKeptGamesTabSpinsUntilItsMovieHasLoaded) {
   WriteFile(flash_->path() / "20240102030405.swf", MakeSwf(0x33, 0x66, 0x99, 400, 300));
-  TWebPageEx* p = tabs.AddPage("orvix://player/swf.htm?20240102030405.swf", true);
+  TWebPageEx* p = Player("orvix://player/swf.htm?20240102030405.swf", "20240102030405.swf");
   ASSERT_TRUE(PumpUntil([&] { return Spins(p); }));
   // The player page has loaded long before Ruffle has its movie: the sign
   // stays until then.
@@ -73,7 +86,7 @@ TEST_F(LoadingSign, AKeptGamesTabSpinsUntilItsMovieHasLoaded) {
 
 TEST_F(LoadingSign, APlayerPageThatCannotPlayStopsSpinning) {
   for (const char* address : {"orvix://player/swf.htm?20240102030406.swf", "orvix://player/swf.htm?..%2Fx.swf"}) {
-    TWebPageEx* p = tabs.AddPage(address, true);
+    TWebPageEx* p = Player(address);
     ASSERT_TRUE(PumpUntil([&] { return p->Browser->ReadyStateComplete(); })) << address;
     EXPECT_TRUE(PumpUntil([&] { return Still(p); }, 60s)) << address << ": the spinner stayed over the notice";
   }
