@@ -1,6 +1,7 @@
 // The game's movie alone on the whole screen: F11 in a tab that plays a
-// game, and a movie's own request, both given back by F11 or Esc to the
-// window as it was, its tabs and header included.
+// game (a game in a frame takes the screen with its frame), and a movie's
+// own request, all given back by F11 or Esc to the window as it was, its
+// tabs and header included.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/DesktopStart.h"
@@ -94,7 +95,7 @@ TEST(MovieFullScreen, F11ShowsThePlayingMovieAloneAndF11OrEscGivesTheWindowBack)
       << ReadFile(program.data("Log.dat"));
 }
 
-TEST(MovieFullScreen, AMoviesOwnRequestTakesTheWholeScreenTheSameWay) {
+TEST(MovieFullScreen, AGameInAFrameAndAMoviesOwnRequestTakeTheWholeScreenTheSameWay) {
   ScopedWindowManager wm;
   HttpServer server;
   // A click on the movie asks for the full screen, as a game's button does.
@@ -112,15 +113,34 @@ TEST(MovieFullScreen, AMoviesOwnRequestTakesTheWholeScreenTheSameWay) {
              "<html><head><title>button game</title><style>html, body { margin: 0; height: 100%; }</style></head>"
              "<body><embed src='/button.swf' allowfullscreen='true' style='width: 100%; height: 100%'></body>"
              "</html>");
+  server.Add("/plum.swf", "application/x-shockwave-flash", MakeSwf(0x88, 0x33, 0x66, kMovieWidth, kMovieHeight));
+  server.Add("/plum.html", "text/html",
+             "<html><head><style>html, body { margin: 0; height: 100%; }</style></head>"
+             "<body><embed src='/plum.swf' style='width: 100%; height: 100%'></body></html>");
+  server.Add("/framed.html", "text/html",
+             "<html><head><title>framed game</title><style>html, body { margin: 0; height: 100%; }</style></head>"
+             "<body><iframe src='/plum.html' style='border: 0; width: 100%; height: 100%'></iframe></body></html>");
   ProgramFolder program;
   program.WriteConfig("about:blank", kTitle);
   ScopedAccessibilityBus bus;
-  program.Start(bus.Options(), {server.Url("/game.html")});
+  program.Start(bus.Options(), {server.Url("/game.html"), server.Url("/framed.html")});
   const unsigned long win = WaitForWindow(kTitle, 60s);
   ASSERT_NE(win, 0u) << program.Stderr();
   std::string seen;
-  ASSERT_TRUE(GameAreaShows(win, "#DD7711", "own-request-1-playing", &seen)) << seen << program.Stderr();
+
+  // The game in its frame: F11 gives the frame the screen.
+  ASSERT_TRUE(GameAreaShows(win, "#883366", "framed-1-playing", &seen)) << seen << program.Stderr();
+  ASSERT_TRUE(FindElement(bus, kTitle, ElementBy::Id, "Down_active_click", 60s)) << "the framed game was not found";
   const WindowGeometry g = GeometryOf(win);
+  ASSERT_TRUE(ClickAt({g.x + 500, g.y + 250}));
+  ASSERT_TRUE(TypeKeys("F11"));
+  EXPECT_TRUE(ScreenShows("#883366", "framed-2-full-screen", &seen)) << seen;
+  ASSERT_TRUE(TypeKeys("Escape"));
+  ExpectWindowBack(bus, win, g, "framed game", "framed-3-escape");
+
+  // The movie's own request.
+  ASSERT_TRUE(TypeKeys("ctrl+shift+Tab"));
+  ASSERT_TRUE(GameAreaShows(win, "#DD7711", "own-request-1-playing", &seen)) << seen << program.Stderr();
   ASSERT_TRUE(ClickAt({g.x + 500, g.y + 250}));
   EXPECT_TRUE(ScreenShows("#DD7711", "own-request-2-full-screen", &seen)) << seen;
   ASSERT_TRUE(TypeKeys("Escape"));
