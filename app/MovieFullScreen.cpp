@@ -98,8 +98,10 @@ void TMovieFullScreen::Entered(TWebBrowser& b) {
     AskToLeave(b.View());
     return;
   }
-  saved_ = Saved{form_.pnl_left->get_visible(),  form_.pnl_split->get_visible(), form_.pnl_top->get_visible(),
-                 form_.pnl_bottom.get_visible(), form_.pager_games->get_show_tabs(), windowBefore_};
+  saved_ = Saved{form_.pnl_left->get_visible(),      form_.pnl_split->get_visible(),
+                 form_.pnl_top->get_visible(),       form_.pnl_bottom.get_visible(),
+                 form_.pager_games->get_show_tabs(), form_.pager_games->get_show_border(),
+                 windowBefore_};
   view_ = GWeakPtr<WebKitWebView>(b.View());
   if (form_.openPrompts) form_.openPrompts->CloseAddress();
   form_.pnl_left->hide();
@@ -107,6 +109,7 @@ void TMovieFullScreen::Entered(TWebBrowser& b) {
   form_.pnl_top->hide();
   form_.pnl_bottom.hide();
   form_.pager_games->set_show_tabs(false);
+  form_.pager_games->set_show_border(false);
 }
 
 void TMovieFullScreen::Left(TWebBrowser& b) {
@@ -132,6 +135,7 @@ void TMovieFullScreen::Restore(bool windowToo) {
   form_.pnl_top->set_visible(s.top);
   form_.pnl_bottom.set_visible(s.bottom);
   form_.pager_games->set_show_tabs(s.tabs);
+  form_.pager_games->set_show_border(s.border);
   if (windowToo && !s.windowFullScreen) form_.unfullscreen();
   // The header was told of a folded side list meanwhile.
   form_.pager_gamesChange();

@@ -43,7 +43,7 @@ class TMovieFullScreen : public sigc::trackable {
   void SetWindowFullScreenSoon(bool full);
 
   struct Saved {
-    bool left, split, top, bottom, tabs, windowFullScreen;
+    bool left, split, top, bottom, tabs, border, windowFullScreen;
   };
   TMainForm& form_;
   std::optional<Saved> saved_;

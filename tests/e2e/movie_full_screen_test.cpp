@@ -24,10 +24,10 @@ constexpr int kScreenWidth = 1280, kScreenHeight = 1024, kMovieWidth = 500, kMov
 // Whether the corners and the middle of the screen all come to show
 // `colour`: the movie fills the screen and nothing of the window is left.
 bool ScreenShows(const std::string& colour, const std::string& shot, std::string* seen) {
-  const std::pair<int, int> points[] = {{2, 2},
-                                        {kScreenWidth - 3, 2},
-                                        {2, kScreenHeight - 3},
-                                        {kScreenWidth - 3, kScreenHeight - 3},
+  const std::pair<int, int> points[] = {{0, 0},
+                                        {kScreenWidth - 1, 0},
+                                        {0, kScreenHeight - 1},
+                                        {kScreenWidth - 1, kScreenHeight - 1},
                                         {kScreenWidth / 2, kScreenHeight / 2}};
   return WaitUntil(
       [&] {
