@@ -20,60 +20,16 @@
 #include "pages/SideContract.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
+#include "platform/PageScripts.h"
 
 namespace {
 
-// The side helper, in the program's isolated world of wb_left's top frame.
-// The application's event filter takes the right button and the keyboard's
-// menu request before the view sees them; should one reach the page all the
-// same, it goes no further. A left release over a downloaded game is taken
-// here, together with the click events it would cause, and reported; the
-// press before it reaches the page as usual. Events that a script makes are
-// not the user's and are left alone.
-const char* const kSideHelper = R"JS(
-(function () {
-  if (window.__orvixSideHelper) return;
-  window.__orvixSideHelper = true;
-  function take(e) {
-    e.preventDefault();
-    e.stopImmediatePropagation();
-  }
-  var afterTaken = false;  // the click events of a taken release follow it
-  window.addEventListener('mousedown', function (e) {
-    if (!e.isTrusted) return;
-    if (e.button === 2) take(e);
-    else if (e.button === 0) afterTaken = false;
-  }, true);
-  window.addEventListener('mouseup', function (e) {
-    if (!e.isTrusted) return;
-    if (e.button === 2) return take(e);
-    if (e.button !== 0) return;
-    var el = document.elementFromPoint(e.clientX, e.clientY);
-    if (!el || el.className !== 'gamelocal') return;
-    take(e);
-    afterTaken = true;
-    // A double click plays the game once.
-    if (e.detail > 1) return;
-    orvixPost('orvixSide', {
-      kind: 'play', className: String(el.className), innerText: String(el.innerText),
-      place: String(el.getAttribute('data-place') || ''), top: window === window.top
-    });
-  }, true);
-  ['click', 'dblclick'].forEach(function (type) {
-    window.addEventListener(type, function (e) { if (e.isTrusted && afterTaken && e.button === 0) take(e); }, true);
-  });
-  window.addEventListener('auxclick', function (e) { if (e.isTrusted && e.button === 2) take(e); }, true);
-  window.addEventListener('contextmenu', function (e) { if (e.isTrusted) take(e); }, true);
-})();
-)JS";
 
 // The element under a point of the view: its class name, inner text and
 // place in its list.
 std::string HitTestScript(int x, int y) {
-  return "(function (x, y) { var e = document.elementFromPoint(x, y);"
-         " return e ? {className: String(e.className), innerText: String(e.innerText),"
-         " place: String(e.getAttribute(" + JsString(kEntryPlaceAttribute) + ") || '')} : {}; })(" +
-         std::to_string(x) + ", " + std::to_string(y) + ")";
+  return PageScriptCall("hit-test.js",
+                        ScriptConfig().Set("x", x).Set("y", y).Set("placeAttribute", kEntryPlaceAttribute));
 }
 
 // A hit test whose answer never came (the side page navigated) stops
@@ -169,9 +125,9 @@ TGameLibrary::TGameLibrary(TMainForm& form, std::string dataFolder, LocalClock c
   menu_delete.signal_activate().connect([this] { Guarded([this] { menu_deleteClick(); }); });
 
   TWebBrowser& side = *form_.wb_left;
-  side.AddHelperScript(kSideHelper, false);
+  side.AddHelperScript(PageScript("side-helper.js"), false);
   // A side page that has loaded already gets the helper now.
-  if (side.ReadyStateComplete()) side.EvaluateInHelperWorld(kSideHelper);
+  if (side.ReadyStateComplete()) side.EvaluateInHelperWorld(PageScript("side-helper.js"));
   side.OnHelperMessage("orvixSide", [this, alive = std::weak_ptr<bool>(alive_)](const std::string& json) {
     if (alive.lock()) SideMessage(json);
   });
@@ -223,7 +179,7 @@ void TGameLibrary::Collect() {
     }
     FinishCollect(r.prop("address"), r.prop("title"));
   };
-  page->Browser->EvaluateInHelperWorld("({address: String(location.href), title: String(document.title)})", read);
+  page->Browser->EvaluateInHelperWorld(PageScript("page-identity.js"), read);
 }
 
 bool TGameLibrary::SaveOrSay(const TGameList& list) {

@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "platform/GuardedCallback.h"
+#include "platform/PageScripts.h"
 #include "platform/SchemePaths.h"
 #include "platform/WebEngine.h"
 
@@ -18,52 +19,6 @@ std::map<unsigned, TWebBrowser*>& Browsers() {
 }
 unsigned nextId = 1;
 
-// Defines orvixPost in the program's world of every frame before any helper
-// runs. A message names the page it comes from by a token the top document
-// draws, since the engine may hand a new window's messages to its opener's
-// handlers. A frame of the same origin reads its top document's token; one of
-// another origin cannot, and asks the top document's helper over a port of its
-// own. The top page's scripts never see the ask (the helper's listener comes
-// first and stops it), nor the frame's scripts the answer. The frame's
-// messages wait for it.
-std::string PostPrologue(unsigned id) {
-  return "(function () {\n"
-         "  var view = " + std::to_string(id) + ", token = '', waiting = [];\n"
-         "  function send(name, value) {\n"
-         "    var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers[name];\n"
-         "    if (h) h.postMessage({ view: view, token: token, value: value });\n"
-         "  }\n"
-         "  if (window === window.top) {\n"
-         "    token = Array.prototype.join.call(crypto.getRandomValues(new Uint32Array(4)), '-');\n"
-         "    Object.defineProperty(window, 'orvixPageToken', { value: token });\n"
-         "    window.addEventListener('message', function (e) {\n"
-         "      if (!e.isTrusted || !e.ports || e.ports.length !== 1) return;\n"
-         "      var d = e.data;\n"
-         "      if (!d || d.orvixAsk !== true) return;\n"
-         "      e.stopImmediatePropagation();\n"
-         "      e.ports[0].postMessage(token);\n"
-         "      e.ports[0].close();\n"
-         "    }, true);\n"
-         "  } else {\n"
-         "    try { token = String(window.top.orvixPageToken || ''); } catch (e) {}\n"
-         "    if (!token) {\n"
-         "      var channel = new MessageChannel();\n"
-         "      channel.port1.onmessage = function (e) {\n"
-         "        if (token || typeof e.data !== 'string' || !/^[0-9]+(-[0-9]+){3}$/.test(e.data)) return;\n"
-         "        token = e.data;\n"
-         "        channel.port1.close();\n"
-         "        waiting.splice(0).forEach(function (m) { send(m[0], m[1]); });\n"
-         "      };\n"
-         "      try { window.top.postMessage({ orvixAsk: true }, '*', [channel.port2]); } catch (e) {}\n"
-         "    }\n"
-         "  }\n"
-         "  window.orvixPost = function (name, value) {\n"
-         "    if (token) send(name, value);\n"
-         "    else if (waiting.length < 64) waiting.push([name, value]);\n"
-         "  };\n"
-         "})();\n";
-}
-
 // Messages whose page is not known yet, while the views are asked for theirs.
 struct PendingMessage {
   std::string name, token, json;
@@ -73,21 +28,6 @@ std::vector<PendingMessage>& Undelivered() {
   static auto* pending = new std::vector<PendingMessage>;
   return *pending;
 }
-// Every frame's document completion, whatever its origin, and the
-// same-document navigations of every frame (an anchor, a history step), which
-// complete without a load.
-const char* const kDocumentHelper = R"JS(
-(function () {
-  var top = window === window.top;
-  function complete(e) {
-    if (e.isTrusted) orvixPost('orvixComplete', (top ? 'top ' : 'frame ') + encodeURIComponent(location.href));
-  }
-  if (!top) window.addEventListener('load', complete);
-  window.addEventListener('hashchange', complete);
-  window.addEventListener('popstate', complete);
-})();
-)JS";
-
 std::string Str(const gchar* s) { return s ? s : ""; }
 
 ScriptResult FromJsc(JSCValue* v) {
@@ -145,7 +85,7 @@ TWebBrowser::TWebBrowser(Kind kind, TWebBrowser* relatedTo) : kind_(kind), id_(n
   Browsers()[id_] = this;
   content_ = GObjectPtr<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
   {
-    std::string prologue = PostPrologue(id_);
+    const std::string prologue = PageScriptCall("post.js", ScriptConfig().Set("view", id_));
     WebKitUserScript* s =
         webkit_user_script_new_for_world(prologue.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kHelperWorld, nullptr, nullptr);
@@ -171,7 +111,7 @@ TWebBrowser::TWebBrowser(Kind kind, TWebBrowser* relatedTo) : kind_(kind), id_(n
                  "enable-webaudio", FALSE, "enable-media", FALSE, "enable-page-cache", FALSE, nullptr);
   Connect();
   if (kind_ == Kind::Tab) {
-    AddHelperScript(kDocumentHelper, true);
+    AddHelperScript(PageScript("document-helper.js"), true);
     OnHelperMessage("orvixComplete", [this](const std::string& json) {
       // A JSON string without escapes: "top <address>" or "frame <address>",
       // the address percent-encoded.
@@ -440,7 +380,7 @@ void TWebBrowser::Route(const std::string& name, const std::string& token, const
   Undelivered().push_back({name, token, json, g_get_monotonic_time()});
   for (auto& [id, b] : Browsers()) {
     unsigned bid = id;
-    b->EvaluateInHelperWorld("String(window.orvixPageToken || '')", [bid](const ScriptResult& r) {
+    b->EvaluateInHelperWorld(PageScript("page-token.js"), [bid](const ScriptResult& r) {
       auto it = Browsers().find(bid);
       if (it == Browsers().end() || !r.ok()) return;
       it->second->pageToken_ = r.str;

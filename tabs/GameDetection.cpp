@@ -7,6 +7,7 @@
 #include <fenv.h>
 #include <glib.h>
 
+#include "platform/PageScripts.h"
 #include "platform/SchemePaths.h"
 
 namespace {
@@ -60,31 +61,8 @@ std::optional<std::string> ApplyGameProbe(GameFields& f, const GameProbe& p) {
 }
 
 std::string GameProbeScript(bool titleSet, bool topDocument, bool readName) {
-  return std::string("(function (titleSet, top, readName) {\n") +
-         "  var r = {};\n"
-         "  if (readName) try {\n"
-         "    var v = n;\n"
-         "    r.declared = '1';\n"
-         "    if (v !== null) r.name = v === undefined ? '' : String(v);\n"
-         "  } catch (e) {}\n"
-         "  else try { void n; r.declared = '1'; } catch (e) {}\n"
-         "  if (!top) { r.movie = 'frame'; return r; }\n"
-         "  if (!(r.name !== undefined ? r.name !== '' : titleSet)) { r.movie = 'notitle'; return r; }\n"
-         "  try {\n"
-         "    var host = document.domain;\n"
-         "    var path = f;\n"
-         "    if (path === null) throw new Error('f is null');\n"
-         "    path = path === undefined ? '' : String(path);\n"
-         "    if (path === '') { r.movie = 'emptypath'; return r; }\n"
-         "    window.nPercent = Math.abs(movie.PercentLoaded());\n"
-         "    var p = window.nPercent;\n"
-         "    if (typeof p !== 'number' || !isFinite(p)) throw new Error('no percentage');\n"
-         "    r.movie = 'measured'; r.host = String(host); r.path = path; r.percent = String(p);\n"
-         "  } catch (e) { r.movie = 'failed'; }\n"
-         "  return r;\n"
-         "})(" +
-         (titleSet ? "true" : "false") + ", " + (topDocument ? "true" : "false") + ", " +
-         (readName ? "true" : "false") + ")";
+  return PageScriptCall("game-probe.js",
+                        ScriptConfig().Set("titleSet", titleSet).Set("top", topDocument).Set("readName", readName));
 }
 
 GameProbe ParseGameProbe(const std::optional<std::string>& name, const std::string& movie, const std::string& host,

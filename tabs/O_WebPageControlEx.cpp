@@ -6,11 +6,11 @@
 #include <algorithm>
 
 #include "config/Translation.h"
+#include "platform/PageScripts.h"
 #include "pages/SideContract.h"
 #include "tabs/CaptionRules.h"
 #include "tabs/GameDetection.h"
 #include "tabs/MovieSaves.h"
-#include "tabs/TabScripts.h"
 
 namespace {
 // About the width of the longest caption the caption rules make.
@@ -69,9 +69,9 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
   Browser->OnNewWindow2 = [this](const std::string& url) { return BrowserNewWindow2(url); };
   Browser->OnCommandStateChange = [this](int c, bool e) { BrowserCommandStateChange(c, e); };
   Browser->OnTitleChange = [this](const std::string& t) { BrowserTitleChange(t); };
-  Browser->AddPageScript(kRuffleLoader, true, true);
+  Browser->AddPageScript(PageScript("ruffle-loader.js"), true, true);
   // From the start too: Ruffle may come while the page still parses.
-  Browser->AddHelperScript(kMovieHelper, true, true);
+  Browser->AddHelperScript(PageScript("movie-helper.js"), true, true);
   // Ruffle loads the movie after the document: look again once it has.
   Browser->OnHelperMessage("orvixMovie", [this](const std::string&) {
     movieLoadedIn_ = Browser->DocumentCount();
@@ -148,8 +148,8 @@ void TWebPageEx::ReadSaves(std::function<void(std::map<std::string, std::string>
     read.timeout = Glib::signal_idle().connect([this, id] { FinishSaves(id, true); return false; });
     return;
   }
-  const std::string script = "window.orvixReadSaves ? orvixReadSaves(" + std::to_string(id) + ", " +
-                             JsString(MovieURL) + ", " + (fromPlayed_ ? "false" : "true") + ") : 0";
+  const std::string script = PageScriptCall(
+      "read-saves.js", ScriptConfig().Set("request", id).Set("movie", MovieURL).Set("topDeclares", !fromPlayed_));
   Browser->EvaluateInHelperWorld(script, [this, id](const ScriptResult& r) {
     auto it = saves_.find(id);
     if (it == saves_.end()) return;
@@ -246,7 +246,7 @@ void TWebPageEx::PlayerLoaded(const std::string& json) {
   played_.push_back(*m);
   // A page that declares its game keeps it; its player gives what the page
   // gave the movie.
-  Browser->EvaluateScript("(function () { try { void n; return true; } catch (e) { return false; } })()",
+  Browser->EvaluateScript(PageScriptCall("game-declared.js"),
                           [this](const ScriptResult& r) {
                             if (!r.ok() || !r.isBoolean) return;
                             if (r.boolean) {
