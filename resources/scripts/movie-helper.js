@@ -80,7 +80,7 @@
         if ((bytes += pair.length) > 8 << 20) break;
         out.push(pair);
       }
-    } catch (e) {}  // a frame without storage
+    } catch (e) { /* a frame without storage */ }
     return out;
   };
   var answerSaves = function (request, movie, topDeclares) {
@@ -112,7 +112,7 @@
       var d = e.data;
       if (Array.isArray(d) && typeof d[0] === 'number' && typeof d[1] === 'string') answerSaves(d[0], d[1], false);
     };
-    try { window.top.postMessage({ orvixSaves: true }, '*', [channel.port2]); } catch (e) {}
+    try { window.top.postMessage({ orvixSaves: true }, '*', [channel.port2]); } catch (e) { /* the top document has gone */ }
   };
   document.addEventListener('loadeddata', function (e) {
     var t = e.target;

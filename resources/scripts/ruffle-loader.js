@@ -58,7 +58,7 @@
     Object.defineProperty(plugin, t, { value: mimes[t], enumerable: true });
     Object.defineProperty(plugin, types[t][0], { value: mimes[t] });
   }
-  var own = function (arr) { var out = []; try { for (var i = 0; i < arr.length; ++i) out.push(arr[i]); } catch (e) {} return out; };
+  var own = function (arr) { var out = []; try { for (var i = 0; i < arr.length; ++i) out.push(arr[i]); } catch (e) { /* a list that cannot be read */ } return out; };
   var plugins = list(window.PluginArray && PluginArray.prototype, own(navigator.plugins).concat([plugin]), 'name',
                      'PluginArray');
   var mimeTypes = list(window.MimeTypeArray && MimeTypeArray.prototype, own(navigator.mimeTypes).concat(mimes),
