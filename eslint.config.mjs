@@ -32,7 +32,6 @@ export default [
       "resources/scripts/read-saves.js",
       "resources/scripts/toolbar.js",
       "resources/scripts/hit-test.js",
-      "resources/scripts/header-message.js",
     ],
     languageOptions: {
       sourceType: "commonjs",

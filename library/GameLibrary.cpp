@@ -36,30 +36,6 @@ std::string HitTestScript(int x, int y) {
 // holding back new ones after this long.
 constexpr gint64 kHitTestPatience = 2 * G_USEC_PER_SEC;
 
-// The string members of a JSON object posted by a helper.
-std::map<std::string, std::string> JsonStrings(const std::string& json) {
-  static JSCContext* context = jsc_context_new();
-  std::map<std::string, std::string> out;
-  auto value = GObjectPtr<JSCValue>::Adopt(jsc_value_new_from_json(context, json.c_str()));
-  if (!value || !jsc_value_is_object(value.get())) return out;
-  if (gchar** names = jsc_value_object_enumerate_properties(value.get())) {
-    for (gchar** n = names; *n; ++n) {
-      auto member = GObjectPtr<JSCValue>::Adopt(jsc_value_object_get_property(value.get(), *n));
-      if (member && jsc_value_is_string(member.get())) {
-        gchar* s = jsc_value_to_string(member.get());
-        out[*n] = s ? s : "";
-        g_free(s);
-      } else if (member && jsc_value_is_boolean(member.get())) {
-        out[*n] = jsc_value_to_boolean(member.get()) ? "true" : "false";
-      }
-    }
-    g_strfreev(names);
-  }
-  // A failed parse leaves an exception in the context.
-  jsc_context_clear_exception(context);
-  return out;
-}
-
 // Marks an operation as under way for as long as it lasts.
 class Running {
  public:
@@ -128,8 +104,9 @@ TGameLibrary::TGameLibrary(TMainForm& form, std::string dataFolder, LocalClock c
   side.AddHelperScript(PageScript("side-helper.js"), false);
   // A side page that has loaded already gets the helper now.
   if (side.ReadyStateComplete()) side.EvaluateInHelperWorld(PageScript("side-helper.js"));
-  side.OnHelperMessage("orvixSide", [this, alive = std::weak_ptr<bool>(alive_)](const std::string& json) {
-    if (alive.lock()) SideMessage(json);
+  side.OnPageMessage([this, alive = std::weak_ptr<bool>(alive_)](const PageMessage& message) {
+    const auto* m = std::get_if<SideMessage>(&message);
+    if (m && alive.lock()) TakeSideMessage(*m);
   });
 }
 
@@ -445,12 +422,11 @@ void TGameLibrary::ShowMenuFor(const std::string& className, const std::string& 
   pm_left.popup_at_pointer(trigger);
 }
 
-void TGameLibrary::SideMessage(const std::string& json) {
+void TGameLibrary::TakeSideMessage(const SideMessage& m) {
   // Only the shipped side page, in its top frame, speaks for the user, and
   // not while a menu or dialog of the program is open.
   if (!SideListShowsItsPage() || ModalLoopRunning() || running_) return;
-  std::map<std::string, std::string> m = JsonStrings(json);
-  if (m["kind"] != "play" || m["top"] != "true" || m["className"] != kLocalList) return;
-  SetClicked(m["className"], m["innerText"], m["place"]);
+  if (m.kind != "play" || !m.top || m.className != kLocalList) return;
+  SetClicked(m.className, m.innerText, m.place);
   PlayLocalGame();
 }

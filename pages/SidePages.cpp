@@ -15,16 +15,14 @@
 
 void TMainForm::ConnectSidePages() {
   wb_top->AddHelperScript(PageScript("header-helper.js"), false);
-  wb_top->OnHelperMessage("orvixHeader", [this](const std::string& json) {
-    // Only the shipped header page, loaded completely, speaks for the user;
-    // nothing is acted on while a dialog or menu of the program is open.
-    if (!headerConnected_ || wb_top->LocationURL() != TopPagePath || ModalLoopRunning()) return;
-    // The message is {"id": ..., "top": ...}; read it back through the page's
-    // own JSON, without a parser of our own.
-    wb_top->EvaluateInHelperWorld(PageScriptCall("header-message.js", json),
-                                  [this](const ScriptResult& r) {
-                                    if (r.ok() && r.has("id")) TopPageClick(r.prop("id"));
-                                  });
+  wb_top->OnPageMessage([this](const PageMessage& message) {
+    const auto* click = std::get_if<HeaderMessage>(&message);
+    // Only the shipped header page, loaded completely, in its top frame,
+    // speaks for the user; nothing is acted on while a dialog or menu of the
+    // program is open.
+    if (!click || !click->top || !headerConnected_ || wb_top->LocationURL() != TopPagePath || ModalLoopRunning())
+      return;
+    TopPageClick(click->id);
   });
   wb_top->OnDocumentComplete = [this](const std::string&, bool top) {
     if (top) wb_topDownloadComplete();

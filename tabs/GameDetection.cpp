@@ -87,27 +87,12 @@ GameProbe ParseGameProbe(const std::optional<std::string>& name, const std::stri
   return p;
 }
 
-std::optional<PlayedMovie> ParsePlayedMovie(const std::string& json) {
-  if (json.size() < 2 || json.front() != '"' || json.back() != '"') return std::nullopt;
-  const std::string body = json.substr(1, json.size() - 2);
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = body.find(' ', start);
-    auto decoded = PercentDecodeOnce(std::string_view(body).substr(start, end - start));
-    if (!decoded) return std::nullopt;
-    fields.push_back(*decoded);
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  if (fields.size() != 4) return std::nullopt;
+PlayedMovie PlayedMovieOf(const PlayerMessage& report) {
   PlayedMovie m;
-  m.url = fields[0];
-  char* end = nullptr;
-  m.area = std::strtod(fields[1].c_str(), &end);
-  if (fields[1].empty() || !end || *end || !std::isfinite(m.area) || m.area < 0) return std::nullopt;
-  m.flashVars = fields[2];
-  if (IsMovieAddress(fields[3])) m.base = fields[3];
+  m.url = report.url;
+  m.area = report.area;
+  m.flashVars = report.flashVars;
+  if (IsMovieAddress(report.base)) m.base = report.base;
   return m;
 }
 

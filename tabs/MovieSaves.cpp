@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/SchemePaths.h"
-#include "tabs/HelperMessage.h"
 
 namespace {
 // The host and the path of an http(s) address, as a URL parser gives them.
@@ -53,21 +52,15 @@ bool IsSaveKeyOf(const std::string& movie, const std::string& key) {
   return false;
 }
 
-std::optional<SavesAnswer> ParseSavesAnswer(const std::string& json) {
-  auto split = MessageWords(json);
-  if (!split) return std::nullopt;
-  const std::vector<std::string_view>& words = *split;
-  if (words.size() % 2 != 1 || words[0].empty() || words[0].size() > 9 ||
-      words[0].find_first_not_of("0123456789") != std::string_view::npos)
-    return std::nullopt;
+std::optional<SavesAnswer> SavesAnswerOf(const SavesMessage& message) {
   SavesAnswer a;
-  a.request = static_cast<unsigned>(std::strtoul(std::string(words[0]).c_str(), nullptr, 10));
+  a.request = message.request;
   std::size_t bytes = 0;
-  for (std::size_t i = 1; i + 1 < words.size() && a.entries.size() < kMaxSaves; i += 2) {
-    auto key = PercentDecodeOnce(words[i]), value = PercentDecodeOnce(words[i + 1]);
-    if (!key || !value || key->empty()) return std::nullopt;
-    if ((bytes += key->size() + value->size()) > kMaxSavesBytes) break;
-    a.entries.emplace(*key, *value);
+  for (const auto& [key, value] : message.entries) {
+    if (a.entries.size() >= kMaxSaves) break;
+    if (key.empty()) return std::nullopt;
+    if ((bytes += key.size() + value.size()) > kMaxSavesBytes) break;
+    a.entries.emplace(key, value);
   }
   return a;
 }

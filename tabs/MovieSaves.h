@@ -8,17 +8,19 @@
 #include <optional>
 #include <string>
 
+#include "platform/PageMessage.h"
+
 // Whether `key` names a SharedObject that the movie at `movie` (an absolute
 // http(s) address) can open.
 bool IsSaveKeyOf(const std::string& movie, const std::string& key);
 
-// One frame's answer to a request for saves: the JSON string
-// "<request> <key> <value> ...", each key and value percent-encoded.
+// One frame's answer to a request for saves, within the bounds below;
+// nothing when an entry has no key.
 struct SavesAnswer {
   unsigned request = 0;
   std::map<std::string, std::string> entries;
 };
-std::optional<SavesAnswer> ParseSavesAnswer(const std::string& json);
+std::optional<SavesAnswer> SavesAnswerOf(const SavesMessage& message);
 
 // At most so many entries, and so many bytes of keys and values, are kept.
 constexpr std::size_t kMaxSaves = 1000;

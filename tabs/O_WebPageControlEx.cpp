@@ -73,15 +73,19 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
   // From the start too: Ruffle may come while the page still parses.
   Browser->AddHelperScript(PageScript("movie-helper.js"), true, true);
   // Ruffle loads the movie after the document: look again once it has.
-  Browser->OnHelperMessage("orvixMovie", [this](const std::string&) {
-    movieLoadedIn_ = Browser->DocumentCount();
-    RunGameSteps(true, false);
+  Browser->OnPageMessage([this](const PageMessage& message) {
+    if (std::holds_alternative<MovieLoadedMessage>(message)) {
+      movieLoadedIn_ = Browser->DocumentCount();
+      RunGameSteps(true, false);
+    } else if (const auto* player = std::get_if<PlayerMessage>(&message)) {
+      PlayerLoaded(*player);
+    } else if (const auto* files = std::get_if<FilesMessage>(&message)) {
+      files_.Add(*files);
+      UpdateMovieFiles();
+    } else if (const auto* saves = std::get_if<SavesMessage>(&message)) {
+      SavesAnswered(*saves);
+    }
   });
-  Browser->OnHelperMessage("orvixPlayer", [this](const std::string& json) { PlayerLoaded(json); });
-  Browser->OnHelperMessage("orvixFiles", [this](const std::string& json) {
-    if (files_.Add(json)) UpdateMovieFiles();
-  });
-  Browser->OnHelperMessage("orvixSaves", [this](const std::string& json) { SavesAnswered(json); });
   committed_ = ConnectGuarded<void(WebKitLoadEvent)>(Browser->View(), "load-changed", [this](WebKitLoadEvent e) {
     if (e == WEBKIT_LOAD_COMMITTED) DocumentCommitted();
   });
@@ -158,8 +162,8 @@ void TWebPageEx::ReadSaves(std::function<void(std::map<std::string, std::string>
   });
 }
 
-void TWebPageEx::SavesAnswered(const std::string& json) {
-  auto answer = ParseSavesAnswer(json);
+void TWebPageEx::SavesAnswered(const SavesMessage& message) {
+  auto answer = SavesAnswerOf(message);
   if (!answer) return;
   auto it = saves_.find(answer->request);
   if (it == saves_.end()) return;
@@ -238,12 +242,12 @@ void TWebPageEx::TakePlayerFacts() {
   MovieBase = m ? m->base : "";
 }
 
-void TWebPageEx::PlayerLoaded(const std::string& json) {
-  auto m = ParsePlayedMovie(json);
-  if (!m || !IsMovieAddress(m->url)) return;
+void TWebPageEx::PlayerLoaded(const PlayerMessage& report) {
+  const PlayedMovie m = PlayedMovieOf(report);
+  if (!IsMovieAddress(m.url)) return;
   // A page can make players without end; the first ones are the page's.
   if (played_.size() >= 64) return;
-  played_.push_back(*m);
+  played_.push_back(m);
   // A page that declares its game keeps it; its player gives what the page
   // gave the movie.
   Browser->EvaluateScript(PageScriptCall("game-declared.js"),

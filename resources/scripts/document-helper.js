@@ -4,7 +4,7 @@
 (function () {
   var top = window === window.top;
   function complete(e) {
-    if (e.isTrusted) orvixPost('orvixComplete', (top ? 'top ' : 'frame ') + encodeURIComponent(location.href));
+    if (e.isTrusted) orvixPost({ type: 'complete', top: top, url: String(location.href) });
   }
   if (!top) window.addEventListener('load', complete);
   window.addEventListener('hashchange', complete);

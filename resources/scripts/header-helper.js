@@ -7,6 +7,6 @@
     var id = t && t.nodeType === 1 ? String(t.id || '') : '';
     e.preventDefault();
     if (!e.isTrusted) return;
-    orvixPost('orvixHeader', { id: id, top: window === window.top });
+    orvixPost({ type: 'header', id: id, top: window === window.top });
   }, false);
 })();

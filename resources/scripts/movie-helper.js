@@ -44,9 +44,7 @@
   var flush = function () {
     timer = 0;
     var batch = queued.splice(0, 100);
-    orvixPost('orvixFiles', [frame, top ? 'top' : 'frame'].concat(
-      movies.map(function (m) { return 'm' + encodeURIComponent(m); }),
-      batch.map(function (f) { return 'f' + f; }), overflow ? ['o'] : []).join(' '));
+    orvixPost({ type: 'files', frame: frame, top: top, movies: movies.slice(), files: batch, overflow: overflow });
     if (queued.length) timer = setTimeout(flush, 250);
   };
   var later = function () { if (!timer) timer = setTimeout(flush, 250); };
@@ -61,7 +59,7 @@
       return;
     }
     files.add(url);
-    queued.push(told[1] + ':' + encodeURIComponent(url));
+    queued.push([Number(told[1]), url]);
     later();
   });
   // The saves of a movie, read where it plays (Ruffle keeps them in the
@@ -75,17 +73,19 @@
       for (var i = 0; i < localStorage.length && out.length < 1000; ++i) {
         var k = localStorage.key(i);
         if (k === null || k.lastIndexOf(host, 0) !== 0) continue;
-        var pair;
-        try { pair = encodeURIComponent(k) + ' ' + encodeURIComponent(localStorage.getItem(k)); } catch (e) { continue; }
-        if ((bytes += pair.length) > 8 << 20) break;
-        out.push(pair);
+        var value = localStorage.getItem(k), size;
+        // Counted as before, in percent-encoded characters: a lone surrogate
+        // cannot be told and is left out.
+        try { size = encodeURIComponent(k).length + 1 + encodeURIComponent(value).length; } catch (e) { continue; }
+        if ((bytes += size) > 8 << 20) break;
+        out.push([k, value]);
       }
     } catch (e) { /* a frame without storage */ }
     return out;
   };
   var answerSaves = function (request, movie, topDeclares) {
     var ours = movies.indexOf(movie) >= 0 || (top && topDeclares);
-    orvixPost('orvixSaves', [String(request)].concat(ours ? savesOf(movie) : []).join(' '));
+    orvixPost({ type: 'saves', request: request, entries: ours ? savesOf(movie) : [] });
   };
   if (top) {
     var ports = [];
@@ -131,14 +131,14 @@
       // Without a base of its own, a movie's relative addresses are the
       // document's: its folder, as Ruffle takes a base to be a folder.
       var base = t.getAttribute('base') || param(t, 'base');
-      orvixPost('orvixPlayer', [url, String(area(t)), [query, given].filter(String).join('&'),
-                                absolute(base || '.')].map(encodeURIComponent).join(' '));
+      orvixPost({ type: 'player', url: url, area: area(t), flashVars: [query, given].filter(String).join('&'),
+                  base: absolute(base || '.') });
     }
     if (!top || !isMovie(t) || pending) return;
     pending = true;
     setTimeout(function () {
       pending = false;
-      orvixPost('orvixMovie', 'loaded');
+      orvixPost({ type: 'movie' });
     }, 0);
   }, true);
 })();

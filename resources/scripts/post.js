@@ -1,5 +1,6 @@
-// Defines orvixPost in the program's world of every frame before any helper
-// runs. A message names the page it comes from by a token the top document
+// Defines orvixPost(message) in the program's world of every frame before any
+// helper runs: a message is one object {type, ...} (platform/PageMessage.h),
+// posted to the one handler. A message names the page it comes from by a token the top document
 // draws, since the engine may hand a new window's messages to its opener's
 // handlers. A frame of the same origin reads its top document's token; one of
 // another origin cannot, and asks the top document's helper over a port of its
@@ -8,9 +9,9 @@
 // messages wait for it.
 // config: { view: the id of the program's view }
 var view = config.view, token = '', waiting = [];
-function send(name, value) {
-  var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers[name];
-  if (h) h.postMessage({ view: view, token: token, value: value });
+function send(message) {
+  var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.orvix;
+  if (h) h.postMessage({ view: view, token: token, message: message });
 }
 if (window === window.top) {
   token = Array.prototype.join.call(crypto.getRandomValues(new Uint32Array(4)), '-');
@@ -31,12 +32,12 @@ if (window === window.top) {
       if (token || typeof e.data !== 'string' || !/^[0-9]+(-[0-9]+){3}$/.test(e.data)) return;
       token = e.data;
       channel.port1.close();
-      waiting.splice(0).forEach(function (m) { send(m[0], m[1]); });
+      waiting.splice(0).forEach(send);
     };
     try { window.top.postMessage({ orvixAsk: true }, '*', [channel.port2]); } catch (e) { /* top has gone */ }
   }
 }
-window.orvixPost = function (name, value) {
-  if (token) send(name, value);
-  else if (waiting.length < 64) waiting.push([name, value]);
+window.orvixPost = function (message) {
+  if (token) send(message);
+  else if (waiting.length < 64) waiting.push(message);
 };

@@ -28,8 +28,8 @@
     afterTaken = true;
     // A double click plays the game once.
     if (e.detail > 1) return;
-    orvixPost('orvixSide', {
-      kind: 'play', className: String(el.className), innerText: String(el.innerText),
+    orvixPost({
+      type: 'side', kind: 'play', className: String(el.className), innerText: String(el.innerText),
       place: String(el.getAttribute('data-place') || ''), top: window === window.top
     });
   }, true);
