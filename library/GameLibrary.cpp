@@ -21,6 +21,7 @@
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
 #include "platform/PageScripts.h"
+#include "platform/PlayerViews.h"
 
 namespace {
 
@@ -350,8 +351,12 @@ void TGameLibrary::PlayLocalGame() {
   TGameList list = TGameList::Load(ListPath(kLocalList));
   std::optional<std::size_t> entry = list.FindClicked(game, ClickedPlace(kLocalList));
   if (!entry) return;
-  TWebPageEx* page = form_.pager_games->AddPage(LocalPlayerAddress(list.Address(*entry)), true);
-  // The navigation start has been raised inside AddPage: these stay.
+  const std::string movie = list.Address(*entry);
+  TWebPageEx* page = form_.pager_games->AddPage("", true);
+  // The tab reads this game alone, whatever its page is asked to play.
+  BindKeptGame(page->Browser->View(), movie);
+  page->Browser->Navigate(LocalPlayerAddress(movie));
+  // The navigation start has been raised inside Navigate: these stay.
   page->SetCaption(game);
   page->GameTitle = game;
 }

@@ -141,6 +141,7 @@ std::optional<PageMessage> Read(const std::string& type, Fields& in) {
   if (type == "saves") {
     SavesMessage m;
     m.request = static_cast<unsigned>(in.Count("request", 999999999));
+    m.origin = in.Text("origin", kMaxMessageAddress);
     if (JsonArray* entries = in.List("entries", kMaxMessageItems))
       for (guint i = 0; i < json_array_get_length(entries) && in.ok(); ++i) {
         JsonNode* e = json_array_get_element(entries, i);

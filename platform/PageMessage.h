@@ -41,9 +41,11 @@ struct FilesMessage {
   std::vector<std::pair<unsigned long, std::string>> files;
   bool overflow = false;
 };
-// A frame's answer to a request for saves: localStorage keys and values.
+// A frame's answer to a request for saves: the origin whose storage was
+// read, and its localStorage keys and values.
 struct SavesMessage {
   unsigned request = 0;
+  std::string origin;
   std::vector<std::pair<std::string, std::string>> entries;
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/GuardedCallback.h"
 #include "platform/PageScripts.h"
+#include "platform/PlayerViews.h"
 #include "platform/SchemePaths.h"
 #include "platform/WebEngine.h"
 
@@ -146,6 +147,12 @@ void TWebBrowser::Connect() {
             webkit_policy_decision_ignore(d);
             return TRUE;
           }
+          // Only a view the program made a player shows the player page;
+          // no page can start a kept game elsewhere.
+          if (IsPlayerPageAddress(uri) && !IsPlayerView(view_)) {
+            webkit_policy_decision_ignore(d);
+            return TRUE;
+          }
           // A server redirect continues the same navigation.
           if (webkit_navigation_action_is_redirect(action)) return FALSE;
           if (ownNavigation_ && *ownNavigation_ == uri) {
@@ -155,9 +162,24 @@ void TWebBrowser::Connect() {
           RaiseBeforeNavigate(uri);
           return FALSE;
         }
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+          auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
+          // A new window is no player view.
+          if (IsPlayerPageAddress(Str(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action))))) {
+            webkit_policy_decision_ignore(d);
+            return TRUE;
+          }
+        }
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+          auto* response = WEBKIT_RESPONSE_POLICY_DECISION(d);
           // What the engine cannot show would become a download nobody asked for.
-          if (!webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(d))) {
+          if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+            webkit_policy_decision_ignore(d);
+            return TRUE;
+          }
+          // The player page is a top document or nothing.
+          const std::string uri = Str(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
+          if (!webkit_response_policy_decision_is_main_frame_main_resource(response) && IsPlayerPageAddress(uri)) {
             webkit_policy_decision_ignore(d);
             return TRUE;
           }
@@ -211,6 +233,7 @@ void TWebBrowser::Connect() {
   connections_.push_back(
       ConnectGuarded<GtkWidget*(WebKitNavigationAction*)>(v, "create", [this](WebKitNavigationAction* a) -> GtkWidget* {
         std::string uri = Str(webkit_uri_request_get_uri(webkit_navigation_action_get_request(a)));
+        if (IsPlayerPageAddress(uri)) return nullptr;
         TWebBrowser* b = OnNewWindow2 ? OnNewWindow2(uri) : nullptr;
         return b ? b->Widget() : nullptr;
       }));
@@ -273,6 +296,7 @@ void TWebBrowser::Navigate(const std::string& url) {
   // Checked here as well: the engine asks nothing before it runs a
   // javascript: address in the page.
   if (onlyPage_ && url != *onlyPage_) return;
+  if (IsPlayerPageAddress(url) && !IsPlayerView(view_)) return;
   // The navigation start is raised before this returns, so what a caller sets
   // right after is not undone by it; the engine's own decision for the same
   // request is then skipped once.

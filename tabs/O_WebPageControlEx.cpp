@@ -169,8 +169,11 @@ void TWebPageEx::SavesAnswered(const SavesMessage& message) {
   if (it == saves_.end()) return;
   SavesRead& read = it->second;
   ++read.answers;
-  for (auto& [key, value] : answer->entries)
-    if (read.entries.size() < kMaxSaves && IsSaveKeyOf(read.movie, key)) read.entries.emplace(key, value);
+  // Only from the storage of the movie's own origin.
+  if (IsOriginOf(read.movie, answer->origin)) {
+    for (auto& [key, value] : answer->entries)
+      if (read.entries.size() < kMaxSaves && IsSaveKeyOf(read.movie, key)) read.entries.emplace(key, value);
+  }
   if (read.expected >= 0 && read.answers >= read.expected) FinishSaves(answer->request, true);
 }
 

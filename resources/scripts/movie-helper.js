@@ -83,9 +83,12 @@
     } catch (e) { /* a frame without storage */ }
     return out;
   };
+  // Each answer names the origin whose storage it read: only the movie's
+  // own site's storage holds its saves, whatever another page writes in
+  // that site's form.
   var answerSaves = function (request, movie, topDeclares) {
     var ours = movies.indexOf(movie) >= 0 || (top && topDeclares);
-    orvixPost({ type: 'saves', request: request, entries: ours ? savesOf(movie) : [] });
+    orvixPost({ type: 'saves', request: request, origin: String(location.origin), entries: ours ? savesOf(movie) : [] });
   };
   if (top) {
     var ports = [];

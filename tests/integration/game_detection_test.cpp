@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "config/ProgramPaths.h"
+#include "platform/PlayerViews.h"
 #include "platform/WebEngine.h"
 #include "tabs/O_WebPageControlEx.h"
 #include "tests/integration/GtkPump.h"
@@ -436,7 +437,9 @@ TEST_F(GameDetection, FlashIsThereBeforeThePagesScriptsAndRuffleOnlyWhereAMovieI
 }
 
 TEST_F(GameDetection, ThePlayerPageIsLeftAsItIs) {
-  TWebPageEx* p = tabs.AddPage("orvix://player/swf.htm?none.swf", true);
+  TWebPageEx* p = tabs.AddPage("", true);
+  BindKeptGame(p->Browser->View(), "none.swf");
+  p->Browser->Navigate("orvix://player/swf.htm?none.swf");
   ASSERT_TRUE(PumpUntil([&] { return p->Browser->ReadyStateComplete(); }));
   std::optional<std::string> out;
   // Neither the plug-in of web pages nor their `movie`: it has its own Ruffle.

@@ -169,7 +169,8 @@ TEST_F(KeptGameTest, OneFileThatFailsFailsTheGameAndLeavesNothing) {
 // Addresses a page makes that no parser takes (the movie's "http://" +
 // domain + f, with a space and a line break in f; a file's bracketed host
 // left open): refused before any request is made of them, never a request
-// without headers to carry the page's Referer.
+// without headers to carry the page's Referer. A file's address that names
+// no host is no game file at all: it is left out and never asked for.
 TEST_F(KeptGameTest, AnAddressTheEngineCannotParseIsRefusedBeforeAnyRequest) {
   Server().Add("/odd/game.swf", "application/x-shockwave-flash", MakeSwf(6, 6, 6));
   Server().Add("/odd/one.xml", "text/xml", "<x/>");
@@ -178,9 +179,10 @@ TEST_F(KeptGameTest, AnAddressTheEngineCannotParseIsRefusedBeforeAnyRequest) {
     const char* title;
     std::string f;  // as the page's script writes it
     std::vector<std::string> files;
+    bool kept;
   } cases[] = {
-      {"断行影片", "' x\\r\\n/odd/game.swf'", {}},
-      {"坏文件", "':" + port + "/odd/game.swf'", {Server().Url("/odd/one.xml"), "http://[::1/odd/two.xml"}},
+      {"断行影片", "' x\\r\\n/odd/game.swf'", {}, false},
+      {"坏文件", "':" + port + "/odd/game.swf'", {Server().Url("/odd/one.xml"), "http://[::1/odd/two.xml"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -194,10 +196,19 @@ TEST_F(KeptGameTest, AnAddressTheEngineCannotParseIsRefusedBeforeAnyRequest) {
     for (const std::string& file : c.files) p->MovieFiles.push_back(file);
     const std::size_t asked = Server().Requests().size();
     form->Download();
-    EXPECT_EQ(Told(), std::vector<std::string>{"游戏“" + std::string(c.title) + "”下载失败：影片地址不是网络地址。"});
-    EXPECT_EQ(Server().Requests().size(), asked);
-    EXPECT_TRUE(ReadList("gamelocal").empty());
-    EXPECT_EQ(FlashFiles(), std::vector<std::string>{});
+    if (!c.kept) {
+      EXPECT_EQ(Told(), std::vector<std::string>{"游戏“" + std::string(c.title) + "”下载失败：影片地址不是网络地址。"});
+      EXPECT_EQ(Server().Requests().size(), asked);
+      EXPECT_TRUE(ReadList("gamelocal").empty());
+      EXPECT_EQ(FlashFiles(), std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_EQ(Told(), std::vector<std::string>{"该游戏下载成功！"});
+    // The movie and the one file with a host: nothing else was asked for.
+    EXPECT_EQ(Server().Requests().size(), asked + 2);
+    for (std::size_t i = asked; i < Server().Requests().size(); ++i)
+      EXPECT_EQ(Server().Requests()[i].path.find("two.xml"), std::string::npos);
+    EXPECT_EQ(ReadList("gamelocal").size(), 1u);
   }
 }
 

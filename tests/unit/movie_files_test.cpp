@@ -126,20 +126,84 @@ TEST(MovieSaves, TheKeysRuffleGivesAMoviesSharedObjects) {
   EXPECT_FALSE(IsSaveKeyOf("not an address", "x//y"));
 }
 
+TEST(MovieSaves, ASaveTheSitesGamesShareTakesTheNewestKeptCopy) {
+  const std::string movie = "http://127.0.0.1:8080/games/a.swf";
+  // Shared: of the site's root or a folder of the movie's path.
+  for (const char* key : {"127.0.0.1//best", "127.0.0.1/games/level", "127.0.0.1/games/#a/b"})
+    EXPECT_TRUE(IsSharedSaveKeyOf(movie, key)) << key;
+  for (const char* key : {"127.0.0.1/games/a.swf/own", "127.0.0.1/games/b.swf/own", "localhost//best", "hiscore"})
+    EXPECT_FALSE(IsSharedSaveKeyOf(movie, key)) << key;
+  EXPECT_FALSE(IsSharedSaveKeyOf("http://127.0.0.1/", "127.0.0.1//x"));  // a movie at the root owns it
+
+  for (auto [a, b] : {std::pair{"20240101000000", "20240101000001"}, {"20240101000000", "20240101000000-1"},
+                      {"20240101000000-2", "20240101000000-10"}, {"20231231235959-9", "20240101000000"}}) {
+    EXPECT_TRUE(StampBefore(a, b)) << a << " " << b;
+    EXPECT_FALSE(StampBefore(b, a)) << a << " " << b;
+  }
+  EXPECT_FALSE(StampBefore("20240101000000", "20240101000000"));
+
+  const std::map<std::string, std::string> own = {{"127.0.0.1//best", "mine"},
+                                                  {"127.0.0.1/games/a.swf/own", "a"}},
+                                           older = {{"127.0.0.1//best", "older"}, {"127.0.0.1/games/level", "older"}},
+                                           newer = {{"127.0.0.1//best", "newer"},
+                                                    {"127.0.0.1/games/a.swf/own", "not mine"},
+                                                    {"127.0.0.1/games/b.swf/own", "b"},
+                                                    {"localhost//best", "elsewhere"}};
+  SavesToPlay play = ChooseSavesToPlay(
+      movie, {"20240102000000", &own}, {{"20240101000000", &older}, {"20240103000000", &newer}, {"x", nullptr}});
+  EXPECT_EQ(play.values, (std::map<std::string, std::string>{{"127.0.0.1//best", "newer"},
+                                                              {"127.0.0.1/games/a.swf/own", "a"},
+                                                              {"127.0.0.1/games/level", "older"}}));
+  EXPECT_EQ(play.from, (std::map<std::string, std::string>{{"127.0.0.1//best", "20240103000000"},
+                                                            {"127.0.0.1/games/a.swf/own", "20240102000000"},
+                                                            {"127.0.0.1/games/level", "20240101000000"}}));
+}
+
 TEST(MovieSaves, AnswersOfFrames) {
-  auto a = SavesAnswerOf(SavesMessage{12, {{"127.0.0.1/m.swf/c", "AL8A=="}, {"hiscore", "9"}}});
+  auto a = SavesAnswerOf(SavesMessage{12, "http://127.0.0.1:8080", {{"127.0.0.1/m.swf/c", "AL8A=="}, {"hiscore", "9"}}});
   ASSERT_TRUE(a);
   EXPECT_EQ(a->request, 12u);
+  EXPECT_EQ(a->origin, "http://127.0.0.1:8080");
   EXPECT_EQ(a->entries, (std::map<std::string, std::string>{{"127.0.0.1/m.swf/c", "AL8A=="}, {"hiscore", "9"}}));
-  auto empty = SavesAnswerOf(SavesMessage{3, {}});
+  auto empty = SavesAnswerOf(SavesMessage{3, "null", {}});
   ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->origin, "null");
   EXPECT_TRUE(empty->entries.empty());
-  EXPECT_FALSE(SavesAnswerOf(SavesMessage{3, {{"k", "v"}, {"", "v"}}}));
+  EXPECT_FALSE(SavesAnswerOf(SavesMessage{3, "o", {{"k", "v"}, {"", "v"}}}));
+  EXPECT_FALSE(SavesAnswerOf(SavesMessage{3, "", {}}));
   // Within the bounds: so many entries, so many bytes.
-  SavesMessage many{1, {}};
+  SavesMessage many{1, "o", {}};
   for (std::size_t i = 0; i < kMaxSaves + 5; ++i) many.entries.emplace_back("k" + std::to_string(i), "v");
   many.entries.emplace_back("", "after the bound");
   EXPECT_EQ(SavesAnswerOf(many)->entries.size(), kMaxSaves);
-  SavesMessage large{1, {{"a", std::string(kMaxSavesBytes - 2, 'x')}, {"b", "yy"}}};
+  SavesMessage large{1, "o", {{"a", std::string(kMaxSavesBytes - 2, 'x')}, {"b", "yy"}}};
   EXPECT_EQ(SavesAnswerOf(large)->entries.size(), 1u);
+}
+
+TEST(MovieSaves, OnlyTheMoviesOwnOriginHoldsItsSaves) {
+  struct Case {
+    const char* movie;
+    const char* origin;
+    bool own;
+  } cases[] = {
+      {"http://127.0.0.1:8080/games/save.swf?x=1#y", "http://127.0.0.1:8080", true},
+      {"http://Games.Example/a.swf", "http://games.example", true},
+      {"http://games.example:80/a.swf", "http://games.example", true},
+      {"https://games.example:443/a.swf", "https://games.example", true},
+      {"https://games.example:8443/a.swf", "https://games.example:8443", true},
+      {"http://user@games.example/a.swf", "http://games.example", true},
+      {"http://[::1]:9/m.swf", "http://[::1]:9", true},
+      // Another site, another port, another scheme: another storage.
+      {"http://127.0.0.1:8080/games/save.swf", "http://localhost:8080", false},
+      {"http://127.0.0.1:8080/games/save.swf", "http://127.0.0.1:8081", false},
+      {"http://127.0.0.1:8080/games/save.swf", "http://127.0.0.1", false},
+      {"http://games.example/a.swf", "https://games.example", false},
+      {"http://evil.example@games.example/a.swf", "http://evil.example", false},
+      {"http://games.example/a.swf", "http://games.example.evil.example", false},
+      {"http://games.example/a.swf", "null", false},
+      {"http://games.example/a.swf", "", false},
+      {"orvix://player/swf.htm", "orvix://player", false},
+      {"not an address", "not an address", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsOriginOf(c.movie, c.origin), c.own) << c.movie << " " << c.origin;
 }

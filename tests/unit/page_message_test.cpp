@@ -45,9 +45,11 @@ TEST(PageMessage, EachTypeIntoItsStruct) {
   EXPECT_EQ(f.movies, std::vector<std::string>{"http://h/m.swf"});
   EXPECT_EQ(f.files, (std::vector<std::pair<unsigned long, std::string>>{{3, "http://h/b"}, {1, "http://h/a"}}));
 
-  auto saves = ParsePageMessage(R"({"type":"saves","request":12,"entries":[["127.0.0.1/m.swf/c","AL8A=="],["k",""]]})");
+  auto saves = ParsePageMessage(R"({"type":"saves","request":12,"origin":"http://127.0.0.1:8080",)"
+                                R"("entries":[["127.0.0.1/m.swf/c","AL8A=="],["k",""]]})");
   ASSERT_TRUE(saves && std::holds_alternative<SavesMessage>(*saves));
   EXPECT_EQ(std::get<SavesMessage>(*saves).request, 12u);
+  EXPECT_EQ(std::get<SavesMessage>(*saves).origin, "http://127.0.0.1:8080");
   EXPECT_EQ(std::get<SavesMessage>(*saves).entries,
             (std::vector<std::pair<std::string, std::string>>{{"127.0.0.1/m.swf/c", "AL8A=="}, {"k", ""}}));
 }
@@ -88,11 +90,13 @@ TEST(PageMessage, MalformedMessagesAreDropped) {
       R"({"type":"files","frame":"1","top":true,"movies":[],"files":[[-1,"u"]],"overflow":false})",
       R"({"type":"files","frame":"1","top":true,"movies":[],"files":[[1]],"overflow":false})",
       R"({"type":"files","frame":"1","top":true,"movies":[],"files":[],"overflow":1})",
-      R"({"type":"saves","request":-1,"entries":[]})",
-      R"({"type":"saves","request":12345678901,"entries":[]})",
-      R"({"type":"saves","request":3,"entries":[["k"]]})",
-      R"({"type":"saves","request":3,"entries":[["k",1]]})",
-      R"({"type":"saves","request":3})",
+      R"({"type":"saves","request":-1,"origin":"o","entries":[]})",
+      R"({"type":"saves","request":12345678901,"origin":"o","entries":[]})",
+      R"({"type":"saves","request":3,"entries":[]})",
+      R"({"type":"saves","request":3,"origin":null,"entries":[]})",
+      R"({"type":"saves","request":3,"origin":"o","entries":[["k"]]})",
+      R"({"type":"saves","request":3,"origin":"o","entries":[["k",1]]})",
+      R"({"type":"saves","request":3,"origin":"o"})",
       "{\"type\":\"header\",\"id\":\"\xC0\xAF\",\"top\":true}",  // an overlong form, not UTF-8
   };
   for (const std::string& json : cases) EXPECT_FALSE(ParsePageMessage(json)) << json.substr(0, 200);
