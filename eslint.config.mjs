@@ -18,7 +18,7 @@ export default [
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: "script",
-      globals: { ...globals.browser, orvixPost: "readonly" },
+      globals: { ...globals.browser, orvixPost: "readonly", module: "readonly" },
     },
     rules,
   },

@@ -71,6 +71,7 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
   Browser->OnTitleChange = [this](const std::string& t) { BrowserTitleChange(t); };
   Browser->AddPageScript(PageScript("ruffle-loader.js"), true, true);
   // From the start too: Ruffle may come while the page still parses.
+  Browser->AddHelperScript(PageScript("file-record.js"), true, true);
   Browser->AddHelperScript(PageScript("movie-helper.js"), true, true);
   // Ruffle loads the movie after the document: look again once it has.
   Browser->OnPageMessage([this](const PageMessage& message) {

@@ -37,30 +37,18 @@
     return w > 0 && h > 0 ? Math.round(w * h) : 0;
   };
   // What the movies of this frame fetched (the page world tells), with the
-  // movies its players play, under a name this document draws: in batches,
-  // each file once, bounded, so a page cannot flood the program.
+  // movies its players play, under a name this document draws
+  // (file-record.js keeps them).
   var frame = Array.prototype.join.call(crypto.getRandomValues(new Uint32Array(2)), '-');
-  var movies = [], files = new Set(), queued = [], timer = 0, overflow = false;
+  var movies = [], record = new window.OrvixFileRecord.FileRecord(), timer = 0;
   var flush = function () {
     timer = 0;
-    var batch = queued.splice(0, 100);
-    orvixPost({ type: 'files', frame: frame, top: top, movies: movies.slice(), files: batch, overflow: overflow });
-    if (queued.length) timer = setTimeout(flush, 250);
+    orvixPost(record.report(frame, top, movies));
+    if (record.waiting()) timer = setTimeout(flush, 250);
   };
   var later = function () { if (!timer) timer = setTimeout(flush, 250); };
   document.addEventListener('orvix-movie-file', function (e) {
-    var told = /^([0-9]{1,9}) (.+)$/.exec(typeof e.detail === 'string' ? e.detail : ''), url = told && told[2];
-    if (!url || url.length > 2048 || files.has(url)) return;
-    // 2,000 files besides the players' own movies; that there were more is
-    // told, since a game kept without them would miss them.
-    if (files.size >= 2016) {
-      if (!overflow) later();
-      overflow = true;
-      return;
-    }
-    files.add(url);
-    queued.push([Number(told[1]), url]);
-    later();
+    if (record.take(e.detail)) later();
   });
   // The saves of a movie, read where it plays (Ruffle keeps them in the
   // localStorage of the movie's frame): the entries of its host. The top
