@@ -51,21 +51,33 @@ int OpenGiven(TMainForm& form, const std::vector<std::string>& given, const std:
   return OpenJudged(form, JudgeGiven(given, cwd, printErr));
 }
 
-void TellRefusals(const std::vector<std::string>& messages) {
+namespace {
+
+std::deque<std::string>& WaitingRefusals() {
   static std::deque<std::string> waiting;
-  static bool scheduled = false;
+  return waiting;
+}
+bool refusalShows = false;  // a box of them shows, or is about to
+
+// The next message, once the one before has been closed.
+void TellNextRefusal() {
+  std::deque<std::string>& waiting = WaitingRefusals();
+  if (waiting.empty()) {
+    refusalShows = false;
+    return;
+  }
+  std::string text = std::move(waiting.front());
+  waiting.pop_front();
+  ShowMessageBox(text, MainForm, [] { TellNextRefusal(); });
+}
+
+}  // namespace
+
+void TellRefusals(const std::vector<std::string>& messages) {
+  std::deque<std::string>& waiting = WaitingRefusals();
   waiting.insert(waiting.end(), messages.begin(), messages.end());
-  if (scheduled || waiting.empty()) return;
-  scheduled = true;
-  // A message box runs its own loop; those that come meanwhile wait for it.
-  Glib::signal_idle().connect_once([] {
-    Guarded([] {
-      while (!waiting.empty()) {
-        std::string text = waiting.front();
-        waiting.pop_front();
-        ShowMessageBox(text, MainForm);
-      }
-    });
-    scheduled = false;
-  });
+  if (refusalShows || waiting.empty()) return;
+  refusalShows = true;
+  // Those that come while a box shows wait for it.
+  Glib::signal_idle().connect_once([] { Guarded([] { TellNextRefusal(); }); });
 }

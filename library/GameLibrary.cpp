@@ -1,5 +1,6 @@
 #include "library/GameLibrary.h"
 
+#include <glibmm/main.h>
 #include <unistd.h>
 
 #include <map>
@@ -49,6 +50,14 @@ class Running {
   bool& flag_;
 };
 
+// Lets `object` go from the main loop: its own signal may be running now.
+template <class T>
+void DropLater(std::unique_ptr<T> object) {
+  if (!object) return;
+  std::shared_ptr<T> held(std::move(object));
+  Glib::signal_idle().connect_once([held] {});
+}
+
 
 bool IsEntryClass(const std::string& className) {
   return className == kLocalList || className == kFavoritesList;
@@ -75,6 +84,15 @@ bool PointerIn(GtkWidget* widget, int& x, int& y) {
 }
 
 }  // namespace
+
+// A download under way, with what its end needs.
+struct TGameLibrary::PendingDownload {
+  explicit PendingDownload(bool& flag) : running(flag) {}
+  Running running;
+  GameSnapshot game;
+  std::string stamp, extension;
+  std::unique_ptr<TGameFetch> fetch;
+};
 
 // A stored game that goes again unless it is listed.
 class FetchedMovie {
@@ -204,29 +222,43 @@ void TGameLibrary::Download() {
   if (page->ShowsOpenedFile()) return KeepOpenedMovie(page->OpenedFile, page->OpenedFacts);
   // What the operation needs, taken now: the page may navigate while the
   // files are on their way.
-  GameSnapshot game = SnapshotOf(*page);
-
-  Running running(running_);
+  auto pending = std::make_unique<PendingDownload>(running_);
+  pending->game = SnapshotOf(*page);
+  const GameSnapshot& game = pending->game;
   const std::tm now = clock_();
-  const std::string stamp = DownloadStamp(now), extension = DownloadExtension(game.movieUrl);
-  std::optional<Taking> taking = ListTaking(game.title, game.movieUrl, stamp, extension);
+  pending->stamp = DownloadStamp(now);
+  pending->extension = DownloadExtension(game.movieUrl);
+  std::optional<Taking> taking = ListTaking(game.title, game.movieUrl, pending->stamp, pending->extension);
   if (!taking) return;
-  TSavesReading saves(*page);
 
-  // Told once the transfer's leftovers have gone. A game listed under a
-  // numbered title records its movie's address, by which it is told from
-  // the others of its title.
-  StoredGame stored = FetchGame(game, saves, flash_, stamp, &form_, taking->numbered);
-  if (stored.outcome.failure != DownloadFailure::None) {
-    if (std::string text = DownloadFailedText(game.title, stored.outcome); !text.empty())
-      ShowMessageBox(text, &form_);
-    return;
-  }
-  // The list is read again: the transfer waited for the user. Whatever
-  // stops the listing takes the game away again.
-  FetchedMovie movie(flash_, stored.movie);
-  if (std::optional<Taking> again = ListTaking(game.title, game.movieUrl, stamp, extension))
-    ListStored(again->list, again->title, movie, game.title);
+  // A game listed under a numbered title records its movie's address, by
+  // which it is told from the others of its title.
+  pending->fetch = std::make_unique<TGameFetch>(game, *page, flash_, pending->stamp, taking->numbered);
+  pending->fetch->signal_finished.connect(sigc::mem_fun(*this, &TGameLibrary::Downloaded));
+  TGameFetch& fetch = *pending->fetch;
+  download_ = std::move(pending);
+  fetch.Start(&form_);
+}
+
+void TGameLibrary::Downloaded(const StoredGame& stored) {
+  std::unique_ptr<PendingDownload> done = std::move(download_);
+  if (!done) return;
+  const GameSnapshot& game = done->game;
+  // The transfer's leftovers have gone by now.
+  Guarded([&] {
+    if (stored.outcome.failure != DownloadFailure::None) {
+      if (std::string text = DownloadFailedText(game.title, stored.outcome); !text.empty())
+        ShowMessageBox(text, &form_);
+      return;
+    }
+    // The list is read again: the transfer waited for the user. Whatever
+    // stops the listing takes the game away again.
+    FetchedMovie movie(flash_, stored.movie);
+    if (std::optional<Taking> again = ListTaking(game.title, game.movieUrl, done->stamp, done->extension))
+      ListStored(again->list, again->title, movie, game.title);
+  });
+  // `stored` is the download's own, and its signal is running.
+  DropLater(std::move(done->fetch));
 }
 
 std::optional<std::string> TGameLibrary::KeptTitle(const TGameList& list, const std::string& title,

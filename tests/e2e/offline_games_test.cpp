@@ -167,7 +167,7 @@ TEST(OfflineGames, AKeptGameShowsOfflineWhatItShowedOnline) {
     ASSERT_TRUE(GameShows(win, shot + "-online", c.background, c.width, c.height, c.shows, &seen, &online))
         << "online:" << seen;
     // The last file is held back half-way, so the progress dialog shows it
-    // counted among all: the movie first, then each file in the order asked.
+    // counted among all once every other file has come.
     const std::vector<std::string> order = FirstAsked(*server, files);
     ASSERT_EQ(order.size(), files.size());
     if (!files.empty()) server->Hold(order.back(), files.at(order.back()).size() / 2);
