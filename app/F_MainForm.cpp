@@ -14,29 +14,12 @@
 #include "platform/DesktopHosts.h"
 #include "platform/ExternalBrowser.h"
 #include "platform/StartPage.h"
+#include "platform/PageScripts.h"
 #include "platform/WebEngine.h"
 
 TMainForm* MainForm = nullptr;
 
 namespace {
-// Window colour rgb(211,198,225); fold bar rgb(114,96,177). Every fixed
-// background has its text colour beside it: the theme's own (light on a
-// dark theme) would not read on these.
-const char* const kStyle = R"CSS(
-window.orvix-main, .orvix-window-colour { background-color: #D3C6E1; color: #2E2455; }
-.orvix-fold-bar { background-color: #7260B1; color: white; }
-.orvix-fold-bar button { padding: 0; min-width: 0; min-height: 0; border-radius: 0; border: none;
-  background: #8C7CC4; color: black; font-family: "WenQuanYi Zen Hei", sans-serif; font-size: 8pt; }
-.orvix-status { background-image: linear-gradient(to bottom, #8C7CC4, #6453A6); color: white; }
-.orvix-status label { color: white; font-family: "WenQuanYi Zen Hei", "SimSun", sans-serif; font-size: 12px; }
-notebook.orvix-tabs header { background-color: #D3C6E1; color: #2E2455; }
-notebook.orvix-tabs header tab, notebook.orvix-tabs header arrow { color: #5A5170; }
-notebook.orvix-tabs header tab:checked { color: #2E2455; }
-notebook.orvix-tabs tab { padding: 2px 6px; }
-notebook.orvix-tabs button.tab-close { padding: 0; min-width: 16px; min-height: 16px; }
-entry.orvix-address { margin: 2px 4px; }
-)CSS";
-
 void Clickable(TClickBox& box, Gtk::Widget& child, std::function<void()> click) {
   box.add(child);
   box.OnClick = std::move(click);
@@ -59,7 +42,7 @@ TMainForm::~TMainForm() {
 
 void TMainForm::ApplyStyle() {
   auto css = Gtk::CssProvider::create();
-  css->load_from_data(kStyle);
+  css->load_from_data(ResourceText("style/main.css"));
   Gtk::StyleContext::add_provider_for_screen(get_screen(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   get_style_context()->add_class("orvix-main");
 }

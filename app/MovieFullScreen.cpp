@@ -5,43 +5,12 @@
 #include "app/BrowserKeyActions.h"
 #include "app/F_MainForm.h"
 #include "app/OpenPrompts.h"
+#include "platform/PageScripts.h"
 
 namespace {
-// In the program's world of the tab's top document: the largest of Ruffle's
-// players on screen (a page's <embed> or <object> made into one, or the
-// player page's own) asks for the full screen; a movie that plays in a
-// frame takes it with its frame. The engine takes this call as the user's
-// own gesture, which F11 is.
-const char* const kAskFullScreen = R"JS(
-(function () {
-  if (!document.fullscreenEnabled) return 'none';
-  var area = function (el) {
-    var s = getComputedStyle(el);
-    if (s.display === 'none' || s.visibility === 'hidden') return 0;
-    var r = el.getBoundingClientRect();
-    return Math.max(0, r.width) * Math.max(0, r.height);
-  };
-  var largest = function (list) {
-    var best = null, most = 0;
-    for (var i = 0; i < list.length; ++i) {
-      var a = area(list[i]);
-      if (a > most) { most = a; best = list[i]; }
-    }
-    return best;
-  };
-  var player = largest(document.querySelectorAll('ruffle-player, ruffle-embed, ruffle-object'));
-  var target = player || largest(document.querySelectorAll('iframe, frame'));
-  if (!target) return 'none';
-  target.requestFullscreen().catch(function () {});
-  return player ? 'player' : 'frame';
-})()
-)JS";
-
-const char* const kLeaveFullScreen =
-    "document.fullscreenElement ? (document.exitFullscreen().catch(function () {}), 1) : 0";
-
+// Ends the document's full screen; the engine then tells the view.
 void AskToLeave(WebKitWebView* view) {
-  if (TWebBrowser* b = TWebBrowser::FromView(view)) b->EvaluateInHelperWorld(kLeaveFullScreen);
+  if (TWebBrowser* b = TWebBrowser::FromView(view)) b->EvaluateInHelperWorld(PageScript("leave-full-screen.js"));
 }
 }  // namespace
 
@@ -73,9 +42,10 @@ TMovieFullScreen::~TMovieFullScreen() {
 
 void TMovieFullScreen::Enter(TWebPageEx& page, std::function<void()> noPlayer) {
   if (Active() || !page.Browser) return;
-  page.Browser->EvaluateInHelperWorld(kAskFullScreen, [noPlayer = std::move(noPlayer)](const ScriptResult& r) {
+  auto asked = [noPlayer = std::move(noPlayer)](const ScriptResult& r) {
     if (r.ok() && r.str == "none" && noPlayer) noPlayer();
-  });
+  };
+  page.Browser->EvaluateInHelperWorld(PageScript("movie-full-screen.js"), std::move(asked));
 }
 
 void TMovieFullScreen::Leave() {
@@ -84,9 +54,10 @@ void TMovieFullScreen::Leave() {
   if (!b) return Restore(true);
   // A page that holds no full screen any more has nothing to end: the
   // window comes back at once.
-  b->EvaluateInHelperWorld(kLeaveFullScreen, [this, alive = std::weak_ptr<bool>(alive_)](const ScriptResult& r) {
+  auto left = [this, alive = std::weak_ptr<bool>(alive_)](const ScriptResult& r) {
     if (alive.lock() && r.ok() && r.isNumber && r.number == 0) Restore(true);
-  });
+  };
+  b->EvaluateInHelperWorld(PageScript("leave-full-screen.js"), std::move(left));
 }
 
 void TMovieFullScreen::Entered(TWebBrowser& b) {

@@ -8,36 +8,16 @@
 #include <cstdio>
 
 #include "app/DesktopOpen.h"
-#include "app/ExceptionLog.h"
 #include "app/F_MainForm.h"
 #include "app/MessageFilter.h"
-#include "app/StartPageMessage.h"
+#include "app/TypedAddress.h"
 #include "config/Translation.h"
 #include "platform/GuardedCallback.h"
+#include "platform/PageMessage.h"
+#include "platform/PageScripts.h"
 #include "platform/StartPage.h"
 
 namespace {
-// The start page has no script of its own: this helper, in the program's
-// world of the home tab's top document, hands the program what its field
-// and button are for, and only what the user did there.
-const char* const kStartHelper = R"JS(
-(function () {
-  if (window !== window.top || location.href !== 'orvix://start/index.html') return;
-  var form = document.getElementById('open-address'), field = document.getElementById('address');
-  var file = document.getElementById('open-file');
-  if (form && field)
-    form.addEventListener('submit', function (e) {
-      e.preventDefault();
-      if (e.isTrusted) orvixPost('orvixStart', { type: 'open', address: String(field.value) });
-    });
-  if (file)
-    file.addEventListener('click', function (e) {
-      e.preventDefault();
-      if (e.isTrusted) orvixPost('orvixStart', { type: 'choose-file' });
-    });
-})();
-)JS";
-
 void PrintRefusal(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 // Case does not matter in a file's extension.
@@ -156,22 +136,20 @@ void TOpenPrompts::Chosen(int response) {
 
 void TOpenPrompts::ConnectStartPage(TWebPageEx& home) {
   TWebBrowser& b = *home.Browser;
-  b.AddHelperScript(kStartHelper, false);
-  b.OnHelperMessage("orvixStart", [this, &b, alive = std::weak_ptr<bool>(alive_)](const std::string& json) {
-    if (alive.lock()) StartPageMessage(b, json);
+  b.AddHelperScript(PageScript("start-helper.js"), false);
+  b.OnPageMessage([this, &b, alive = std::weak_ptr<bool>(alive_)](const PageMessage& message) {
+    if (alive.lock()) StartPageMessage(b, message);
   });
 }
 
-void TOpenPrompts::StartPageMessage(const TWebBrowser& from, const std::string& json) {
+void TOpenPrompts::StartPageMessage(const TWebBrowser& from, const PageMessage& message) {
+  const auto* open = std::get_if<OpenAddressMessage>(&message);
+  const bool choose = std::holds_alternative<ChooseFileMessage>(message);
+  if (!open && !choose) return;
   // Only the start page itself, shown in its tab, speaks for the user; not
   // while a dialog or menu of the program is open.
   if (from.LocationURL() != kStartPageAddress || ModalLoopRunning()) return;
-  const std::optional<StartPageRequest> request = ReadStartPageMessage(json);
-  if (!request) {
-    LogException("A message of the start page that is not of its known forms was dropped");
-    return;
-  }
-  if (const auto* open = std::get_if<OpenTypedRequest>(&*request))
+  if (open)
     OpenTyped(open->address);
   else
     ChooseFile();

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/PageMessage.h"
+
 class TMainForm;
 class TWebBrowser;
 class TWebPageEx;
@@ -38,7 +40,7 @@ class TOpenPrompts {
   Gtk::Entry address;
 
  private:
-  void StartPageMessage(const TWebBrowser& from, const std::string& json);
+  void StartPageMessage(const TWebBrowser& from, const PageMessage& message);
   void Chosen(int response);
 
   TMainForm& form_;

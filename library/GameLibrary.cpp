@@ -21,90 +21,22 @@
 #include "pages/SideContract.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
+#include "platform/PageScripts.h"
 #include "platform/PlayerViews.h"
 
 namespace {
 
-// The side helper, in the program's isolated world of wb_left's top frame.
-// The application's event filter takes the right button and the keyboard's
-// menu request before the view sees them; should one reach the page all the
-// same, it goes no further. A left release over a downloaded game is taken
-// here, together with the click events it would cause, and reported; the
-// press before it reaches the page as usual. Events that a script makes are
-// not the user's and are left alone.
-const char* const kSideHelper = R"JS(
-(function () {
-  if (window.__orvixSideHelper) return;
-  window.__orvixSideHelper = true;
-  function take(e) {
-    e.preventDefault();
-    e.stopImmediatePropagation();
-  }
-  var afterTaken = false;  // the click events of a taken release follow it
-  window.addEventListener('mousedown', function (e) {
-    if (!e.isTrusted) return;
-    if (e.button === 2) take(e);
-    else if (e.button === 0) afterTaken = false;
-  }, true);
-  window.addEventListener('mouseup', function (e) {
-    if (!e.isTrusted) return;
-    if (e.button === 2) return take(e);
-    if (e.button !== 0) return;
-    var el = document.elementFromPoint(e.clientX, e.clientY);
-    if (!el || el.className !== 'gamelocal') return;
-    take(e);
-    afterTaken = true;
-    // A double click plays the game once.
-    if (e.detail > 1) return;
-    orvixPost('orvixSide', {
-      kind: 'play', className: String(el.className), innerText: String(el.innerText),
-      place: String(el.getAttribute('data-place') || ''), top: window === window.top
-    });
-  }, true);
-  ['click', 'dblclick'].forEach(function (type) {
-    window.addEventListener(type, function (e) { if (e.isTrusted && afterTaken && e.button === 0) take(e); }, true);
-  });
-  window.addEventListener('auxclick', function (e) { if (e.isTrusted && e.button === 2) take(e); }, true);
-  window.addEventListener('contextmenu', function (e) { if (e.isTrusted) take(e); }, true);
-})();
-)JS";
 
 // The element under a point of the view: its class name, inner text and
 // place in its list.
 std::string HitTestScript(int x, int y) {
-  return "(function (x, y) { var e = document.elementFromPoint(x, y);"
-         " return e ? {className: String(e.className), innerText: String(e.innerText),"
-         " place: String(e.getAttribute(" + JsString(kEntryPlaceAttribute) + ") || '')} : {}; })(" +
-         std::to_string(x) + ", " + std::to_string(y) + ")";
+  return PageScriptCall("hit-test.js",
+                        ScriptConfig().Set("x", x).Set("y", y).Set("placeAttribute", kEntryPlaceAttribute));
 }
 
 // A hit test whose answer never came (the side page navigated) stops
 // holding back new ones after this long.
 constexpr gint64 kHitTestPatience = 2 * G_USEC_PER_SEC;
-
-// The string members of a JSON object posted by a helper.
-std::map<std::string, std::string> JsonStrings(const std::string& json) {
-  static JSCContext* context = jsc_context_new();
-  std::map<std::string, std::string> out;
-  auto value = GObjectPtr<JSCValue>::Adopt(jsc_value_new_from_json(context, json.c_str()));
-  if (!value || !jsc_value_is_object(value.get())) return out;
-  if (gchar** names = jsc_value_object_enumerate_properties(value.get())) {
-    for (gchar** n = names; *n; ++n) {
-      auto member = GObjectPtr<JSCValue>::Adopt(jsc_value_object_get_property(value.get(), *n));
-      if (member && jsc_value_is_string(member.get())) {
-        gchar* s = jsc_value_to_string(member.get());
-        out[*n] = s ? s : "";
-        g_free(s);
-      } else if (member && jsc_value_is_boolean(member.get())) {
-        out[*n] = jsc_value_to_boolean(member.get()) ? "true" : "false";
-      }
-    }
-    g_strfreev(names);
-  }
-  // A failed parse leaves an exception in the context.
-  jsc_context_clear_exception(context);
-  return out;
-}
 
 // Marks an operation as under way for as long as it lasts.
 class Running {
@@ -188,11 +120,12 @@ TGameLibrary::TGameLibrary(TMainForm& form, std::string dataFolder, LocalClock c
   menu_delete.signal_activate().connect([this] { Guarded([this] { menu_deleteClick(); }); });
 
   TWebBrowser& side = *form_.wb_left;
-  side.AddHelperScript(kSideHelper, false);
+  side.AddHelperScript(PageScript("side-helper.js"), false);
   // A side page that has loaded already gets the helper now.
-  if (side.ReadyStateComplete()) side.EvaluateInHelperWorld(kSideHelper);
-  side.OnHelperMessage("orvixSide", [this, alive = std::weak_ptr<bool>(alive_)](const std::string& json) {
-    if (alive.lock()) SideMessage(json);
+  if (side.ReadyStateComplete()) side.EvaluateInHelperWorld(PageScript("side-helper.js"));
+  side.OnPageMessage([this, alive = std::weak_ptr<bool>(alive_)](const PageMessage& message) {
+    const auto* m = std::get_if<SideMessage>(&message);
+    if (m && alive.lock()) TakeSideMessage(*m);
   });
 }
 
@@ -242,7 +175,7 @@ void TGameLibrary::Collect() {
     }
     FinishCollect(r.prop("address"), r.prop("title"));
   };
-  page->Browser->EvaluateInHelperWorld("({address: String(location.href), title: String(document.title)})", read);
+  page->Browser->EvaluateInHelperWorld(PageScript("page-identity.js"), read);
 }
 
 bool TGameLibrary::SaveOrSay(const TGameList& list) {
@@ -526,12 +459,11 @@ void TGameLibrary::ShowMenuFor(const std::string& className, const std::string& 
   pm_left.popup_at_pointer(trigger);
 }
 
-void TGameLibrary::SideMessage(const std::string& json) {
+void TGameLibrary::TakeSideMessage(const SideMessage& m) {
   // Only the shipped side page, in its top frame, speaks for the user, and
   // not while a menu or dialog of the program is open.
   if (!SideListShowsItsPage() || ModalLoopRunning() || running_) return;
-  std::map<std::string, std::string> m = JsonStrings(json);
-  if (m["kind"] != "play" || m["top"] != "true" || m["className"] != kLocalList) return;
-  SetClicked(m["className"], m["innerText"], m["place"]);
+  if (m.kind != "play" || !m.top || m.className != kLocalList) return;
+  SetClicked(m.className, m.innerText, m.place);
   PlayLocalGame();
 }

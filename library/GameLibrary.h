@@ -27,6 +27,7 @@
 #include "library/GameList.h"
 #include "library/LibraryRules.h"
 #include "platform/MovieFile.h"
+#include "platform/PageMessage.h"
 
 class FetchedMovie;
 class TMainForm;
@@ -107,7 +108,7 @@ class TGameLibrary : public sigc::trackable {
   void RequestMenu(GdkEvent* event);
   void ShowMenuFor(const std::string& className, const std::string& innerText, const std::string& place,
                    GdkEvent* trigger);
-  void SideMessage(const std::string& json);
+  void TakeSideMessage(const SideMessage& m);
   // Sets ClickedList and ClickedGame, and the place the side page gave.
   void SetClicked(const std::string& listName, const std::string& game, const std::string& place);
   // Where the side page showed ClickedGame of `listName`, when it said so.

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/SchemePaths.h"
-#include "tabs/HelperMessage.h"
 
 namespace {
 // The parts of an absolute address that name its origin and its path, as a
@@ -130,24 +129,17 @@ bool IsOriginOf(const std::string& movie, const std::string& origin) {
   return own == origin;
 }
 
-std::optional<SavesAnswer> ParseSavesAnswer(const std::string& json) {
-  auto split = MessageWords(json);
-  if (!split) return std::nullopt;
-  const std::vector<std::string_view>& words = *split;
-  if (words.size() % 2 != 0 || words[0].empty() || words[0].size() > 9 ||
-      words[0].find_first_not_of("0123456789") != std::string_view::npos)
-    return std::nullopt;
+std::optional<SavesAnswer> SavesAnswerOf(const SavesMessage& message) {
+  if (message.origin.empty()) return std::nullopt;
   SavesAnswer a;
-  a.request = static_cast<unsigned>(std::strtoul(std::string(words[0]).c_str(), nullptr, 10));
-  auto origin = PercentDecodeOnce(words[1]);
-  if (!origin || origin->empty()) return std::nullopt;
-  a.origin = std::move(*origin);
+  a.request = message.request;
+  a.origin = message.origin;
   std::size_t bytes = 0;
-  for (std::size_t i = 2; i + 1 < words.size() && a.entries.size() < kMaxSaves; i += 2) {
-    auto key = PercentDecodeOnce(words[i]), value = PercentDecodeOnce(words[i + 1]);
-    if (!key || !value || key->empty()) return std::nullopt;
-    if ((bytes += key->size() + value->size()) > kMaxSavesBytes) break;
-    a.entries.emplace(*key, *value);
+  for (const auto& [key, value] : message.entries) {
+    if (a.entries.size() >= kMaxSaves) break;
+    if (key.empty()) return std::nullopt;
+    if ((bytes += key.size() + value.size()) > kMaxSavesBytes) break;
+    a.entries.emplace(key, value);
   }
   return a;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/PageMessage.h"
+
 // Whether `key` names a SharedObject that the movie at `movie` (an absolute
 // http(s) address) can open.
 bool IsSaveKeyOf(const std::string& movie, const std::string& key);
@@ -38,15 +40,15 @@ SavesToPlay ChooseSavesToPlay(const std::string& movie, const KeptSavesOf& own, 
 // holds the movie's saves; any other page can write keys of the same form.
 bool IsOriginOf(const std::string& movie, const std::string& origin);
 
-// One frame's answer to a request for saves: the JSON string
-// "<request> <origin> <key> <value> ...", the origin whose storage was read
-// and each key and value percent-encoded.
+// One frame's answer to a request for saves, within the bounds below: the
+// origin whose storage was read and its entries; nothing when the origin or
+// an entry's key is empty.
 struct SavesAnswer {
   unsigned request = 0;
   std::string origin;
   std::map<std::string, std::string> entries;
 };
-std::optional<SavesAnswer> ParseSavesAnswer(const std::string& json);
+std::optional<SavesAnswer> SavesAnswerOf(const SavesMessage& message);
 
 // At most so many entries, and so many bytes of keys and values, are kept.
 constexpr std::size_t kMaxSaves = 1000;

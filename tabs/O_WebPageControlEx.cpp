@@ -6,12 +6,12 @@
 #include <algorithm>
 
 #include "config/Translation.h"
+#include "platform/PageScripts.h"
 #include "pages/SideContract.h"
 #include "platform/SchemePaths.h"
 #include "tabs/CaptionRules.h"
 #include "tabs/GameDetection.h"
 #include "tabs/MovieSaves.h"
-#include "tabs/TabScripts.h"
 
 namespace {
 // About the width of the longest caption the caption rules make.
@@ -70,25 +70,28 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
   Browser->OnNewWindow2 = [this](const std::string& url) { return BrowserNewWindow2(url); };
   Browser->OnCommandStateChange = [this](int c, bool e) { BrowserCommandStateChange(c, e); };
   Browser->OnTitleChange = [this](const std::string& t) { BrowserTitleChange(t); };
-  Browser->AddPageScript(kRuffleLoader, true, true);
+  Browser->AddPageScript(PageScript("ruffle-loader.js"), true, true);
   // From the start too: Ruffle may come while the page still parses.
-  Browser->AddHelperScript(kMovieHelper, true, true);
+  Browser->AddHelperScript(PageScript("file-record.js"), true, true);
+  Browser->AddHelperScript(PageScript("movie-helper.js"), true, true);
   // Ruffle loads the movie after the document: look again once it has.
-  Browser->OnHelperMessage("orvixMovie", [this](const std::string&) {
-    movieLoadedIn_ = Browser->DocumentCount();
-    RunGameSteps(true, false);
+  Browser->OnPageMessage([this](const PageMessage& message) {
+    if (std::holds_alternative<MovieLoadedMessage>(message)) {
+      movieLoadedIn_ = Browser->DocumentCount();
+      RunGameSteps(true, false);
+    } else if (const auto* player = std::get_if<PlayerMessage>(&message)) {
+      PlayerLoaded(*player);
+    } else if (const auto* files = std::get_if<FilesMessage>(&message)) {
+      files_.Add(*files);
+      UpdateMovieFiles();
+    } else if (const auto* saves = std::get_if<SavesMessage>(&message)) {
+      SavesAnswered(*saves);
+    } else if (std::holds_alternative<PlayerShownMessage>(message) && IsPlayerPageAddress(Browser->LocationURL())) {
+      awaitingPlayer_ = false;
+      UpdateLoadingSign();
+    }
   });
-  Browser->OnHelperMessage("orvixPlayer", [this](const std::string& json) { PlayerLoaded(json); });
-  Browser->OnHelperMessage("orvixFiles", [this](const std::string& json) {
-    if (files_.Add(json)) UpdateMovieFiles();
-  });
-  Browser->OnHelperMessage("orvixSaves", [this](const std::string& json) { SavesAnswered(json); });
-  Browser->AddHelperScript(kPlayerHelper, false, true);
-  Browser->OnHelperMessage("orvixPlayerShown", [this](const std::string&) {
-    if (!IsPlayerPageAddress(Browser->LocationURL())) return;
-    awaitingPlayer_ = false;
-    UpdateLoadingSign();
-  });
+  Browser->AddHelperScript(PageScript("player-helper.js"), false, true);
   committed_ = ConnectGuarded<void(WebKitLoadEvent)>(Browser->View(), "load-changed", [this](WebKitLoadEvent e) {
     if (e == WEBKIT_LOAD_COMMITTED) DocumentCommitted();
   });
@@ -171,8 +174,8 @@ void TWebPageEx::ReadSaves(std::function<void(std::map<std::string, std::string>
     read.timeout = Glib::signal_idle().connect([this, id] { FinishSaves(id, true); return false; });
     return;
   }
-  const std::string script = "window.orvixReadSaves ? orvixReadSaves(" + std::to_string(id) + ", " +
-                             JsString(MovieURL) + ", " + (fromPlayed_ ? "false" : "true") + ") : 0";
+  const std::string script = PageScriptCall(
+      "read-saves.js", ScriptConfig().Set("request", id).Set("movie", MovieURL).Set("topDeclares", !fromPlayed_));
   Browser->EvaluateInHelperWorld(script, [this, id](const ScriptResult& r) {
     auto it = saves_.find(id);
     if (it == saves_.end()) return;
@@ -181,8 +184,8 @@ void TWebPageEx::ReadSaves(std::function<void(std::map<std::string, std::string>
   });
 }
 
-void TWebPageEx::SavesAnswered(const std::string& json) {
-  auto answer = ParseSavesAnswer(json);
+void TWebPageEx::SavesAnswered(const SavesMessage& message) {
+  auto answer = SavesAnswerOf(message);
   if (!answer) return;
   auto it = saves_.find(answer->request);
   if (it == saves_.end()) return;
@@ -264,15 +267,15 @@ void TWebPageEx::TakePlayerFacts() {
   MovieBase = m ? m->base : "";
 }
 
-void TWebPageEx::PlayerLoaded(const std::string& json) {
-  auto m = ParsePlayedMovie(json);
-  if (!m || !IsMovieAddress(m->url)) return;
+void TWebPageEx::PlayerLoaded(const PlayerMessage& report) {
+  const PlayedMovie m = PlayedMovieOf(report);
+  if (!IsMovieAddress(m.url)) return;
   // A page can make players without end; the first ones are the page's.
   if (played_.size() >= 64) return;
-  played_.push_back(*m);
+  played_.push_back(m);
   // A page that declares its game keeps it; its player gives what the page
   // gave the movie.
-  Browser->EvaluateScript("(function () { try { void n; return true; } catch (e) { return false; } })()",
+  Browser->EvaluateScript(PageScriptCall("game-declared.js"),
                           [this](const ScriptResult& r) {
                             if (!r.ok() || !r.isBoolean) return;
                             if (r.boolean) {

@@ -91,7 +91,7 @@ class TWebPageEx : public Gtk::Box {
   // On a page that declares its game: FlashVars and MovieBase from the player
   // whose movie is MovieURL, none without one.
   void TakePlayerFacts();
-  void PlayerLoaded(const std::string& json);
+  void PlayerLoaded(const PlayerMessage& report);
   void DocumentCommitted();
 
   TWebPageControlEx& owner_;
@@ -111,7 +111,7 @@ class TWebPageEx : public Gtk::Box {
   };
   std::map<unsigned, SavesRead> saves_;
   unsigned savesAsked_ = 0;
-  void SavesAnswered(const std::string& json);
+  void SavesAnswered(const SavesMessage& message);
   // Gives request `id` what came, or nothing when the page has moved on.
   void FinishSaves(unsigned id, bool give);
   bool fromPlayed_ = false;          // the game fields came from played_

@@ -10,7 +10,7 @@ namespace {
 class StartPageRequests : public ShellTest {
  protected:
   void Post(TWebPageEx* page, const std::string& value) {
-    page->Browser->EvaluateInHelperWorld("orvixPost('orvixStart', " + value + "); 0");
+    page->Browser->EvaluateInHelperWorld("orvixPost(" + value + "); 0");
   }
 };
 }  // namespace
@@ -23,7 +23,7 @@ TEST_F(StartPageRequests, OnlyTheStartPageInTheHomeTabOpensWhatItsHelperHandsOve
   const std::string refused = JsString(server.Url("/refused.html"));
 
   // A web page in the home tab: its helper speaks for no one.
-  Post(home, "{type: 'open', address: " + refused + "}");
+  Post(home, "{type: 'open-address', address: " + refused + "}");
   Post(home, "{type: 'choose-file'}");
   PumpFor(500ms);
 
@@ -31,11 +31,11 @@ TEST_F(StartPageRequests, OnlyTheStartPageInTheHomeTabOpensWhatItsHelperHandsOve
   ASSERT_TRUE(PumpUntil([&] { return home->Browser->ReadyStateComplete() &&
                                      home->Browser->LocationURL() == kStartPageAddress; }));
   // Forms that are not the start page's own.
-  const std::string others[] = {"{type: 'open', address: " + refused + ", then: 1}",
-                                "{type: 'navigate', address: " + refused + "}", "{type: 'open'}",
-                                "{type: 'open', address: [" + refused + "]}", "'open ' + " + refused};
+  const std::string others[] = {"{type: 'navigate', address: " + refused + "}", "{type: 'open-address'}",
+                                "{type: 'open-address', address: [" + refused + "]}",
+                                "{type: 'open-address', address: 7}", "'open-address ' + " + refused};
   for (const std::string& other : others) Post(home, other);
-  Post(home, "{type: 'open', address: " + JsString(server.Url("/opened.html")) + "}");
+  Post(home, "{type: 'open-address', address: " + JsString(server.Url("/opened.html")) + "}");
   ASSERT_TRUE(PumpUntil([&] { return !server.Requests("/opened.html").empty(); }, 30s));
   PumpFor(300ms);
   EXPECT_EQ(form->pager_games->PageCount(), 2);
