@@ -3,6 +3,7 @@
 // waits for the user's click in the movie, as the engine's autoplay rule
 // has it, and then reaches the sound server.
 #include "library/KeptGame.h"
+#include "platform/PlayerViews.h"
 #include "tests/integration/GtkPump.h"
 #include "tests/integration/TabsFixture.h"
 #include "tests/integration/TinyMovies.h"
@@ -50,6 +51,10 @@ class GameSound : public TabsTest {
   TWebPageEx* Open(const std::string& address) {
     TWebPageEx* p = tabs.AddPage("", true);
     p->Browser->AddPageScript(kStageWatch, false, true);
+    // The player page shows only in a tab bound to its kept game, as the
+    // program binds it.
+    const std::string player = "orvix://player/swf.htm?";
+    if (address.starts_with(player)) BindKeptGame(p->Browser->View(), address.substr(player.size()));
     p->Browser->Navigate(address);
     return p;
   }
