@@ -5,6 +5,8 @@
 
 #include "app/ApplicationTitle.h"
 #include "app/LayoutRules.h"
+#include "app/MovieFullScreen.h"
+#include "app/OpenPrompts.h"
 #include "app/StatusIcons.h"
 #include "config/ProgramPaths.h"
 #include "config/Translation.h"
@@ -28,6 +30,8 @@ TMainForm::TMainForm() { FormCreate(); }
 
 TMainForm::~TMainForm() {
   tray.reset();
+  movieFullScreen.reset();
+  openPrompts.reset();
   // The tabs go first, then the side views, while the panels still exist.
   if (pager_games) pager_games->OnChange = nullptr;
   library.reset();
@@ -173,7 +177,12 @@ void TMainForm::FormCreate() {
   AdjustLayout();
   wb_left->Navigate(LeftPagePath);
   wb_top->Navigate(TopPagePath);
-  pager_games->AddPage(HomeTabAddress(Config->HomePage), false);
+  TWebPageEx* home = pager_games->AddPage("", false);
+  // The start page's helper is there before its first load.
+  openPrompts = std::make_unique<TOpenPrompts>(*this);
+  openPrompts->ConnectStartPage(*home);
+  home->Browser->Navigate(HomeTabAddress(Config->HomePage));
+  movieFullScreen = std::make_unique<TMovieFullScreen>(*this);
 
   library = std::make_unique<TGameLibrary>(*this);
   Collect = [this] { library->Collect(); };

@@ -156,6 +156,9 @@ std::optional<PageMessage> Read(const std::string& type, Fields& in) {
       }
     return m;
   }
+  if (type == "open-address") return OpenAddressMessage{in.Text("address", kMaxMessageAddress)};
+  if (type == "choose-file") return ChooseFileMessage{};
+  if (type == "player-shown") return PlayerShownMessage{};
   in.Fail("an unknown type");
   return std::nullopt;
 }

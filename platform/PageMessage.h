@@ -49,8 +49,18 @@ struct SavesMessage {
   std::vector<std::pair<std::string, std::string>> entries;
 };
 
+// The start page's address field: what was typed there.
+struct OpenAddressMessage {
+  std::string address;
+};
+// The start page's button that opens a file.
+struct ChooseFileMessage {};
+// The player page's movie has shown, or the page says it cannot play it.
+struct PlayerShownMessage {};
+
 using PageMessage = std::variant<CompleteMessage, HeaderMessage, SideMessage, MovieLoadedMessage, PlayerMessage,
-                                 FilesMessage, SavesMessage>;
+                                 FilesMessage, SavesMessage, OpenAddressMessage, ChooseFileMessage,
+                                 PlayerShownMessage>;
 
 // Bounds of what a page may send.
 inline constexpr std::size_t kMaxMessageAddress = 8192;         // bytes of one address

@@ -146,11 +146,13 @@ OrvixLookup ResolveLocal(const std::string& path) {
                 {"Content-Security-Policy", "sandbox"}});
 }
 
-// The start page: one static page without scripts.
+// The start page: one static page without scripts. Its form is the
+// program's helper's to read, never sent anywhere.
 OrvixLookup ResolveStart(const std::string& path) {
   if (path != "index.html") return Refused(OrvixRefusal::NotFound);
   return Found(OrvixHost::Start, OrvixFolder::Start, path, kHtmlType,
-               {{"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src orvix:"},
+               {{"Content-Security-Policy",
+                 "default-src 'none'; style-src 'unsafe-inline'; img-src orvix:; form-action 'none'"},
                 {"Cache-Control", "no-store"}});
 }
 

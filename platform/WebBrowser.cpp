@@ -80,6 +80,7 @@ struct TWebBrowser::Pending {
 };
 
 TWebBrowser::ForeignDropHandler TWebBrowser::ForeignDrops;
+std::function<void(TWebBrowser&, bool)> TWebBrowser::OnElementFullScreen;
 
 TWebBrowser* TWebBrowser::FromView(WebKitWebView* view) {
   return view ? static_cast<TWebBrowser*>(g_object_get_data(G_OBJECT(view), kSelfKey)) : nullptr;
@@ -107,7 +108,8 @@ TWebBrowser::TWebBrowser(Kind kind, TWebBrowser* relatedTo) : kind_(kind), id_(n
   g_object_set_data(G_OBJECT(view_), kSelfKey, this);
   WebKitSettings* s = webkit_web_view_get_settings(view_);
   g_object_set(s, "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
-               "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE, nullptr);
+               "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
+               "enable-fullscreen", kind_ == Kind::Tab, nullptr);
   if (kind_ == Kind::SidePage)
     // Two small pages of the program's own: drawn without a GL context in
     // their web process, and with none of what games need.
@@ -269,6 +271,14 @@ void TWebBrowser::Connect() {
       }));
   connections_.push_back(ConnectGuarded<gboolean(gchar*, GTlsCertificate*, GTlsCertificateFlags)>(
       v, "load-failed-with-tls-errors", [](gchar*, GTlsCertificate*, GTlsCertificateFlags) { return TRUE; }));
+  // The engine's own handling then makes the window full screen or gives it
+  // back; the window hides its other parts meanwhile.
+  for (bool entering : {true, false})
+    connections_.push_back(ConnectGuarded<gboolean()>(v, entering ? "enter-fullscreen" : "leave-fullscreen",
+                                                      [this, entering]() -> gboolean {
+                                                        if (OnElementFullScreen) OnElementFullScreen(*this, entering);
+                                                        return FALSE;
+                                                      }));
   connections_.push_back(ConnectGuarded<gboolean(WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*)>(
       v, "context-menu", [](WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*) { return TRUE; }));
 }

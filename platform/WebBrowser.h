@@ -119,6 +119,11 @@ class TWebBrowser {
     std::function<bool(GdkDragContext*, guint time)> motion, drop;
   };
   static ForeignDropHandler ForeignDrops;
+  // A tab's element full screen (the Fullscreen API: the program's own
+  // request, a page's or Ruffle's): `entering` is told before the engine
+  // makes the window full screen, and its end before the engine gives the
+  // window back. Side pages have no full screen.
+  static std::function<void(TWebBrowser&, bool entering)> OnElementFullScreen;
   unsigned Id() const { return id_; }
 
  private:

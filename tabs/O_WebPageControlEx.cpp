@@ -8,6 +8,7 @@
 #include "config/Translation.h"
 #include "platform/PageScripts.h"
 #include "pages/SideContract.h"
+#include "platform/SchemePaths.h"
 #include "tabs/CaptionRules.h"
 #include "tabs/GameDetection.h"
 #include "tabs/MovieSaves.h"
@@ -85,8 +86,12 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
       UpdateMovieFiles();
     } else if (const auto* saves = std::get_if<SavesMessage>(&message)) {
       SavesAnswered(*saves);
+    } else if (std::holds_alternative<PlayerShownMessage>(message) && IsPlayerPageAddress(Browser->LocationURL())) {
+      awaitingPlayer_ = false;
+      UpdateLoadingSign();
     }
   });
+  Browser->AddHelperScript(PageScript("player-helper.js"), false, true);
   committed_ = ConnectGuarded<void(WebKitLoadEvent)>(Browser->View(), "load-changed", [this](WebKitLoadEvent e) {
     if (e == WEBKIT_LOAD_COMMITTED) DocumentCommitted();
   });
@@ -97,9 +102,11 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
   close_.set_tooltip_text(Tr("关闭"));
   close_.get_style_context()->add_class("tab-close");
   close_.signal_clicked().connect([this] { owner_.ClosePage(this); });
+  tab_.pack_start(spinner_, Gtk::PACK_SHRINK);
   tab_.pack_start(label_, Gtk::PACK_SHRINK);
   tab_.pack_start(close_, Gtk::PACK_SHRINK);
   tab_.show_all();
+  spinner_.hide();
   show_all();
 }
 
@@ -133,6 +140,20 @@ void TWebPageEx::ForgetGame() {
 void TWebPageEx::BrowserBeforeNavigate2(const std::string& url) {
   SetCaption(NavigationCaption(url));
   ForgetGame();
+  awaitingPlayer_ = IsPlayerPageAddress(url);
+  UpdateLoadingSign();
+}
+
+bool TWebPageEx::Loading() const { return awaitingPlayer_ || (Browser && Browser->Busy()); }
+
+void TWebPageEx::UpdateLoadingSign() {
+  const bool on = Loading();
+  if (on == spinner_.get_visible()) return;
+  spinner_.set_visible(on);
+  if (on)
+    spinner_.start();
+  else
+    spinner_.stop();
 }
 
 namespace {
@@ -295,6 +316,7 @@ void TWebPageEx::BrowserCommandStateChange(int command, bool enable) {
   switch (command) {
     case CSC_UPDATECOMMANDS:
       IsBusy = Browser->Busy();
+      UpdateLoadingSign();
       break;
     case CSC_NAVIGATEFORWARD:
       CanForward = enable;

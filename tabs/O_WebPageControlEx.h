@@ -4,6 +4,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/notebook.h>
+#include <gtkmm/spinner.h>
 
 #include <functional>
 #include <map>
@@ -61,6 +62,10 @@ class TWebPageEx : public Gtk::Box {
   std::function<void(TWebPageEx*)> OnStateChange;
   std::unique_ptr<TWebBrowser> Browser;
 
+  // The page is still loading, or the player page's movie has not shown
+  // its first frame yet: the tab shows a spinner before its caption.
+  bool Loading() const;
+  const Gtk::Spinner& LoadingSign() const { return spinner_; }
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
   bool ShowClose() const { return showClose_; }
@@ -74,6 +79,7 @@ class TWebPageEx : public Gtk::Box {
   void BrowserCommandStateChange(int command, bool enable);
   void BrowserTitleChange(const std::string& text);
   void NotifyState();
+  void UpdateLoadingSign();
   // The game fields and what was kept with the movie, as before a game.
   void ForgetGame();
   // MovieFiles from what the players fetched, for the present MovieURL.
@@ -112,7 +118,10 @@ class TWebPageEx : public Gtk::Box {
   SignalConnection committed_;
   std::string caption_;
   bool showClose_ = true;
+  // A player page whose movie has not shown yet.
+  bool awaitingPlayer_ = false;
   Gtk::Box tab_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Spinner spinner_;
   TTabLabel label_;
   Gtk::Button close_;
 };

@@ -261,8 +261,10 @@ TEST_F(MainWindow, EveryTextOfTheWindowReadsOnItsBackgroundUnderLightAndDarkThem
     form = std::make_unique<TMainForm>();
     MainForm = form.get();
     form->show();
-    form->pager_games->AddPage("about:blank", true);  // an active tab beside the inactive home tab
+    TWebPageEx* blank = form->pager_games->AddPage("about:blank", true);  // an active tab beside the inactive home tab
     ASSERT_TRUE(SizedTo(960, 680));
+    // Loaded: the tabs' loading signs are gone and the tab row keeps its size.
+    ASSERT_TRUE(PumpUntil([&] { return !blank->Loading() && !form->pager_games->Page(0)->Loading(); }));
     PumpFor(std::chrono::milliseconds(200));
     GtkWidget* top = GTK_WIDGET(form->gobj());
     cairo_surface_t* shot = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 960, 680);

@@ -101,3 +101,23 @@ TEST(PageMessage, MalformedMessagesAreDropped) {
   };
   for (const std::string& json : cases) EXPECT_FALSE(ParsePageMessage(json)) << json.substr(0, 200);
 }
+
+TEST(PageMessage, TheStartPagesRequestsAndThePlayersShowing) {
+  auto open = ParsePageMessage(R"({"type":"open-address","address":" http://h/游戏.html "})");
+  ASSERT_TRUE(open && std::holds_alternative<OpenAddressMessage>(*open));
+  EXPECT_EQ(std::get<OpenAddressMessage>(*open).address, " http://h/游戏.html ");
+  const std::string longest = Long(kMaxMessageAddress);
+  auto longOpen = ParsePageMessage(R"({"type":"open-address","address":")" + longest + "\"}");
+  ASSERT_TRUE(longOpen && std::holds_alternative<OpenAddressMessage>(*longOpen));
+  EXPECT_EQ(std::get<OpenAddressMessage>(*longOpen).address, longest);
+  EXPECT_TRUE(std::holds_alternative<ChooseFileMessage>(*ParsePageMessage(R"({"type":"choose-file"})")));
+  EXPECT_TRUE(std::holds_alternative<PlayerShownMessage>(*ParsePageMessage(R"({"type":"player-shown"})")));
+
+  const std::string dropped[] = {R"({"type":"open-address"})", R"({"type":"open-address","address":7})",
+                                R"({"type":"open-address","address":null})",
+                                R"({"type":"open-address","address":["x"]})",
+                                R"({"type":"open-address","address":"\ud800"})",
+                                R"({"type":"open-address","address":")" + longest + "a\"}",
+                                R"({"type":"open","address":"x"})", R"({"type":"Choose-File"})"};
+  for (const std::string& json : dropped) EXPECT_FALSE(ParsePageMessage(json)) << json;
+}
