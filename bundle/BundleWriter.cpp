@@ -31,6 +31,22 @@ std::string BundleName(const std::string& title, const std::string& moviePath) {
   return name.empty() ? moviePath.substr(moviePath.find_last_of('/') + 1) : name;
 }
 
+// The file name in content/ of a movie known by its file alone: its title
+// with what cannot be a file name made "_", "movie.swf" for none.
+std::string MovieFileName(const std::string& title) {
+  std::string name;
+  if (g_utf8_validate(title.data(), static_cast<gssize>(title.size()), nullptr))
+    for (unsigned char c : title) name += c < 0x20 || c == 0x7f || c == '/' || c == '\\' ? '_' : static_cast<char>(c);
+  if (name.size() > kBundleMaxSegment - 4) {
+    std::size_t cut = kBundleMaxSegment - 4;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  if (name.empty()) return "movie.swf";
+  name += ".swf";
+  return IsBundlePath(name) ? name : "movie.swf";
+}
+
 std::string WithoutFragment(const std::string& address) { return address.substr(0, address.find('#')); }
 
 // The file:/// address for a base on the movie's origin, or nothing.
@@ -54,22 +70,28 @@ BundlePlan PlanBundle(const BundleGame& game) {
   BundlePlan plan;
   const std::string movieUrl = WithoutFragment(game.movieUrl);
   std::optional<std::string> host = BundleHostFolder(movieUrl);
-  if (!host)
+  if (!host && !movieUrl.empty())
     throw BundleRefused({}, {},
                         "the movie's address " + BundleShown(game.movieUrl) +
                             " is not an http or https address whose host can be a folder name");
 
-  // The movie at its own path; its query stays in the url, where Ruffle
-  // gives it to the movie as parameters, as the browser's player did.
-  const std::string bare = movieUrl.substr(0, movieUrl.find('?'));
-  const std::string query = movieUrl.find('?') == std::string::npos ? "" : movieUrl.substr(movieUrl.find('?') + 1);
-  BundlePlace moviePlace = BundlePathOfAddress(bare, bare);
-  plan.moviePath = moviePlace.path;
-  if (plan.moviePath.empty()) {
-    plan.moviePath = *host + "/movie.swf";
-    plan.notes.push_back("The movie's address " + BundleShown(game.movieUrl) + " " + moviePlace.fault +
-                         "; the movie is stored as content/" + plan.moviePath +
-                         ", so addresses relative to it may not reach its files");
+  std::string query;
+  if (!host) {
+    // A movie known by its file alone lies at the top of content/.
+    plan.moviePath = MovieFileName(game.title);
+  } else {
+    // The movie at its own path; its query stays in the url, where Ruffle
+    // gives it to the movie as parameters, as the browser's player did.
+    const std::string bare = movieUrl.substr(0, movieUrl.find('?'));
+    query = movieUrl.find('?') == std::string::npos ? "" : movieUrl.substr(movieUrl.find('?') + 1);
+    BundlePlace moviePlace = BundlePathOfAddress(bare, bare);
+    plan.moviePath = moviePlace.path;
+    if (plan.moviePath.empty()) {
+      plan.moviePath = *host + "/movie.swf";
+      plan.notes.push_back("The movie's address " + BundleShown(game.movieUrl) + " " + moviePlace.fault +
+                           "; the movie is stored as content/" + plan.moviePath +
+                           ", so addresses relative to it may not reach its files");
+    }
   }
   BundlePathSet placed;
   placed.AddFile(plan.moviePath);
@@ -148,10 +170,10 @@ BundlePlan PlanBundle(const BundleGame& game) {
     player.insert("parameters", std::move(table));
   }
   if (base) player.insert("base_url", *base);
-  player.insert("spoof_url", movieUrl);
+  if (host) player.insert("spoof_url", movieUrl);
   toml::table root;
   root.insert("bundle", std::move(bundle));
-  root.insert("player", std::move(player));
+  if (!player.empty()) root.insert("player", std::move(player));
   std::ostringstream text;
   text << toml::toml_formatter(root) << "\n";
   plan.info = text.str();
