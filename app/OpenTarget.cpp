@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/BundleTarget.h"
 #include "config/Translation.h"
 #include "platform/SchemePaths.h"
 
@@ -28,6 +29,7 @@ OpenTarget Refuse(std::string why) {
 std::string Quoted(const std::string& given) { return "“" + given + "”"; }
 
 OpenTarget JudgeFile(const std::string& given, const std::string& path) {
+  if (std::optional<OpenTarget> bundle = JudgeBundle(given, path)) return *bundle;
   MovieFileFacts facts = InspectMovieFile(path);
   const std::string q = Quoted(given);
   switch (facts.problem) {

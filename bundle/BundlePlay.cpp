@@ -47,11 +47,40 @@ const char* Scale(const std::string& s) {
   return "showAll";
 }
 
+bool HasWebSpoof(const BundleInfo& info) { return info.player.spoofUrl && IsWebAddress(*info.player.spoofUrl); }
+
 }  // namespace
 
 std::string BundleMovieAddress(const BundleInfo& info) {
-  if (info.player.spoofUrl && IsWebAddress(*info.player.spoofUrl)) return WithoutFragment(*info.player.spoofUrl);
-  return WithoutFragment(info.url);
+  if (HasWebSpoof(info)) return WithoutFragment(*info.player.spoofUrl);
+  const std::string url = WithoutFragment(info.url);
+  if (IsWebAddress(url)) return url;
+  // The url's query is the movie's own, as Ruffle gives it to the movie.
+  const std::size_t query = url.find('?');
+  return LocalAddress(info.target.path) + (query == std::string::npos ? "" : url.substr(query));
+}
+
+std::string BundleAddressOf(const BundleInfo& info, std::string_view path) {
+  if (HasWebSpoof(info))
+    if (std::optional<std::string> there = BundleAddressOfPath(*info.player.spoofUrl, path)) return *there;
+  return LocalAddress(path);
+}
+
+std::string BundleBase(const BundleInfo& info) {
+  if (!info.player.baseUrl) return "";
+  const std::string& base = *info.player.baseUrl;
+  if (IsWebAddress(base)) return base;
+  // A file:/// folder (or file) of content/.
+  const std::size_t end = base.find_first_of("?#");
+  std::string path = base.substr(8, end == std::string::npos ? std::string::npos : end - 8);
+  const bool folder = path.empty() || path.back() == '/';
+  if (!path.empty() && path.back() == '/') path.pop_back();
+  if (path.empty()) return std::string(kBundleLocalOrigin);
+  // Decoded as the reader checked it, then placed as a file would be.
+  std::optional<std::string> decoded = FilePath("file:///" + path);
+  if (!decoded) return "";
+  const std::string address = BundleAddressOf(info, *decoded);
+  return folder ? address + "/" : address;
 }
 
 std::optional<std::string> BundleFileFor(const BundleInfo& info, std::string_view asked) {
@@ -62,6 +91,9 @@ std::optional<std::string> BundleFileFor(const BundleInfo& info, std::string_vie
     if (info.target.path.empty()) return std::nullopt;
     return info.target.path;
   }
+  if (address.compare(0, kBundleLocalOrigin.size(), kBundleLocalOrigin) == 0)
+    if (std::optional<std::string> path = FilePath("file:///" + address.substr(kBundleLocalOrigin.size())))
+      return path;
   for (const std::optional<std::string>& origin :
        {std::optional<std::string>(info.url), info.player.spoofUrl, info.player.baseUrl}) {
     if (!origin || !IsWebAddress(*origin)) continue;
@@ -69,38 +101,6 @@ std::optional<std::string> BundleFileFor(const BundleInfo& info, std::string_vie
     if (!place.path.empty()) return place.path;
   }
   return std::nullopt;
-}
-
-std::string BundleKeptAddress(const BundleInfo& info) {
-  const std::string movie = BundleMovieAddress(info);
-  if (IsWebAddress(movie)) return movie;
-  std::string address = LocalAddress(info.target.path);
-  // The url's query is the movie's own, as Ruffle gives it to the movie.
-  if (std::size_t query = movie.find('?'); query != std::string::npos) address += movie.substr(query);
-  return address;
-}
-
-std::string BundleKeptAddressOf(const BundleInfo& info, std::string_view path) {
-  if (info.player.spoofUrl && IsWebAddress(*info.player.spoofUrl))
-    if (std::optional<std::string> there = BundleAddressOfPath(*info.player.spoofUrl, path)) return *there;
-  return LocalAddress(path);
-}
-
-std::string BundleKeptBase(const BundleInfo& info) {
-  if (!info.player.baseUrl) return "";
-  const std::string& base = *info.player.baseUrl;
-  if (IsWebAddress(base)) return base;
-  // A file:/// folder (or file) of content/.
-  std::string path = base.substr(8, base.find_first_of("?#") == std::string::npos ? std::string::npos
-                                                                                     : base.find_first_of("?#") - 8);
-  const bool folder = path.empty() || path.back() == '/';
-  if (!path.empty() && path.back() == '/') path.pop_back();
-  if (path.empty()) return info.player.spoofUrl && IsWebAddress(*info.player.spoofUrl) ? "" : std::string(kBundleLocalOrigin);
-  // Decoded as the reader checked it, then placed as a file would be.
-  std::optional<std::string> decoded = FilePath("file:///" + path);
-  if (!decoded) return "";
-  std::string address = BundleKeptAddressOf(info, *decoded);
-  return folder ? address + "/" : address;
 }
 
 std::string BundlePlayerOptions(const BundleInfo& info, const std::map<std::string, std::string>& saves) {
@@ -121,7 +121,7 @@ std::string BundlePlayerOptions(const BundleInfo& info, const std::map<std::stri
   json_builder_begin_object(b);
   for (const auto& [key, value] : p.parameters) Member(b, key.c_str(), value);
   json_builder_end_object(b);
-  if (p.baseUrl) Member(b, "base", *p.baseUrl);
+  if (std::string base = BundleBase(info); !base.empty()) Member(b, "base", base);
   if (p.quality) Member(b, "quality", *p.quality);
   if (p.align) Member(b, "salign", Align(*p.align));
   if (p.scaleMode) Member(b, "scale", Scale(*p.scaleMode));

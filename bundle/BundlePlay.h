@@ -3,16 +3,16 @@
 // player, and keeps it as an ordinary downloaded game; apart from any
 // engine.
 //
-// In the player the movie is told the address it came from (spoof_url, else
-// its url) and asks for its files by address: a file:/// address reaches the
-// file of content/ at its path, and an http(s) address on the origin of the
-// movie, of spoof_url or of base_url reaches content/<host>/<path>, where
-// Orvix's own bundles keep what came from there.
-//
-// A downloaded game knows its movie and files by web addresses, so a kept
-// bundle game's file:/// addresses stand as http://localhost/<path>: Ruffle
-// keeps the saves of a movie from file:/// under "localhost" too, so the
-// saves made in the bundle's tab go on in the kept game.
+// Ruffle's web player loads nothing from a file: address, so the files of
+// content/ are web addresses to the movie: file:///<path> stands as
+// http://localhost/<path> (the host Ruffle keeps the saves of a movie from
+// file:/// under too). The movie is told the address it came from (an
+// http(s) spoof_url, else its url in that form) and asks for its files by
+// address: http://localhost/<path> and file:///<path> reach content/<path>,
+// and an address on the origin of the movie, of spoof_url or of base_url
+// reaches content/<host>/<path>, where Orvix's own bundles keep what came
+// from there. A downloaded game knows its movie and files by the same web
+// addresses, so what the bundle's tab saved goes on in the kept game.
 #include <map>
 #include <optional>
 #include <string>
@@ -22,22 +22,24 @@
 
 inline constexpr std::string_view kBundleLocalOrigin = "http://localhost/";
 
-// The address the movie is told it came from: spoof_url, else the url as
-// written, without a fragment.
+// The web address the movie is told it came from and a kept copy knows it
+// by: an http(s) spoof_url, else an http(s) url, else the url's
+// http://localhost/ form (with its query); without a fragment.
 std::string BundleMovieAddress(const BundleInfo& info);
+
+// The web address of the file `path` of content/: on the origin of an
+// http(s) spoof_url when it lies in that origin's folder, else its
+// http://localhost/ form.
+std::string BundleAddressOf(const BundleInfo& info, std::string_view path);
+
+// The base the movie's relative addresses are taken from, as a web address
+// ("" when the bundle gives none).
+std::string BundleBase(const BundleInfo& info);
 
 // The path in content/ of what the movie reaches at `address`; nothing for
 // an address no file of the bundle stands for (the file itself need not be
 // there).
 std::optional<std::string> BundleFileFor(const BundleInfo& info, std::string_view address);
-
-// The web address of a kept copy's movie, of its file at `path` in
-// content/, and its base ("" when it has none): an http(s) address stays,
-// a file:/// one becomes its http://localhost/ form, and a file on the
-// origin of spoof_url takes its address there.
-std::string BundleKeptAddress(const BundleInfo& info);
-std::string BundleKeptAddressOf(const BundleInfo& info, std::string_view path);
-std::string BundleKeptBase(const BundleInfo& info);
 
 // The player page's options for the bundle, as JSON:
 //   {"name", "url": the movie's address, "fromContent": its movie is in

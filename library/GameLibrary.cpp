@@ -246,6 +246,7 @@ void TGameLibrary::Download() {
   TWebPageEx* page = form_.pager_games->ActivePage();
   if (!page || !page->Browser) return;
   if (page->ShowsOpenedFile()) return KeepOpenedMovie(page->OpenedFile, page->OpenedFacts);
+  if (page->ShowsOpenedBundle()) return KeepOpenedBundle(*page);
   // What the operation needs, taken now: the page may navigate while the
   // files are on their way.
   GameSnapshot game = SnapshotOf(*page);

@@ -29,6 +29,7 @@
 
 class FetchedMovie;
 class TMainForm;
+class TWebPageEx;
 
 class TGameLibrary {
  public:
@@ -48,6 +49,9 @@ class TGameLibrary {
   // Keeps a movie the user opened from disk (the active tab's) as a
   // downloaded game titled after its file.
   void KeepOpenedMovie(const std::string& path, const MovieFileFacts& facts);
+  // Keeps the bundle the user opened in `page` as a downloaded game listed
+  // under the bundle's name (library/BundleImport.cpp).
+  void KeepOpenedBundle(TWebPageEx& page);
   // Opens the downloaded game titled ClickedGame in a new tab.
   void PlayLocalGame();
   // An event of the side list's view from the application's event filter;

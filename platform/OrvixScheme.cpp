@@ -45,6 +45,7 @@ std::string PathOf(const OrvixSchemeFolders& f, const OrvixResource& r) {
       return in(f.flash);
     case OrvixFolder::Local:
     case OrvixFolder::Start:
+    case OrvixFolder::Bundle:
       break;
     case OrvixFolder::Texts:
       return f.texts.empty() ? ShippedDataPath(PageTextsFile(ChosenCatalogue())) : f.texts;
@@ -102,7 +103,8 @@ void Serve(WebKitURISchemeRequest* request, const SchemeState& state) {
   const char* top = view ? webkit_web_view_get_uri(view) : nullptr;
   if (!OrvixMayRead(res, {origin ? origin : "", top ? top : ""}))
     return Refuse(request, G_IO_ERROR_PERMISSION_DENIED);
-  if (res.host == OrvixHost::Local || res.host == OrvixHost::Start) return ServeDesktopHost(request, res);
+  if (res.host == OrvixHost::Local || res.host == OrvixHost::Start || res.host == OrvixHost::Bundle)
+    return ServeDesktopHost(request, res);
   gint64 size = -1;
   auto stream = OpenRegularFile(PathOf(state.folders, res), size);
   if (!stream) return Refuse(request, G_IO_ERROR_NOT_FOUND);

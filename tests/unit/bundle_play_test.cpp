@@ -1,6 +1,6 @@
 // A bundle as Orvix's player plays it and as a downloaded game keeps it:
-// which file each address of the movie reaches, the addresses a kept copy
-// knows it by, and Ruffle's web player options for each [player] field.
+// which file each address of the movie reaches, the web addresses its files
+// are known by, and Ruffle's web player options for each [player] field.
 #include <gtest/gtest.h>
 #include <json-glib/json-glib.h>
 
@@ -38,7 +38,10 @@ TEST(BundlePlay, EachAddressOfTheMovieReachesItsFileOfContent) {
       {&plain, "file:///../ruffle-bundle.toml", std::nullopt},
       {&plain, "file:///a%2Fb.swf", std::nullopt},
       {&plain, "file://host/game.swf", std::nullopt},
-      {&plain, "http://localhost/game.swf", std::nullopt},
+      {&plain, "http://localhost/game.swf", "game.swf"},
+      {&plain, "http://localhost/levels/level%202.swf", "levels/level 2.swf"},
+      {&plain, "http://localhost/a%2Fb.swf", std::nullopt},
+      {&plain, "http://localhost:8080/game.swf", std::nullopt},
       {&plain, "orvix://flash/20240101120000.swf", std::nullopt},
       {&plain, "javascript:alert(1)", std::nullopt},
       {&spoofed, "http://example.com/games/tetris.swf", "example.com/games/tetris.swf"},
@@ -54,10 +57,11 @@ TEST(BundlePlay, EachAddressOfTheMovieReachesItsFileOfContent) {
   };
   for (const Case& c : cases) EXPECT_EQ(BundleFileFor(*c.info, c.address), c.file) << c.address;
   EXPECT_EQ(BundleMovieAddress(spoofed), "http://example.com/games/tetris.swf");
-  EXPECT_EQ(BundleMovieAddress(plain), "file:///game.swf");
+  EXPECT_EQ(BundleMovieAddress(plain), "http://localhost/game.swf");
+  EXPECT_EQ(BundleMovieAddress(online), "https://example.org/g/game.swf");
 }
 
-TEST(BundlePlay, AKeptCopyKnowsItsFilesByWebAddresses) {
+TEST(BundlePlay, TheMovieAndAKeptCopyKnowItsFilesByWebAddresses) {
   struct Case {
     BundleInfo info;
     std::string movie, level, base;
@@ -74,12 +78,12 @@ TEST(BundlePlay, AKeptCopyKnowsItsFilesByWebAddresses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.movie);
-    EXPECT_EQ(BundleKeptAddress(c.info), c.movie);
-    EXPECT_EQ(BundleKeptAddressOf(c.info, "levels/level 2.swf"), c.level);
-    EXPECT_EQ(BundleKeptBase(c.info), c.base);
+    EXPECT_EQ(BundleMovieAddress(c.info), c.movie);
+    EXPECT_EQ(BundleAddressOf(c.info, "levels/level 2.swf"), c.level);
+    EXPECT_EQ(BundleBase(c.info), c.base);
   }
   const BundleInfo spoofed = Info("file:///example.com/g/t.swf", "spoof_url = \"http://example.com/g/t.swf\"\n");
-  EXPECT_EQ(BundleKeptAddressOf(spoofed, "example.com/g/data/map.xml"), "http://example.com/g/data/map.xml");
+  EXPECT_EQ(BundleAddressOf(spoofed, "example.com/g/data/map.xml"), "http://example.com/g/data/map.xml");
 }
 
 TEST(BundlePlay, EveryPlayerFieldTheWebPlayerHasBecomesItsOption) {
@@ -95,7 +99,7 @@ TEST(BundlePlay, EveryPlayerFieldTheWebPlayerHasBecomesItsOption) {
   ASSERT_TRUE(json_parser_load_from_data(parser.get(), json.c_str(), -1, nullptr)) << json;
   JsonObject* root = json_node_get_object(json_parser_get_root(parser.get()));
   EXPECT_STREQ(json_object_get_string_member(root, "name"), "Game");
-  EXPECT_STREQ(json_object_get_string_member(root, "url"), "file:///game.swf");
+  EXPECT_STREQ(json_object_get_string_member(root, "url"), "http://localhost/game.swf");
   EXPECT_TRUE(json_object_get_boolean_member(root, "fromContent"));
   EXPECT_FALSE(json_object_get_boolean_member(root, "network"));
   JsonObject* ruffle = json_object_get_object_member(root, "ruffle");
@@ -107,7 +111,7 @@ TEST(BundlePlay, EveryPlayerFieldTheWebPlayerHasBecomesItsOption) {
   EXPECT_EQ(text("scale"), "noBorder");
   EXPECT_EQ(text("letterbox"), "off");
   EXPECT_EQ(text("playerRuntime"), "air");
-  EXPECT_EQ(text("base"), "file:///levels/");
+  EXPECT_EQ(text("base"), "http://localhost/levels/");
   EXPECT_TRUE(json_object_get_boolean_member(ruffle, "forceAlign"));
   EXPECT_FALSE(json_object_get_boolean_member(ruffle, "forceScale"));
   EXPECT_FALSE(json_object_get_boolean_member(ruffle, "upgradeToHttps"));
