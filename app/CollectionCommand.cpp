@@ -41,7 +41,7 @@ std::string TitleList(const std::vector<std::string>& titles) {
   constexpr std::size_t kShown = 20;
   std::string out;
   for (std::size_t i = 0; i < titles.size() && i < kShown; ++i) {
-    if (i) out += "、";
+    if (i) out += Tr("、");
     out += Quoted(BundleShown(titles[i]));
   }
   if (titles.size() > kShown) out += Fill(Tr("等 %1 个"), {std::to_string(titles.size())});

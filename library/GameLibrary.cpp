@@ -155,13 +155,15 @@ class FetchedMovie {
 };
 
 TGameLibrary::TGameLibrary(TMainForm& form, std::string dataFolder, LocalClock clock)
-    : menu_delete(Tr("删除")), form_(form), data_(std::move(dataFolder)), clock_(std::move(clock)) {
+    : menu_delete(Tr("删除")), menu_export(Tr("导出…")), form_(form), data_(std::move(dataFolder)), clock_(std::move(clock)) {
   if (!data_.empty() && data_.back() != '/') data_ += '/';
   flash_ = data_ + "Flash/";
   pm_left.append(menu_delete);
+  pm_left.append(menu_export);
   pm_left.show_all();
   pm_left.attach_to_widget(form_);
   menu_delete.signal_activate().connect([this] { Guarded([this] { menu_deleteClick(); }); });
+  menu_export.signal_activate().connect([this] { Guarded([this] { menu_exportClick(); }); });
 
   TWebBrowser& side = *form_.wb_left;
   side.AddHelperScript(kSideHelper, false);
@@ -387,6 +389,8 @@ void TGameLibrary::ShowMenuFor(const std::string& className, const std::string& 
   if (!IsEntryClass(className)) return;
   form_.ClickedList = className;
   form_.ClickedGame = innerText;
+  // Only a downloaded game is a game to export.
+  menu_export.set_visible(className == kLocalList);
   // At the pointer as it is now; "删除" runs once the menu has closed.
   pm_left.popup_at_pointer(trigger);
 }

@@ -18,6 +18,7 @@
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,12 +60,16 @@ class TGameLibrary {
   bool HandleSideListMouse(GdkEvent* event);
   // Removes the entry ClickedGame from the list ClickedList.
   void menu_deleteClick();
+  // Writes the downloaded game ClickedGame as a Ruffle bundle where the user
+  // chooses (library/BundleExport.cpp).
+  void menu_exportClick();
   // Has the side page redraw the list `listName` from its file.
   void ReloadList(const std::string& listName);
 
-  // The side list's menu, with its single item.
+  // The side list's menu: 删除, and for a downloaded game 导出….
   Gtk::Menu pm_left;
   Gtk::MenuItem menu_delete;
+  Gtk::MenuItem menu_export;
 
  private:
   std::string ListPath(std::string_view listName) const;
@@ -86,6 +91,8 @@ class TGameLibrary {
   void SideMessage(const std::string& json);
   void DeleteMovie(const std::string& name) const;
   bool SideListShowsItsPage() const;
+  void WriteExport(const std::string& title, const std::string& movie, const std::string& target,
+                   const std::map<std::string, std::string>& saves);
 
   TMainForm& form_;
   std::string data_;   // with its trailing '/'
