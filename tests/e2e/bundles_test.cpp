@@ -167,3 +167,138 @@ TEST(RuffleBundles, AHandMadeBundlePlaysInItsTabAndIsKeptWithItsSaveGoingOn) {
   EXPECT_EQ(MoviesFolder(program), kept);
   program.Stop();
 }
+
+namespace {
+
+// The entries of a zip file and their bytes, read with libzip itself.
+std::map<std::string, std::string> ZipEntries(const fs::path& path) {
+  std::map<std::string, std::string> entries;
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  if (!z) return entries;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(z, i, 0, &st);
+    std::string data(st.size, '\0');
+    zip_file_t* f = zip_fopen_index(z, i, 0);
+    if (f && zip_fread(f, data.data(), data.size()) == static_cast<zip_int64_t>(data.size())) entries[st.name] = data;
+    if (f) zip_fclose(f);
+  }
+  zip_discard(z);
+  return entries;
+}
+
+std::string PercentDecoded(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// Chooses 导出… on the side list's entry `game` and saves the bundle at
+// `target` in the file chooser, which proposes "<game>.ruf".
+bool ExportFromSideList(const ScopedAccessibilityBus& bus, const std::string& title, unsigned long win,
+                        const std::string& game, const fs::path& target) {
+  auto item = SideListMenuItem(bus, title, win, game, "导出…");
+  if (!item || !ClickAt(*item)) return false;
+  if (!FindElement(bus, "导出游戏", ElementBy::Text, game + ".ruf", 30s)) return false;
+  return TypeKeys("ctrl+a") && ::Run({"xdotool", "type", "--delay", "30", target.string()}).status == 0 &&
+         ::Run({"xdotool", "sleep", "0.5", "key", "Return"}).status == 0;
+}
+
+}  // namespace
+
+TEST(RuffleBundles, AGameKeptOnlineTravelsAsABundleAndPlaysOfflineWithItsSaveGoingOn) {
+  ScopedWindowManager wm;
+  ScopedAccessibilityBus bus;
+  const std::string title = "OrvixRoundTrip", game = "存档游戏";
+  auto server = std::make_unique<HttpServer>();
+  server->Add("/games/game.html", "text/html",
+              "<html><head><meta charset='utf-8'><title>" + game +
+                  "</title><style>html, body { margin: 0; background: #FFFFFF }</style></head><body>"
+                  "<embed src='game.swf' width='600' height='300' flashvars='x=" + std::to_string(kBoxX) +
+                  "&y=" + std::to_string(kBoxY) + "'></body></html>");
+  server->Add("/games/game.swf", "application/x-shockwave-flash",
+              GameMovie("levels/child.swf", "picture.png", "data/layout.xml"));
+  for (const auto& [path, bytes] : GameFiles()) server->Add("/games/" + path, "application/octet-stream", bytes);
+  const std::string movieUrl = server->Url("/games/game.swf");
+  ProgramFolder program;
+  program.WriteConfig(server->Url("/games/game.html"), title);
+  UserHome home;
+  program.Start(home.Options(bus));
+  const unsigned long win = WaitForWindow(title, 60s);
+  ASSERT_NE(win, 0u) << program.Stderr();
+  auto shows = [&](int starts, const std::string& shot) {
+    std::string seen;
+    const bool ok = GameShows(win, shot, gm::kBackground, gm::kWidth, gm::kHeight, GameShowsAfter(starts), &seen);
+    EXPECT_TRUE(ok) << shot << ": " << seen;
+    return ok;
+  };
+
+  // Online, kept, played offline once: its save counts each start.
+  ASSERT_TRUE(shows(1, "bundle-trip-1-online"));
+  ASSERT_TRUE(DownloadAnswered(bus, title, win, "该游戏下载成功！")) << program.Stderr();
+  ASSERT_TRUE(PlayFromSideList(bus, title, win, game));
+  ASSERT_TRUE(shows(2, "bundle-trip-2-kept"));
+
+  // Exported: the kept game is only read.
+  TempDir out;
+  const fs::path ruf = out / "exported.ruf";
+  const std::set<std::string> kept = KeptNames(program);
+  ASSERT_TRUE(ExportFromSideList(bus, title, win, game, ruf));
+  ASSERT_TRUE(AnswerMessageBox(bus, title, win, "游戏“" + game + "”已导出到“" + ruf.string() + "”。"))
+      << program.Stderr();
+  EXPECT_EQ(KeptNames(program), kept);
+
+  // A bundle by Ruffle's rules: its TOML parses, names the game and a movie
+  // that content/ holds; FlashVars, spoof address and saves travel with it.
+  const auto entries = ZipEntries(ruf);
+  ASSERT_TRUE(entries.count("ruffle-bundle.toml")) << ::testing::PrintToString(entries.size());
+  toml::table info = toml::parse(entries.at("ruffle-bundle.toml"));
+  EXPECT_EQ(info["bundle"]["name"].value_or(std::string()), game);
+  const std::string url = info["bundle"]["url"].value_or(std::string());
+  ASSERT_EQ(url.rfind("file:///", 0), 0u) << url;
+  const std::string moviePath = PercentDecoded(url.substr(8));
+  ASSERT_TRUE(entries.count("content/" + moviePath)) << url;
+  EXPECT_EQ(entries.at("content/" + moviePath), GameMovie("levels/child.swf", "picture.png", "data/layout.xml"));
+  EXPECT_EQ(info["player"]["spoof_url"].value_or(std::string()), movieUrl);
+  EXPECT_EQ(info["player"]["parameters"]["x"].value_or(std::string()), std::to_string(kBoxX));
+  EXPECT_EQ(info["player"]["parameters"]["y"].value_or(std::string()), std::to_string(kBoxY));
+  const std::string folder = moviePath.substr(0, moviePath.rfind('/') + 1);
+  for (const auto& [path, bytes] : GameFiles()) EXPECT_EQ(entries.count("content/" + folder + path), 1u) << path;
+  ASSERT_TRUE(entries.count("orvix-saves.json"));
+  EXPECT_NE(entries.at("orvix-saves.json").find("/games/game.swf/counter"), std::string::npos)
+      << entries.at("orvix-saves.json");
+
+  // Deleted, and the site gone: the bundle brings the game back as it was.
+  ASSERT_TRUE(RemoveFromSideList(bus, title, win, game));
+  ASSERT_TRUE(WaitUntil([&] { return KeptNames(program).empty(); }, 20s));
+  server.reset();
+  RunResult later = ::Run(program.Command({ruf.string()}), home.Options(bus), 60s);
+  EXPECT_EQ(later.status, 0) << later.err;
+  ASSERT_TRUE(shows(3, "bundle-trip-3-bundle"));
+  ASSERT_TRUE(DownloadAnswered(bus, title, win, "该游戏下载成功！")) << program.Stderr();
+  ASSERT_TRUE(PlayFromSideList(bus, title, win, game));
+  EXPECT_TRUE(shows(4, "bundle-trip-4-kept-again"));
+  EXPECT_TRUE(NoLog(program)) << ReadFile(program.data("Log.dat"));
+  program.Stop();
+
+  // Another program folder, with player storage of its own: the save that
+  // travelled is the one the game had when it was exported.
+  ProgramFolder other;
+  other.WriteConfig("about:blank", title + "B");
+  other.Start(home.Options(bus), {ruf.string()});
+  const unsigned long otherWin = WaitForWindow(title + "B", 60s);
+  ASSERT_NE(otherWin, 0u) << other.Stderr();
+  std::string seen;
+  EXPECT_TRUE(GameShows(otherWin, "bundle-trip-5-elsewhere", gm::kBackground, gm::kWidth, gm::kHeight,
+                        GameShowsAfter(3), &seen))
+      << seen;
+  other.Stop();
+}
