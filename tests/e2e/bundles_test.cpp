@@ -2,6 +2,7 @@
 // shows plays in Orvix and is kept; a game kept online travels out as a
 // bundle and back in with the site gone, showing what it showed and its save
 // going on; the whole collection moves to another program folder.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <toml++/toml.h>
 #include <zip.h>
@@ -19,6 +20,7 @@
 #include "tests/support/GeneratedMovies.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Png.h"
+#include "tests/support/Swf.h"
 #include "tests/support/TrayHost.h"
 
 namespace fs = std::filesystem;
@@ -301,4 +303,148 @@ TEST(RuffleBundles, AGameKeptOnlineTravelsAsABundleAndPlaysOfflineWithItsSaveGoi
                         GameShowsAfter(3), &seen))
       << seen;
   other.Stop();
+}
+
+namespace {
+
+std::string Sha256(const std::string& bytes) {
+  gchar* sum = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()),
+                                           bytes.size());
+  std::string s = sum;
+  g_free(sum);
+  return s;
+}
+
+// A downloaded game kept with its files as a download keeps one: the game
+// movie of the site games.example, under `stamp`.
+void KeepGameOfFiles(const ProgramFolder& program, const std::string& stamp) {
+  const fs::path flash = program.data("Flash");
+  WriteFile(flash / (stamp + ".swf"), GameMovie("levels/child.swf", "picture.png", "data/layout.xml"));
+  fs::create_directories(flash / (stamp + ".files"));
+  KeptGame game;
+  game.page = "http://games.example/games/game.html";
+  game.movie = "http://games.example/games/game.swf";
+  game.base = "http://games.example/games/";
+  game.flashVars = "x=" + std::to_string(kBoxX) + "&y=" + std::to_string(kBoxY);
+  for (const auto& [path, bytes] : GameFiles()) {
+    const std::string name = KeptFileName(game.files.size(), "http://games.example/games/" + path);
+    WriteFile(flash / (stamp + ".files") / name, bytes);
+    game.files.push_back({"http://games.example/games/" + path, name, bytes.size(), Sha256(bytes), ""});
+  }
+  WriteFile(flash / (stamp + ".json"), WriteKeptGame(game));
+}
+
+void WriteLists(const ProgramFolder& program, const std::string& favourites, const std::string& local) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<games>";
+  WriteFile(program.data("gamefavorites.xml"), head + favourites + "</games>\n");
+  WriteFile(program.data("gamelocal.xml"), head + local + "</games>\n");
+}
+
+std::string Item(const std::string& title, const std::string& address) {
+  return "<item><txt>" + title + "</txt><url><![CDATA[" + address + "]]></url></item>";
+}
+
+std::map<std::string, std::string> Everything(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = ReadFile(e.path());
+  return files;
+}
+
+}  // namespace
+
+TEST(WholeCollection, MovesToAnotherProgramFolderWholeWhetherOrNotOrvixRunsThereAndTwiceAddsNothing) {
+  ScopedWindowManager wm;
+  ScopedAccessibilityBus bus;
+  const std::string s1 = "20240101120000", s2 = "20240202120000";
+  const std::string filesGame = "三件套游戏", aloneGame = "绿色游戏", favourite = "游戏门户";
+  const std::string green = MakeSwf(0x22, 0xAA, 0x44, 400, 300);
+
+  // A: a game kept with its files, one kept as its movie alone, a favourite.
+  ProgramFolder a;
+  a.WriteConfig("about:blank", "OrvixCollectionA");
+  KeepGameOfFiles(a, s1);
+  WriteFile(a.data("Flash") / (s2 + ".swf"), green);
+  WriteLists(a, Item(favourite, "http://games.example/portal.html"),
+             Item(filesGame, s1 + ".swf") + Item(aloneGame, s2 + ".swf"));
+  const auto aBefore = Everything(a.data());
+
+  // Exported with A not running: done by the command alone.
+  TempDir out;
+  const fs::path all = out / "collection.orvix";
+  RunResult exported = ::Run(a.Command({"--export-collection", all.string()}), bus.Options(), 60s);
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(exported.out, "已把 1 个收藏和 2 个下载的游戏导出到“" + all.string() + "”。\n");
+  EXPECT_EQ(Everything(a.data()), aBefore);
+  // And with A running: A does it, the player's saves read from its storage.
+  UserHome home;
+  a.Start(home.Options(bus));
+  ASSERT_NE(WaitForWindow("OrvixCollectionA", 60s), 0u) << a.Stderr();
+  const fs::path fromRunning = out / "from-running.orvix";
+  RunResult handed = ::Run(a.Command({"--export-collection", fromRunning.string()}), home.Options(bus), 60s);
+  EXPECT_EQ(handed.status, 0) << handed.err;
+  EXPECT_EQ(handed.out, "已把 1 个收藏和 2 个下载的游戏导出到“" + fromRunning.string() + "”。\n");
+  EXPECT_EQ(ProcessesOf(a.dir() / "orvix"), std::vector<pid_t>{a.process()->pid()});
+  a.Stop();
+
+  // B runs, with a game of its own under the first game's stamp.
+  ProgramFolder b;
+  b.WriteConfig("about:blank", "OrvixCollectionB");
+  WriteFile(b.data("Flash") / (s1 + ".swf"), MakeSwf(0x99, 0x11, 0x11, 400, 300));
+  WriteLists(b, "", Item("自己的游戏", s1 + ".swf"));
+  b.Start(home.Options(bus));
+  const unsigned long win = WaitForWindow("OrvixCollectionB", 60s);
+  ASSERT_NE(win, 0u) << b.Stderr();
+  ASSERT_TRUE(SideListEntry(bus, "OrvixCollectionB", win, "自己的游戏"));
+
+  // Imported into the running B: B does it, and shows it at once.
+  RunResult imported = ::Run(b.Command({"--import-collection", all.string()}), home.Options(bus), 60s);
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, "已从“" + all.string() + "”导入 1 个收藏和 2 个下载的游戏。\n新的收藏：“" + favourite +
+                              "”。\n新的下载游戏：“" + filesGame + "”、“" + aloneGame + "”。\n");
+  for (const std::string& entry : {favourite, filesGame, aloneGame})
+    EXPECT_TRUE(SideListEntry(bus, "OrvixCollectionB", win, entry)) << entry << " is not in the side list";
+  EXPECT_EQ(ReadFile(b.data("Flash") / (s1 + ".swf")), MakeSwf(0x99, 0x11, 0x11, 400, 300));
+  EXPECT_EQ(ReadFile(b.data("Flash") / (s1 + "-1.swf")), ReadFile(a.data("Flash") / (s1 + ".swf")));
+
+  // Whole: each game plays in B as it did in A.
+  std::string seen;
+  ASSERT_TRUE(PlayFromSideList(bus, "OrvixCollectionB", win, filesGame));
+  EXPECT_TRUE(GameShows(win, "collection-1-files-game", gm::kBackground, gm::kWidth, gm::kHeight, GameShowsAfter(1),
+                        &seen))
+      << seen;
+  ASSERT_TRUE(PlayFromSideList(bus, "OrvixCollectionB", win, aloneGame));
+  EXPECT_TRUE(GameAreaShows(win, "#22AA44", "collection-2-alone", &seen)) << seen;
+
+  // Twice: nothing more.
+  const auto once = Everything(b.data());
+  RunResult again = ::Run(b.Command({"--import-collection", all.string()}), home.Options(bus), 60s);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out.rfind("“" + all.string() + "”里没有这里还没有的游戏，什么都没有添加。\n", 0), 0u) << again.out;
+  // A hostile file changes nothing either, and says why.
+  WriteFile(out / "hostile.orvix", "PK\x03\x04 no zip at all");
+  RunResult hostile = ::Run(b.Command({"--import-collection", (out / "hostile.orvix").string()}), home.Options(bus), 60s);
+  EXPECT_EQ(hostile.status, 1);
+  EXPECT_EQ(hostile.err.rfind("无法导入“" + (out / "hostile.orvix").string() + "”：", 0), 0u) << hostile.err;
+  EXPECT_NE(hostile.err.find("什么都没有改动。"), std::string::npos) << hostile.err;
+  b.Stop();
+  auto withoutEngine = [](std::map<std::string, std::string> files) {
+    for (auto it = files.begin(); it != files.end();)
+      it = it->first.rfind("WebData/", 0) == 0 || it->first == "Log.dat" ? files.erase(it) : std::next(it);
+    return files;
+  };
+  EXPECT_EQ(withoutEngine(Everything(b.data())), withoutEngine(once));
+
+  // C, not running: the command does it alone, from the collection A
+  // wrote while it ran.
+  ProgramFolder c;
+  c.WriteConfig("about:blank", "OrvixCollectionC");
+  RunResult alone = ::Run(c.Command({"--import-collection", fromRunning.string()}), bus.Options(), 60s);
+  EXPECT_EQ(alone.status, 0) << alone.err;
+  EXPECT_TRUE(c.ListsGame("gamelocal.xml", filesGame));
+  EXPECT_TRUE(c.ListsGame("gamefavorites.xml", favourite));
+  EXPECT_EQ(ReadFile(c.data("Flash") / (s2 + ".swf")), green);
+  for (const auto& [name, bytes] : Everything(a.data("Flash"))) {
+    if (name != "swf.htm") EXPECT_EQ(ReadFile(c.data("Flash") / name), bytes) << name;
+  }
 }
