@@ -107,8 +107,7 @@ CollectionOutcome DoCollection(CommandLine::Action action, const std::string& fi
       o.out = Fill(Tr("%1里没有这里还没有的游戏，什么都没有添加。"), {shown}) + "\n";
     }
     if (!i.present.empty()) o.out += Fill(Tr("已经有了、没有再添加：%1。"), {TitleList(i.present)}) + "\n";
-    if (!i.incomplete.empty())
-      o.out += Fill(Tr("文件里没有影片、没有导入：%1。"), {TitleList(i.incomplete)}) + "\n";
+    if (!i.incomplete.empty()) o.out += Fill(Tr("文件里没有影片、没有导入：%1。"), {TitleList(i.incomplete)}) + "\n";
   } catch (const BundleRefused& e) {
     o.status = 1;
     const std::string reason = (e.Entry().empty() ? "" : Quoted(e.Entry()) + " ") + e.Reason();

@@ -92,8 +92,7 @@ std::optional<std::string> BundleFileFor(const BundleInfo& info, std::string_vie
     return info.target.path;
   }
   if (address.compare(0, kBundleLocalOrigin.size(), kBundleLocalOrigin) == 0)
-    if (std::optional<std::string> path = FilePath("file:///" + address.substr(kBundleLocalOrigin.size())))
-      return path;
+    if (std::optional<std::string> path = FilePath("file:///" + address.substr(kBundleLocalOrigin.size()))) return path;
   for (const std::optional<std::string>& origin :
        {std::optional<std::string>(info.url), info.player.spoofUrl, info.player.baseUrl}) {
     if (!origin || !IsWebAddress(*origin)) continue;

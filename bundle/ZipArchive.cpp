@@ -69,8 +69,7 @@ CheckedZip CheckedZip::Open(const std::string& path, const std::string& shown, c
   if (!fd) refuse("cannot be opened (" + std::string(g_strerror(errno)) + ")");
   struct stat st;
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) refuse("is not an ordinary file");
-  if (static_cast<std::uint64_t>(st.st_size) > bounds.maxArchiveBytes)
-    refuse("is larger than " + bounds.bytesText);
+  if (static_cast<std::uint64_t>(st.st_size) > bounds.maxArchiveBytes) refuse("is larger than " + bounds.bytesText);
   int err = 0;
   zip_t* archive = zip_fdopen(fd.get(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
   if (!archive) {

@@ -184,9 +184,9 @@ class Staging {
 struct GamePlan {
   std::string title;
   const ArchiveEntry* movie = nullptr;
-  std::string metadata;                      // its text; empty: kept alone
-  std::vector<const ArchiveEntry*> files;    // in <stamp>.files/
-  std::string stamp, extension;              // what its stored name is made from
+  std::string metadata;                    // its text; empty: kept alone
+  std::vector<const ArchiveEntry*> files;  // in <stamp>.files/
+  std::string stamp, extension;            // what its stored name is made from
 };
 
 // The stamp and extension a movie's name is stored again under: a
@@ -296,7 +296,8 @@ class Importer {
       if (e.size > kCollectionMaxBytes - total) Refuse(e.name, "brings the collection past 64 GiB");
       total += e.size;
       const std::string& n = e.name;
-      if (!e.folder && (n == kCollectionManifest || n == ListFileName(kFavoritesList) || n == ListFileName(kLocalList))) {
+      if (!e.folder &&
+          (n == kCollectionManifest || n == ListFileName(kFavoritesList) || n == ListFileName(kLocalList))) {
         top_[n] = &e;
         continue;
       }
@@ -310,8 +311,7 @@ class Importer {
             movies_[rest] = &e;
             continue;
           }
-        } else if (!e.folder && IsFolderOfFiles(rest.substr(0, slash)) &&
-                   IsKeptFileName(rest.substr(slash + 1))) {
+        } else if (!e.folder && IsFolderOfFiles(rest.substr(0, slash)) && IsKeptFileName(rest.substr(slash + 1))) {
           movies_[rest] = &e;
           continue;
         }
@@ -408,7 +408,8 @@ class Importer {
     for (const KeptFile& f : game->files) {
       const std::string name = KeptFolderName(stamp) + "/" + f.name;
       auto file = movies_.find(name);
-      if (file == movies_.end()) Refuse(meta->second->name, "names the file " + BundleShown(name) + ", which the collection does not hold");
+      if (file == movies_.end())
+        Refuse(meta->second->name, "names the file " + BundleShown(name) + ", which the collection does not hold");
       if (file->second->size != f.size) Refuse(file->second->name, "is not of the size its game's metadata records");
       if ((bytes += f.size) > kKeptMaxBytes) Refuse(file->second->name, "brings its game past 2 GiB");
       used_.insert(name);
@@ -481,7 +482,7 @@ class Importer {
   std::unique_ptr<CheckedZip> zip_;
   std::map<std::string, const ArchiveEntry*> top_;     // the manifest and the lists
   std::map<std::string, const ArchiveEntry*> movies_;  // the files of Flash/, by their name there
-  std::set<std::string> used_;                          // those a game of the list owns
+  std::set<std::string> used_;                         // those a game of the list owns
 };
 
 }  // namespace

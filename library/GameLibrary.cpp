@@ -155,7 +155,11 @@ class FetchedMovie {
 };
 
 TGameLibrary::TGameLibrary(TMainForm& form, std::string dataFolder, LocalClock clock)
-    : menu_delete(Tr("删除")), menu_export(Tr("导出…")), form_(form), data_(std::move(dataFolder)), clock_(std::move(clock)) {
+    : menu_delete(Tr("删除")),
+      menu_export(Tr("导出…")),
+      form_(form),
+      data_(std::move(dataFolder)),
+      clock_(std::move(clock)) {
   if (!data_.empty() && data_.back() != '/') data_ += '/';
   flash_ = data_ + "Flash/";
   pm_left.append(menu_delete);

@@ -96,7 +96,8 @@ void ServeBundle(WebKitURISchemeRequest* request, const OrvixResource& resource)
   UniqueFd root(open(bundle.Content().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   UniqueFd fd(root ? OpenBelow(root.get(), *path, O_RDONLY | O_NONBLOCK | O_NOCTTY) : -1);
   struct stat st;
-  if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return RefuseOrvixRequest(request, G_IO_ERROR_NOT_FOUND);
+  if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    return RefuseOrvixRequest(request, G_IO_ERROR_NOT_FOUND);
   if (*path == bundle.Info().target.path) SetContentType(res, std::string(kMovieType));
   fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   auto stream = GObjectPtr<GInputStream>::Adopt(g_unix_input_stream_new(fd.release(), TRUE));

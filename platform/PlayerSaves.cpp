@@ -75,7 +75,8 @@ void ReadPlayerSaves(std::function<void(std::map<std::string, std::string>)> don
     auto r = weak.lock();
     if (!r || !top || !r->done) return;
     r->view->EvaluateInHelperWorld(ReadScript(), [weak](const ScriptResult& result) {
-      if (auto r = weak.lock()) Finish(r, result.ok() && result.isString ? ParsePlayerSaves(result.str) : std::map<std::string, std::string>{});
+      if (auto r = weak.lock())
+        Finish(r, result.ok() && result.isString ? ParsePlayerSaves(result.str) : std::map<std::string, std::string>{});
     });
   };
   // The reading holds itself until it has answered.

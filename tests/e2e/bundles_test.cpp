@@ -109,8 +109,8 @@ TEST(RuffleBundles, AHandMadeBundlePlaysInItsTabAndIsKeptWithItsSaveGoingOn) {
   const unsigned long win = WaitForWindow(title, 60s);
   ASSERT_NE(win, 0u) << program.Stderr();
   std::string seen;
-  ASSERT_TRUE(GameShows(win, "bundle-hand-1-folder", gm::kBackground, gm::kWidth, gm::kHeight, GameShowsAfter(1),
-                        &seen))
+  ASSERT_TRUE(
+      GameShows(win, "bundle-hand-1-folder", gm::kBackground, gm::kWidth, gm::kHeight, GameShowsAfter(1), &seen))
       << seen << program.Stderr();
   // It plays from its unpacked copy, hidden in the movies folder.
   const std::vector<std::string> unpacked = program.Movies();
@@ -123,9 +123,8 @@ TEST(RuffleBundles, AHandMadeBundlePlaysInItsTabAndIsKeptWithItsSaveGoingOn) {
   const std::set<std::string> kept = KeptNames(program);
   ASSERT_EQ(kept.size(), 6u) << ::testing::PrintToString(kept);
   std::smatch stamp;
-  const std::string movie = *std::find_if(kept.begin(), kept.end(), [](const std::string& k) {
-    return std::regex_match(k, std::regex(R"(\d{14}\.swf)"));
-  });
+  const std::string movie = *std::find_if(
+      kept.begin(), kept.end(), [](const std::string& k) { return std::regex_match(k, std::regex(R"(\d{14}\.swf)")); });
   ASSERT_TRUE(std::regex_match(movie, stamp, std::regex(R"((\d{14})\.swf)"))) << movie;
   std::optional<KeptGame> metadata = ReadKeptGame(ReadFile(program.data("Flash") / (stamp[1].str() + ".json")));
   ASSERT_TRUE(metadata);
@@ -139,16 +138,15 @@ TEST(RuffleBundles, AHandMadeBundlePlaysInItsTabAndIsKeptWithItsSaveGoingOn) {
 
   // Played from the side list, the kept copy goes on counting.
   ASSERT_TRUE(PlayFromSideList(bus, title, win, game));
-  EXPECT_TRUE(GameShows(win, "bundle-hand-2-kept", gm::kBackground, gm::kWidth, gm::kHeight, GameShowsAfter(2),
-                        &seen))
+  EXPECT_TRUE(GameShows(win, "bundle-hand-2-kept", gm::kBackground, gm::kWidth, gm::kHeight, GameShowsAfter(2), &seen))
       << seen;
 
   // The same bundle zipped, from a later start: a tab of its own, the count
   // going on; a second 下载 finds it kept already.
   RunResult later = ::Run(program.Command({(files / "hand-made.ruf").string()}), home.Options(bus), 60s);
   EXPECT_EQ(later.status, 0) << later.err;
-  EXPECT_TRUE(GameShows(win, "bundle-hand-3-zipped", gm::kBackground, gm::kWidth, gm::kHeight, GameShowsAfter(3),
-                        &seen))
+  EXPECT_TRUE(
+      GameShows(win, "bundle-hand-3-zipped", gm::kBackground, gm::kWidth, gm::kHeight, GameShowsAfter(3), &seen))
       << seen;
   EXPECT_TRUE(DownloadAnswered(bus, title, win, "该游戏已经下载！")) << program.Stderr();
   EXPECT_EQ(KeptNames(program), kept);
@@ -224,8 +222,8 @@ TEST(RuffleBundles, AGameKeptOnlineTravelsAsABundleAndPlaysOfflineWithItsSaveGoi
   server->Add("/games/game.html", "text/html",
               "<html><head><meta charset='utf-8'><title>" + game +
                   "</title><style>html, body { margin: 0; background: #FFFFFF }</style></head><body>"
-                  "<embed src='game.swf' width='600' height='300' flashvars='x=" + std::to_string(kBoxX) +
-                  "&y=" + std::to_string(kBoxY) + "'></body></html>");
+                  "<embed src='game.swf' width='600' height='300' flashvars='x=" +
+                  std::to_string(kBoxX) + "&y=" + std::to_string(kBoxY) + "'></body></html>");
   server->Add("/games/game.swf", "application/x-shockwave-flash",
               GameMovie("levels/child.swf", "picture.png", "data/layout.xml"));
   for (const auto& [path, bytes] : GameFiles()) server->Add("/games/" + path, "application/octet-stream", bytes);
@@ -308,8 +306,8 @@ TEST(RuffleBundles, AGameKeptOnlineTravelsAsABundleAndPlaysOfflineWithItsSaveGoi
 namespace {
 
 std::string Sha256(const std::string& bytes) {
-  gchar* sum = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()),
-                                           bytes.size());
+  gchar* sum =
+      g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
   std::string s = sum;
   g_free(sum);
   return s;
@@ -410,8 +408,8 @@ TEST(WholeCollection, MovesToAnotherProgramFolderWholeWhetherOrNotOrvixRunsThere
   // Whole: each game plays in B as it did in A.
   std::string seen;
   ASSERT_TRUE(PlayFromSideList(bus, "OrvixCollectionB", win, filesGame));
-  EXPECT_TRUE(GameShows(win, "collection-1-files-game", gm::kBackground, gm::kWidth, gm::kHeight, GameShowsAfter(1),
-                        &seen))
+  EXPECT_TRUE(
+      GameShows(win, "collection-1-files-game", gm::kBackground, gm::kWidth, gm::kHeight, GameShowsAfter(1), &seen))
       << seen;
   ASSERT_TRUE(PlayFromSideList(bus, "OrvixCollectionB", win, aloneGame));
   EXPECT_TRUE(GameAreaShows(win, "#22AA44", "collection-2-alone", &seen)) << seen;
@@ -423,7 +421,8 @@ TEST(WholeCollection, MovesToAnotherProgramFolderWholeWhetherOrNotOrvixRunsThere
   EXPECT_EQ(again.out.rfind("“" + all.string() + "”里没有这里还没有的游戏，什么都没有添加。\n", 0), 0u) << again.out;
   // A hostile file changes nothing either, and says why.
   WriteFile(out / "hostile.orvix", "PK\x03\x04 no zip at all");
-  RunResult hostile = ::Run(b.Command({"--import-collection", (out / "hostile.orvix").string()}), home.Options(bus), 60s);
+  RunResult hostile =
+      ::Run(b.Command({"--import-collection", (out / "hostile.orvix").string()}), home.Options(bus), 60s);
   EXPECT_EQ(hostile.status, 1);
   EXPECT_EQ(hostile.err.rfind("无法导入“" + (out / "hostile.orvix").string() + "”：", 0), 0u) << hostile.err;
   EXPECT_NE(hostile.err.find("什么都没有改动。"), std::string::npos) << hostile.err;
@@ -445,6 +444,8 @@ TEST(WholeCollection, MovesToAnotherProgramFolderWholeWhetherOrNotOrvixRunsThere
   EXPECT_TRUE(c.ListsGame("gamefavorites.xml", favourite));
   EXPECT_EQ(ReadFile(c.data("Flash") / (s2 + ".swf")), green);
   for (const auto& [name, bytes] : Everything(a.data("Flash"))) {
-    if (name != "swf.htm") EXPECT_EQ(ReadFile(c.data("Flash") / name), bytes) << name;
+    if (name != "swf.htm") {
+      EXPECT_EQ(ReadFile(c.data("Flash") / name), bytes) << name;
+    }
   }
 }

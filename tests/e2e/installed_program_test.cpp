@@ -179,7 +179,8 @@ TEST_F(InstalledProgram, OffersItselfForFlashMoviesOnTheDesktop) {
   RunResult valid = ::Run({"desktop-file-validate", entry.string()});
   EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
   auto keys = DesktopEntry(entry);
-  EXPECT_EQ(keys["MimeType"], "application/x-shockwave-flash;application/vnd.adobe.flash.movie;application/x-ruffle-bundle;");
+  EXPECT_EQ(keys["MimeType"],
+            "application/x-shockwave-flash;application/vnd.adobe.flash.movie;application/x-ruffle-bundle;");
   const std::string exec = keys["Exec"];
   ASSERT_GE(exec.size(), 3u);
   EXPECT_EQ(exec.substr(exec.size() - 3), " %U");

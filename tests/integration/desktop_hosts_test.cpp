@@ -155,9 +155,9 @@ TEST_F(DesktopHostsTest, AnOpenedBundleGoesOnlyToThePlayerPageOfItsOwnViewAndFol
   EXPECT_EQ(RunJs(own, "const r = await fetch('" + base + "options.json'); return (await r.json()).url;").value,
             "http://localhost/game.swf");
   EXPECT_EQ(Fetch(own, at("http://localhost/game.swf")), "ok 200 " + std::to_string(movie.size()));
-  EXPECT_EQ(RunJs(own, "return (await fetch('" + at("http://localhost/game.swf") + "')).headers.get('Content-Type');")
-                .value,
-            "application/x-shockwave-flash");
+  EXPECT_EQ(
+      RunJs(own, "return (await fetch('" + at("http://localhost/game.swf") + "')).headers.get('Content-Type');").value,
+      "application/x-shockwave-flash");
   EXPECT_EQ(Fetch(own, at("file:///levels/one.xml")), "ok 200 6");
   EXPECT_EQ(Fetch(own, at("http://localhost/levels/missing.xml")), "refused");
   EXPECT_EQ(Fetch(own, at("file:///../secret.txt")), "refused");

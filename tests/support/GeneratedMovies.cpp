@@ -72,7 +72,10 @@ Code ParentScript(const std::string& childAddress, const std::string& imageAddre
 std::string ParentMovie(const std::string& childAddress, const std::string& imageAddress,
                         const std::string& xmlAddress) {
   using namespace parent_movie;
-  return Movie(kWidth, kHeight, kBackground).Actions(ParentScript(childAddress, imageAddress, xmlAddress)).ShowFrame().Bytes();
+  return Movie(kWidth, kHeight, kBackground)
+      .Actions(ParentScript(childAddress, imageAddress, xmlAddress))
+      .ShowFrame()
+      .Bytes();
 }
 
 std::string GameMovie(const std::string& childAddress, const std::string& imageAddress,

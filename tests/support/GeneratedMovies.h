@@ -61,5 +61,4 @@ namespace game_movie {
 inline constexpr int kWidth = 600, kHeight = 300, kStep = 40, kBarTop = 220, kBarHeight = 60, kBox = 40;
 inline constexpr Rgb kBackground{0xE8, 0xE0, 0xC8}, kBar{0x20, 0x40, 0xC0}, kBoxFill{0xD0, 0x20, 0x90};
 }  // namespace game_movie
-std::string GameMovie(const std::string& childAddress, const std::string& imageAddress,
-                      const std::string& xmlAddress);
+std::string GameMovie(const std::string& childAddress, const std::string& imageAddress, const std::string& xmlAddress);

@@ -3,6 +3,8 @@
 // clash, adds nothing the second time; and every hostile collection is
 // refused with its reason and leaves the program folder as it was, also
 // when the fault shows only while games are being stored.
+#include "library/Collection.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "bundle/BundleFormat.h"
-#include "library/Collection.h"
 #include "library/GameList.h"
 #include "library/KeptGame.h"
 #include "tests/support/Swf.h"
@@ -135,8 +136,11 @@ TEST(Collection, MovesWholeToAnotherProgramFolderAndAddsNothingTheSecondTime) {
   EXPECT_EQ(MovieOf(to.dir / "gamefavorites.xml", "Same"), "http://b.example/other.html");
 
   // What was there is as it was; the clashing stamp was renumbered.
-  for (const auto& [name, bytes] : own)
-    if (bytes != "<folder>") EXPECT_EQ(ReadFile(to.Flash(name)), bytes) << name;
+  for (const auto& [name, bytes] : own) {
+    if (bytes != "<folder>") {
+      EXPECT_EQ(ReadFile(to.Flash(name)), bytes) << name;
+    }
+  }
   const std::string renumbered = kS1 + "-1";
   EXPECT_EQ(MovieOf(to.dir / "gamelocal.xml", "Files Game"), renumbered + ".swf");
   EXPECT_EQ(ReadFile(to.Flash(renumbered + ".swf")), MakeSwf(1, 2, 3));
@@ -170,7 +174,8 @@ using Replaced = std::map<std::string, std::optional<std::string>>;
 // A sound collection of one favourite and two downloaded games, the first
 // with a further file; `replace` swaps or drops (nullopt) entries, `add`
 // adds some, `edit` then works on the archive's bytes.
-std::string Collection(const fs::path& dir, const Replaced& replace = {}, const std::function<void(ZipMaker&)>& add = {},
+std::string Collection(const fs::path& dir, const Replaced& replace = {},
+                       const std::function<void(ZipMaker&)>& add = {},
                        const std::function<void(std::string&)>& edit = {}) {
   KeptGame game;
   game.movie = "http://games.example/first.swf";
@@ -220,13 +225,20 @@ TEST(Collection, EveryHostileCollectionIsRefusedWithItsReasonAndChangesNothing) 
          return (d / "all.orvix").string();
        },
        "", "is not a zip archive"},
-      {"no manifest", [](auto d) { return Collection(d, {{"orvix-collection.json", std::nullopt}}); },
+      {"no manifest",
+       [](auto d) {
+         return Collection(d, {{"orvix-collection.json", std::nullopt}});
+       },
        "orvix-collection.json", "is missing"},
       {"a manifest of another version",
-       [](auto d) { return Collection(d, {{"orvix-collection.json", "{\"version\": 2}"}}); }, "orvix-collection.json",
-       "is of version 2"},
+       [](auto d) {
+         return Collection(d, {{"orvix-collection.json", "{\"version\": 2}"}});
+       },
+       "orvix-collection.json", "is of version 2"},
       {"a manifest nested deep",
-       [](auto d) { return Collection(d, {{"orvix-collection.json", "{\"version\": 1, \"x\": [[[[[[[[[1]]]]]]]]]}"}}); },
+       [](auto d) {
+         return Collection(d, {{"orvix-collection.json", "{\"version\": 1, \"x\": [[[[[[[[[1]]]]]]]]]}"}});
+       },
        "orvix-collection.json", "is not the manifest"},
       {"an entry that leads out", [](auto d) { return Collection(d, {}, [](ZipMaker& z) { z.File("../evil", "x"); }); },
        "../evil", "leads out of its folder"},
@@ -236,11 +248,11 @@ TEST(Collection, EveryHostileCollectionIsRefusedWithItsReasonAndChangesNothing) 
       {"an absolute path", [](auto d) { return Collection(d, {}, [](ZipMaker& z) { z.File("/tmp/evil", "x"); }); },
        "/tmp/evil", "is an absolute path"},
       {"an entry beside Flash/ and the lists",
-       [](auto d) { return Collection(d, {}, [](ZipMaker& z) { z.File("Config.dat", "[System]\n"); }); },
-       "Config.dat", "is no part of an Orvix collection"},
+       [](auto d) { return Collection(d, {}, [](ZipMaker& z) { z.File("Config.dat", "[System]\n"); }); }, "Config.dat",
+       "is no part of an Orvix collection"},
       {"a folder deeper in Flash/",
-       [](auto d) { return Collection(d, {}, [](ZipMaker& z) { z.File("Flash/sub/x.swf", "x"); }); },
-       "Flash/sub/x.swf", "is no part of an Orvix collection"},
+       [](auto d) { return Collection(d, {}, [](ZipMaker& z) { z.File("Flash/sub/x.swf", "x"); }); }, "Flash/sub/x.swf",
+       "is no part of an Orvix collection"},
       {"a symbolic link",
        [&](auto d) {
          return Collection(d, {}, [&](ZipMaker& z) { z.Kind(s1 + ".files/0001-link.xml", "/etc/passwd", S_IFLNK); });
@@ -268,8 +280,8 @@ TEST(Collection, EveryHostileCollectionIsRefusedWithItsReasonAndChangesNothing) 
        [](auto d) { return Collection(d, {}, {}, [](std::string& b) { b.resize(b.size() * 6 / 10); }); }, "",
        "cut short"},
       {"a movie no downloaded game owns",
-       [](auto d) { return Collection(d, {}, [](ZipMaker& z) { z.File("Flash/stray.swf", "x"); }); },
-       "Flash/stray.swf", "belongs to no downloaded game"},
+       [](auto d) { return Collection(d, {}, [](ZipMaker& z) { z.File("Flash/stray.swf", "x"); }); }, "Flash/stray.swf",
+       "belongs to no downloaded game"},
       {"a further file its metadata does not name",
        [&](auto d) { return Collection(d, {}, [&](ZipMaker& z) { z.File(s1 + ".files/0001-extra.swf", "x"); }); },
        s1 + ".files/0001-extra.swf", "belongs to no downloaded game"},
@@ -280,11 +292,16 @@ TEST(Collection, EveryHostileCollectionIsRefusedWithItsReasonAndChangesNothing) 
          });
        },
        s1 + ".json", "which the collection does not hold"},
-      {"metadata that is not a game's", [&](auto d) { return Collection(d, {{s1 + ".json", "{\"version\": 7}"}}); },
+      {"metadata that is not a game's",
+       [&](auto d) {
+         return Collection(d, {{s1 + ".json", "{\"version\": 7}"}});
+       },
        s1 + ".json", "is not the metadata of a downloaded game"},
       {"a list that is not XML",
-       [](auto d) { return Collection(d, {{"gamefavorites.xml", "<games><item><txt>Fav"}}); }, "gamefavorites.xml",
-       "is not a list Orvix can read"},
+       [](auto d) {
+         return Collection(d, {{"gamefavorites.xml", "<games><item><txt>Fav"}});
+       },
+       "gamefavorites.xml", "is not a list Orvix can read"},
       // Found only while the games are being stored: the first is stored by
       // then and goes again.
       {"a movie that unpacks past its size",

@@ -79,8 +79,8 @@ TEST(CommandLine, TheCollectionOptionsTakeOneFileAndNothingToOpen) {
 
 TEST(CommandLine, HelpAndVersionTexts) {
   const std::string help = UsageText();
-  for (const char* part : {"orvix", "--help", "--version", ".swf", ".ruf", "http", "--export-collection",
-                           "--import-collection"})
+  for (const char* part :
+       {"orvix", "--help", "--version", ".swf", ".ruf", "http", "--export-collection", "--import-collection"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
   EXPECT_EQ(VersionText("1.2.3.4"), "orvix 1.2.3.4\n");
 }
