@@ -23,9 +23,11 @@ struct Served {
   std::shared_ptr<const OpenedBundle> bundle;
 };
 
+// Never destroyed: a view may still be let go while the program ends. An
+// unpacked copy whose view outlives the program goes at the next start.
 std::map<std::string, Served>& Bundles() {
-  static std::map<std::string, Served> bundles;
-  return bundles;
+  static auto* bundles = new std::map<std::string, Served>;
+  return *bundles;
 }
 
 // A view that goes takes its bundles with it.
