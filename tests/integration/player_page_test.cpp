@@ -157,7 +157,8 @@ TEST_F(PlayerPage, ABundlePlaysFromItsContentUnderTheAddressItIsTold) {
     EXPECT_EQ(keys.find("other.example"), std::string::npos) << keys;
     EXPECT_EQ(Ask(p, "return String(atob(localStorage.getItem('" + c.movieKey + "/vars')).includes('seventh'));"),
               "true");
-    ASSERT_TRUE(PumpUntil([&] { return Ask(p, "return String(document.getElementById('missing').hidden);") == "false"; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return Ask(p, "return String(document.getElementById('missing').hidden);") == "false"; }));
     EXPECT_EQ(Ask(p, "return String(document.getElementById('notice').hidden);"), "true");
     Ask(p, "localStorage.clear(); return 1;");
     tabs.ClosePage(p);
