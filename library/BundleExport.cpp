@@ -49,7 +49,9 @@ std::string ExportedText(const std::string& title, const std::string& target, co
 void TGameLibrary::menu_exportClick() {
   const std::string title = form_.ClickedGame;
   TGameList list = TGameList::Load(ListPath(kLocalList));
-  std::optional<std::size_t> entry = list.FindTitle(title);
+  // Of several of that title, the one the side page showed where it was
+  // clicked.
+  std::optional<std::size_t> entry = list.FindClicked(title, ClickedPlace(kLocalList));
   if (!entry) return;
   const std::string movie = list.Address(*entry);
 

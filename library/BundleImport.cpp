@@ -77,12 +77,12 @@ class Staging {
 };
 
 // Marks the library as busy for as long as it lasts.
-class Busy {
+class Underway {
  public:
-  explicit Busy(bool& flag) : flag_(flag) { flag_ = true; }
-  ~Busy() { flag_ = false; }
-  Busy(const Busy&) = delete;
-  Busy& operator=(const Busy&) = delete;
+  explicit Underway(bool& flag) : flag_(flag) { flag_ = true; }
+  ~Underway() { flag_ = false; }
+  Underway(const Underway&) = delete;
+  Underway& operator=(const Underway&) = delete;
 
  private:
   bool& flag_;
@@ -147,7 +147,7 @@ FetchedGame FetchBundleGame(const OpenedBundle& bundle, const std::string& folde
 }
 
 void TGameLibrary::KeepOpenedBundle(TWebPageEx& page) {
-  Busy busy(running_);
+  Underway underway(running_);
   const std::shared_ptr<const OpenedBundle> bundle = page.OpenedBundleGame;
   const std::string title = bundle->Info().name;
   if (bundle->Info().target.path.empty()) {
@@ -155,8 +155,10 @@ void TGameLibrary::KeepOpenedBundle(TWebPageEx& page) {
     return;
   }
   const std::string stamp = DownloadStamp(clock_()), extension = ".swf";
-  std::optional<TGameList> list = ListTaking(title, stamp, extension);
-  if (!list) return;
+  // Its movie comes from disk: any entry of its title may be it.
+  std::optional<Taking> taking = ListTaking(title, std::nullopt, stamp, extension);
+  if (!taking) return;
+  TGameList& list = taking->list;
   // Nothing waits between reading the list and saving it.
   std::string name;
   try {
@@ -166,8 +168,8 @@ void TGameLibrary::KeepOpenedBundle(TWebPageEx& page) {
     ShowMessageBox(DownloadFailedText(title, {WriteFailure(e.code().value())}), &form_);
     return;
   }
-  list->Append(title, name);
-  if (!SaveOrSay(*list)) {
+  list.Append(title, name);
+  if (!SaveOrSay(list)) {
     RemoveKeptGame(flash_, name);
     return;
   }

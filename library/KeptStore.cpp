@@ -147,3 +147,30 @@ void RemoveKeptGame(const std::string& folder, std::string_view movieName) {
     }
   }
 }
+
+std::optional<std::string> KeptMovieAddress(const std::string& folder, std::string_view movieName) {
+  std::optional<std::string> stamp = IsBareFileName(movieName) ? KeptStamp(movieName) : std::nullopt;
+  if (!stamp) return std::nullopt;
+  // Far more than any game's metadata; a larger file is no metadata of ours.
+  constexpr off_t kMetadataLimit = 64 << 20;
+  const std::string path = folder + KeptMetadataName(*stamp);
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  std::string text;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMetadataLimit) {
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = read(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    text.resize(done);
+  }
+  close(fd);
+  std::optional<KeptGame> game = ReadKeptGame(text);
+  if (!game || game->movie.empty()) return std::nullopt;
+  return game->movie;
+}

@@ -28,3 +28,9 @@ std::string StoreFetchedGame(const FetchedGame& game, const std::string& folder,
 // trailing '/'): exactly the names KeptNamesOf gives. A link among them is
 // removed as a link; nothing outside `folder` is followed or touched.
 void RemoveKeptGame(const std::string& folder, std::string_view movieName);
+
+// The movie address that the metadata of the list entry `movieName` in
+// `folder` (with its trailing '/') records; nothing when the entry has no
+// metadata (a movie kept alone), or it cannot be read or says none. A link
+// is not followed.
+std::optional<std::string> KeptMovieAddress(const std::string& folder, std::string_view movieName);

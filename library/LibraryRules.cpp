@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include <glib.h>
+
 #include "config/Translation.h"
 #include "platform/SchemePaths.h"
 
@@ -28,12 +30,26 @@ std::string DownloadStamp(const std::tm& t) {
 }
 
 std::string DownloadExtension(std::string_view movieUrl) {
-  auto dot = movieUrl.rfind('.');
-  if (dot == std::string_view::npos) return "";
-  std::string_view tail = movieUrl.substr(dot);
-  // "/" is the path separator here, as "\" and ":" were.
-  if (tail.find_first_of("\\:/") != std::string_view::npos) return "";
-  return std::string(tail);
+  // The path alone: a query or fragment is no part of a file's name.
+  std::string address(movieUrl);
+  gchar* path = nullptr;
+  if (!g_uri_split(address.c_str(), G_URI_FLAGS_ENCODED, nullptr, nullptr, nullptr, nullptr, &path, nullptr,
+                   nullptr, nullptr))
+    return "";
+  std::string_view name(path);
+  if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  auto dot = name.rfind('.');
+  std::string extension;
+  if (dot != std::string_view::npos) {
+    // Letters and digits only, as a movie's own extension is; whatever
+    // follows them (";jsessionid=...", "%20") stays behind.
+    std::string_view tail = name.substr(dot + 1);
+    std::size_t run = 0;
+    while (run < tail.size() && std::isalnum(static_cast<unsigned char>(tail[run]))) ++run;
+    if (run > 0 && run <= kMaxDownloadExtension) extension = "." + std::string(tail.substr(0, run));
+  }
+  g_free(path);
+  return extension;
 }
 
 std::string DownloadFileName(std::string_view movieUrl, const std::tm& local) {
@@ -45,6 +61,12 @@ std::string NumberedFileName(std::string_view stamp, std::string_view extension,
   if (n > 0) name += "-" + std::to_string(n);
   name += extension;
   return name;
+}
+
+std::string NumberedTitle(std::string_view title, unsigned n) {
+  std::string numbered(title);
+  if (n >= 2) numbered += " (" + std::to_string(n) + ")";
+  return numbered;
 }
 
 bool IsBareFileName(std::string_view name) {
@@ -150,6 +172,8 @@ std::string DownloadReferer(std::string_view pageUrl, std::string_view movieUrl)
   const bool https = StartsWithNoCase(pageUrl, "https://");
   if (!https && !StartsWithNoCase(pageUrl, "http://")) return "";
   if (https && !StartsWithNoCase(movieUrl, "https://")) return "";
+  for (char c : pageUrl)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return "";
   std::string_view page = pageUrl.substr(0, pageUrl.find('#'));
   // A user name (and password) sits between the scheme and the host.
   const std::size_t host = page.find("://") + 3;

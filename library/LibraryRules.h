@@ -2,6 +2,7 @@
 // The game library's rules apart from any window: the name a downloaded movie
 // is stored under, the local player's address, which stored names may be used
 // as paths, and storing a finished download without replacing a movie.
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -16,9 +17,10 @@ std::tm CurrentLocalTime();
 // hour (00 to 23), minute and second.
 std::string DownloadStamp(const std::tm& local);
 
-// The movie address from its last "." to its end, dot included; empty when
-// there is no dot or a "\", ":" or "/" follows it. A query or fragment after
-// the dot stays part of it.
+// The letters and digits after the last "." of the last segment of the movie
+// address's path, dot included: never the query or the fragment. Empty when
+// there is none, or more than kMaxDownloadExtension of them.
+inline constexpr std::size_t kMaxDownloadExtension = 8;
 std::string DownloadExtension(std::string_view movieUrl);
 
 // The name a download is stored under when it is free: stamp + extension.
@@ -27,6 +29,10 @@ std::string DownloadFileName(std::string_view movieUrl, const std::tm& local);
 // The n-th candidate for a name that is taken: n = 0 gives stamp + extension,
 // n >= 1 gives stamp + "-" + n + extension.
 std::string NumberedFileName(std::string_view stamp, std::string_view extension, unsigned n);
+
+// The title a downloaded game is listed under when `title` is taken by
+// another game: n < 2 gives `title`, n >= 2 gives title + " (" + n + ")".
+std::string NumberedTitle(std::string_view title, unsigned n);
 
 // A name that can only mean a file directly inside its folder: not empty, no
 // "/", no NUL, and not hidden (no leading ".", which also rules out "." and
@@ -52,7 +58,9 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix);
 // The Referer a movie's download sends from the game page `pageUrl`, as a
 // browser sends it: the page's web address without its fragment and user
 // name; nothing from a page that is not on the web, nor from an https page
-// to a plain http movie.
+// to a plain http movie, nor from an address that holds a space or a control
+// character (a line break would end the header): that is no address a
+// browser parsed, and none is sent for it.
 std::string DownloadReferer(std::string_view pageUrl, std::string_view movieUrl);
 
 // What the download's progress dialog says: the bytes received and, when the

@@ -14,6 +14,7 @@
 #include "platform/DesktopHosts.h"
 #include "platform/GObjectPtr.h"
 #include "platform/OrvixScheme.h"
+#include "platform/PlayerViews.h"
 #include "tabs/MovieSaves.h"
 
 namespace {
@@ -70,6 +71,8 @@ std::string IssueBundleToken(WebKitWebView* view, std::shared_ptr<const OpenedBu
   while (Bundles().count(token));
   Bundles()[token] = Served{GWeakPtr<WebKitWebView>(view), std::move(bundle)};
   g_object_weak_ref(G_OBJECT(view), ViewGone, new std::string(token));
+  // The tab shows the player page, and reads no kept game.
+  MakePlayerView(view);
   return token;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/BundleHost.h"
 #include "platform/GObjectPtr.h"
 #include "platform/OrvixScheme.h"
+#include "platform/PlayerViews.h"
 #include "platform/StartPage.h"
 
 namespace {
@@ -102,6 +103,7 @@ std::string IssueLocalMovieToken(WebKitWebView* view, const std::string& path, c
   do token = NewToken();
   while (Movies().count(token));
   Movies()[token] = LocalMovie{GWeakPtr<WebKitWebView>(view), path, facts};
+  MakePlayerView(view);
   return token;
 }
 

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "platform/GuardedCallback.h"
+#include "platform/PageScripts.h"
+#include "platform/PlayerViews.h"
 #include "platform/WebBrowser.h"
 
 namespace {
@@ -15,14 +17,9 @@ constexpr const char* kEmptyPlayer = "orvix://player/swf.htm?";
 constexpr unsigned kPatienceMs = 15000;
 
 std::string ReadScript() {
-  return "(function () { var out = {}, n = 0, bytes = 0;"
-         " try { for (var i = 0; i < localStorage.length && n < " +
-         std::to_string(kPlayerSavesMaxEntries) +
-         "; ++i) { var k = localStorage.key(i); if (k === null) continue; var v = localStorage.getItem(k);"
-         " if (v === null) continue; if ((bytes += k.length + v.length) > " +
-         std::to_string(kPlayerSavesMaxBytes) +
-         ") break; out[k] = v; ++n; } } catch (e) {}"
-         " return JSON.stringify(out); })()";
+  return PageScriptCall("player-saves.js", ScriptConfig()
+                                               .Set("maxEntries", static_cast<unsigned>(kPlayerSavesMaxEntries))
+                                               .Set("maxBytes", static_cast<unsigned>(kPlayerSavesMaxBytes)));
 }
 
 struct Reading {
@@ -86,5 +83,7 @@ void ReadPlayerSaves(std::function<void(std::map<std::string, std::string>)> don
         return false;
       },
       kPatienceMs);
+  // Only a player view may show the player page.
+  MakePlayerView(r->view->View());
   r->view->Navigate(kEmptyPlayer);
 }

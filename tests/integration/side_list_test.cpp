@@ -106,6 +106,13 @@ class SideList : public LibraryTest {
     EXPECT_TRUE(PumpUntil([&] { return page->Browser->ReadyStateComplete(); }));
     return page;
   }
+  // How much of its movie the local player has loaded, or "none".
+  std::string MoviePercent(TWebPageEx* page) {
+    return RunJs(page->Browser->View(),
+                 "var p = document.querySelector('#stage > *');"
+                 " return p && p.PercentLoaded ? String(p.PercentLoaded()) : 'none';")
+        .value;
+  }
   // The local player's message, or "" while it shows none.
   std::string PlayerNotice(TWebPageEx* page) {
     return RunJs(page->Browser->View(),
@@ -120,7 +127,7 @@ const std::string kNothingSeen = R"({"down0":0,"up0":0,"click0":0,"down2":0,"up2
 
 }  // namespace
 
-TEST_F(SideList, RightClickOnAFavouriteOpensTheMenuAndDeleteRemovesTheFirstOfItsTitle) {
+TEST_F(SideList, RightClickOnAFavouriteOpensTheMenuAndDeleteRemovesTheOneClicked) {
   Seed("gamefavorites",
        {{"同名", "http://a.example/1"}, {"别的", "http://b.example/"}, {"同名", "http://a.example/2"}});
   CountSideEvents();
@@ -134,9 +141,10 @@ TEST_F(SideList, RightClickOnAFavouriteOpensTheMenuAndDeleteRemovesTheFirstOfIts
   EXPECT_EQ(form->ClickedList, "gamefavorites");
   EXPECT_EQ(form->ClickedGame, "同名");
 
-  ChooseDelete("gamefavorites", "别的|同名");
+  // Of two of one title, the one under the pointer.
+  ChooseDelete("gamefavorites", "同名|别的");
   EXPECT_EQ(ReadList("gamefavorites"),
-            (Entries{{"别的", "http://b.example/"}, {"同名", "http://a.example/2"}}));
+            (Entries{{"同名", "http://a.example/1"}, {"别的", "http://b.example/"}}));
   EXPECT_TRUE(boxes.empty());
   // Neither the press nor the release nor a context menu reached the page.
   EXPECT_EQ(SideSeen(), kNothingSeen);
@@ -149,11 +157,11 @@ TEST_F(SideList, DeletingADownloadedGameDeletesItsMovieOnlyInsideTheMoviesFolder
   WriteFile(Data("x"), "outside");
   Seed("gamelocal", {{"同名", "a.swf"}, {"同名", "b.swf"}, {"越界", "../x"}, {"播放器", "swf.htm"}});
 
-  // Either entry of a title removes the first, with the first's movie.
+  // The second of a title goes, with its own movie.
   OpenMenuOn("gamelocal", 1);
   ChooseDelete("gamelocal", "同名|越界|播放器");
-  EXPECT_EQ(ReadList("gamelocal"), (Entries{{"同名", "b.swf"}, {"越界", "../x"}, {"播放器", "swf.htm"}}));
-  EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"b.swf", "swf.htm"}));
+  EXPECT_EQ(ReadList("gamelocal"), (Entries{{"同名", "a.swf"}, {"越界", "../x"}, {"播放器", "swf.htm"}}));
+  EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"a.swf", "swf.htm"}));
 
   // A name that leaves the folder, and the player page: the entries go, the
   // files stay.
@@ -161,9 +169,45 @@ TEST_F(SideList, DeletingADownloadedGameDeletesItsMovieOnlyInsideTheMoviesFolder
   ChooseDelete("gamelocal", "同名|播放器");
   OpenMenuOn("gamelocal", 1);
   ChooseDelete("gamelocal", "同名");
-  EXPECT_EQ(ReadList("gamelocal"), (Entries{{"同名", "b.swf"}}));
+  EXPECT_EQ(ReadList("gamelocal"), (Entries{{"同名", "a.swf"}}));
   EXPECT_EQ(ReadFile(Data("x")), "outside");
-  EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"b.swf", "swf.htm"}));
+  EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"a.swf", "swf.htm"}));
+}
+
+TEST_F(SideList, OfDownloadedGamesOfOneTitleTheOneClickedIsPlayed) {
+  WriteFile(Data("Flash/m1.swf"), MakeSwf(1, 1, 1));
+  WriteFile(Data("Flash/m2.swf"), MakeSwf(2, 2, 2));
+  Seed("gamelocal", {{"同名", "m1.swf"}, {"同名", "m2.swf"}});
+  for (int index : {1, 0}) {
+    TWebPageEx* player = Play(index);
+    EXPECT_EQ(player->Browser->LocationURL(), LocalPlayerAddress(index ? "m2.swf" : "m1.swf")) << index;
+    EXPECT_EQ(player->Caption(), "同名");
+  }
+}
+
+// The side page shows the list as it was when it last read it; a file
+// changed since (by hand, or by another program folder's copy) is acted on
+// only where the clicked entry can still be told.
+TEST_F(SideList, AListChangedSinceItWasShownLosesNoOtherGame) {
+  Seed("gamefavorites", {{"同名", "http://a.example/1"}, {"唯一", "http://u.example/"}, {"同名", "http://a.example/2"}});
+  // An entry comes in front: the one title there once is still found.
+  WriteList("gamefavorites", {{"新", "http://n.example/"}, {"同名", "http://a.example/1"},
+                              {"唯一", "http://u.example/"}, {"同名", "http://a.example/2"}});
+  OpenMenuOn("gamefavorites", 1);
+  EXPECT_EQ(form->ClickedGame, "唯一");
+  ChooseDelete("gamefavorites", "新|同名|同名");
+  EXPECT_EQ(ReadList("gamefavorites"),
+            (Entries{{"新", "http://n.example/"}, {"同名", "http://a.example/1"}, {"同名", "http://a.example/2"}}));
+
+  // Now the first of two of a title moves: which one was clicked cannot be
+  // told, so neither goes; the list is shown as it is.
+  const Entries moved{{"同名", "http://a.example/1"}, {"新", "http://n.example/"}, {"同名", "http://a.example/2"}};
+  WriteList("gamefavorites", moved);
+  OpenMenuOn("gamefavorites", 1);
+  EXPECT_EQ(form->ClickedGame, "同名");
+  ChooseDelete("gamefavorites", "同名|新|同名");
+  EXPECT_EQ(ReadList("gamefavorites"), moved);
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(SideList, RightClicksAnywhereElseOpenNothing) {
@@ -197,13 +241,13 @@ TEST_F(SideList, LeftClickOnADownloadedGamePlaysItWithRuffle) {
   // Downloaded with a query in its address: stored, listed and played back.
   Server().Add("/m/game.swf", "application/x-shockwave-flash", MakeSwf(0, 160, 80));
   OpenGame(AddGame("/green.html", "绿色游戏", "/m/game.swf?v=2"));
-  form->Download();
-  ASSERT_EQ(ReadList("gamelocal"), (Entries{{"绿色游戏", "20240131235959.swf?v=2"}}));
+  DownloadAndWait();
+  ASSERT_EQ(ReadList("gamelocal"), (Entries{{"绿色游戏", "20240131235959.swf"}}));
   ASSERT_TRUE(SideShows("gamelocal", "绿色游戏"));
   CountSideEvents();
 
   TWebPageEx* player = Play(0);
-  EXPECT_EQ(player->Browser->LocationURL(), "orvix://player/swf.htm?20240131235959.swf%3Fv%3D2");
+  EXPECT_EQ(player->Browser->LocationURL(), "orvix://player/swf.htm?20240131235959.swf");
   EXPECT_EQ(player->Caption(), "绿色游戏");
   EXPECT_EQ(player->GameTitle, "绿色游戏");
   EXPECT_EQ(form->ClickedList, "gamelocal");
@@ -211,13 +255,8 @@ TEST_F(SideList, LeftClickOnADownloadedGamePlaysItWithRuffle) {
   // The page had the press, not the release or the click.
   EXPECT_EQ(SideSeen(), R"({"down0":1,"up0":0,"click0":0,"down2":0,"up2":0,"menu":0})");
 
-  auto percent = [&] {
-    return RunJs(player->Browser->View(),
-                 "var p = document.querySelector('#stage > *');"
-                 " return p && p.PercentLoaded ? String(p.PercentLoaded()) : 'none';")
-        .value;
-  };
-  ASSERT_TRUE(PumpUntil([&] { return percent() == "100"; }, 60s)) << percent() << " " << PlayerNotice(player);
+  ASSERT_TRUE(PumpUntil([&] { return MoviePercent(player) == "100"; }, 60s))
+      << MoviePercent(player) << " " << PlayerNotice(player);
   // The movie's colour fills the middle of the tab.
   GtkWidget* view = player->Browser->Widget();
   Point o = ScreenOrigin(view);
@@ -236,6 +275,20 @@ TEST_F(SideList, LeftClickOnADownloadedGamePlaysItWithRuffle) {
   EXPECT_EQ(player->GameTitle, "绿色游戏");
   EXPECT_EQ(player->Caption(), "绿色游戏");
   EXPECT_FALSE(player->HasMovie);
+}
+
+TEST_F(SideList, AMovieKeptUnderAnOlderNameWithItsQueryStillPlaysAndGoes) {
+  // Downloads once kept the movie address's query in the stored name.
+  WriteFile(Data("Flash/20230101000000.swf?v=2"), MakeSwf(0, 160, 80));
+  Seed("gamelocal", {{"旧名字", "20230101000000.swf?v=2"}});
+  TWebPageEx* player = Play(0);
+  EXPECT_EQ(player->Browser->LocationURL(), "orvix://player/swf.htm?20230101000000.swf%3Fv%3D2");
+  EXPECT_TRUE(PumpUntil([&] { return MoviePercent(player) == "100"; }, 60s))
+      << MoviePercent(player) << " " << PlayerNotice(player);
+  OpenMenuOn("gamelocal", 0);
+  ChooseDelete("gamelocal", "");
+  EXPECT_TRUE(ReadList("gamelocal").empty());
+  EXPECT_TRUE(FlashFiles().empty());
 }
 
 TEST_F(SideList, LeftClickOnAFavouriteOpensItsPageInANewTab) {

@@ -32,22 +32,34 @@ TEST(DownloadName, StampIsFourteenDigitsInOrder) {
             "20240131235959.swf");
 }
 
-TEST(DownloadName, ExtensionRunsFromTheLastDot) {
+TEST(DownloadName, ExtensionIsTheShortRunAfterTheLastDotOfThePath) {
   struct Case {
-    const char* url;
+    std::string url;
     const char* extension;
   } cases[] = {
       {"http://g.example/a/tank.swf", ".swf"},
-      {"http://g.example/a/tank.swf?v=2", ".swf?v=2"},
-      {"http://g.example/a/tank.SWF#top", ".SWF#top"},
-      {"http://g.example/a.b/tank", ""},               // "/" after the dot
-      {"http://127.0.0.1:8080/tank", ""},              // ":" after the dot
-      {"http://g.example\\dir\\tank", ""},             // "\" after the dot
-      {"http://g.example/a/tank.swf?u=http://x", ""},  // the query's own dots come last
-      {"http://g.example/a/tank.swf?u=x.y", ".y"},
+      {"http://g.example/a/tank.SWF", ".SWF"},
+      // Neither the query nor the fragment is part of the path.
+      {"http://g.example/a/tank.swf?v=2", ".swf"},
+      {"http://g.example/a/tank.swf#top", ".swf"},
+      {"http://g.example/a/tank.swf?level=" + std::string(250, 'x'), ".swf"},
+      {"http://g.example/a/tank?file=x.swf", ""},
+      {"http://g.example/a/tank.swf?u=http://x.y/z", ".swf"},
+      {"http://127.0.0.1:8080/m/tank.swf?v=2", ".swf"},
+      // Only letters and digits, and only a few of them.
+      {"http://g.example/a/tank.swf;jsessionid=1", ".swf"},
+      {"http://g.example/a/tank.swf%3Fv%3D2", ".swf"},
+      {"http://g.example/a/tank.12345678", ".12345678"},
+      {"http://g.example/a/tank.123456789", ""},
+      {"http://g.example/a/tank.-swf", ""},
+      {"http://g.example/a/tank.", ""},
+      {"http://g.example/a.b/tank", ""},               // the dot is in a folder's name
+      {"http://g.example/a.b/", ""},
+      {"http://127.0.0.1:8080", ""},                   // no path at all
+      {"http://g.example", ""},
       {"http://g/tank", ""},
+      {"tank.swf", ".swf"},
       {"", ""},
-      {"tank.", "."},
   };
   for (const Case& c : cases) EXPECT_EQ(DownloadExtension(c.url), c.extension) << c.url;
 }
@@ -155,6 +167,9 @@ TEST(DownloadFailed, LongTitlesAreCutBetweenCharacters) {
   // Four-byte characters count once each too.
   for (int i = 0; i < 45; ++i) longer += "\xF0\x9F\x8E\xAE";
   EXPECT_EQ(DownloadFailedText(longer, refused), "游戏“" + longer.substr(0, 40 * 4) + "…" + tail);
+  // What is not UTF-8 shows as replacement characters, never as its bytes.
+  EXPECT_EQ(ShownTitle("bad\xFF\xED\xA0\x80"), "bad\uFFFD\uFFFD\uFFFD\uFFFD");
+  EXPECT_EQ(ShownTitle(std::string("a\0b", 3)), "a\uFFFDb");
 }
 
 TEST(DownloadFailed, WriteErrorsMeanAFullDiskOrAnUnwritableFolder) {
@@ -185,6 +200,14 @@ TEST(DownloadReferer, ThePageAsABrowserNamesIt) {
       {"orvix://player/swf.htm?x.swf", "http://g.example/tank.swf", ""},
       {"file:///home/me/tank.html", "http://g.example/tank.swf", ""},
       {"", "http://g.example/tank.swf", ""},
+      // Nor what no parser made of an address: a line break would end the
+      // header, and the rest become headers of the page's choosing.
+      {"http://g.example x/\r\nCookie: sid=1", "http://g.example/tank.swf", ""},
+      {"http://g.example/tank.html\nX-Evil: 1", "http://g.example/tank.swf", ""},
+      {"http://g.example/tank.html\r", "http://g.example/tank.swf", ""},
+      {"http://g.example/tank\t.html", "http://g.example/tank.swf", ""},
+      {"http://g.example/tank.html#\r\n", "http://g.example/tank.swf", ""},
+      {"http://g.example/%0D%0A.html", "http://g.example/tank.swf", "http://g.example/%0D%0A.html"},
   };
   for (const Case& c : cases) EXPECT_EQ(DownloadReferer(c.page, c.movie), c.referer) << c.page;
 }
