@@ -15,6 +15,7 @@
 #include "platform/BundleHost.h"
 #include "platform/DesktopHosts.h"
 #include "platform/OrvixScheme.h"
+#include "platform/PlayerViews.h"
 #include "tests/integration/GtkPump.h"
 #include "tests/integration/WebKitWait.h"
 #include "tests/support/HttpServer.h"
@@ -164,7 +165,10 @@ TEST_F(DesktopHostsTest, AnOpenedBundleGoesOnlyToThePlayerPageOfItsOwnViewAndFol
   EXPECT_EQ(Fetch(own, at("http://localhost/levels/missing.xml")), "refused");
   EXPECT_EQ(Fetch(own, at("file:///../secret.txt")), "refused");
   EXPECT_EQ(Fetch(own, at("http://evil.example/levels/one.xml")), "refused");
-  // Another view's player page, a web page in its own view: nothing.
+  // Another view is not even shown the player page; another player view's
+  // page with the same address, and a web page in its own view: nothing.
+  EXPECT_FALSE(LoadAndWait(other, OpenedBundleAddress(token)).ok());
+  MakePlayerView(other);
   ASSERT_TRUE(LoadAndWait(other, OpenedBundleAddress(token)).ok());
   EXPECT_EQ(Fetch(other, at("file:///levels/one.xml")), "refused");
   EXPECT_EQ(Fetch(other, base + "options.json"), "refused");
