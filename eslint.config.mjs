@@ -30,6 +30,7 @@ export default [
       "resources/scripts/game-probe.js",
       "resources/scripts/game-declared.js",
       "resources/scripts/read-saves.js",
+      "resources/scripts/player-saves.js",
       "resources/scripts/toolbar.js",
       "resources/scripts/hit-test.js",
     ],

@@ -6,6 +6,7 @@
 
 #include "app/F_MainForm.h"
 #include "app/MessageBox.h"
+#include "library/BundleImport.h"
 #include "platform/DesktopHosts.h"
 #include "platform/GuardedCallback.h"
 
@@ -15,6 +16,7 @@ void OpenTargetInTab(TMainForm& form, const OpenTarget& t) {
     form.pager_games->AddPage(t.address, true);
     return;
   }
+  if (t.kind == OpenTarget::Kind::Bundle) return OpenBundleInTab(form, t);
   if (t.kind != OpenTarget::Kind::Movie) return;
   TWebPageEx* page = form.pager_games->AddPage("", true);
   // The token is this tab's alone: no other view can read the file with it.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/BundleTarget.h"
 #include "config/DisplayText.h"
 #include "config/Translation.h"
 #include "platform/SchemePaths.h"
@@ -30,6 +31,7 @@ OpenTarget Refuse(std::string why) {
 std::string Quoted(const std::string& given) { return "“" + DisplayFileName(given) + "”"; }
 
 OpenTarget JudgeFile(const std::string& given, const std::string& path) {
+  if (std::optional<OpenTarget> bundle = JudgeBundle(given, path)) return *bundle;
   MovieFileFacts facts = InspectMovieFile(path);
   const std::string q = Quoted(given);
   switch (facts.problem) {

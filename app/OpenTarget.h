@@ -1,26 +1,32 @@
 #pragma once
 // What one thing the user hands Orvix (an argument of its command line, a
 // drop on its window) is: a web address to open in a new tab, a Flash movie
-// on disk to play, or something refused with a message that names it.
+// or a Ruffle bundle on disk to play, or something refused with a message
+// that names it.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/MovieFile.h"
 
+class RuffleBundle;
+
 struct OpenTarget {
-  enum class Kind { Address, Movie, Refused };
+  enum class Kind { Address, Movie, Refused, Bundle };
   Kind kind = Kind::Refused;
   std::string address;  // Address: the http or https address as given, bytes that are not
                         // UTF-8 percent-encoded
-  std::string path;     // Movie: the file's full path
+  std::string path;     // Movie, Bundle: the file's (or folder's) full path
   MovieFileFacts facts;  // Movie: the file that was checked
   std::string refusal;  // Refused: why, naming what was given in its display form
+  std::shared_ptr<const RuffleBundle> bundle;  // Bundle: opened and checked
 };
 
 // Judges `given` as typed by the user in the folder `cwd` (a relative path is
 // taken from there). Files are checked on disk: a movie is a readable
-// regular file under 2 GiB with a SWF signature.
+// regular file under 2 GiB with a SWF signature; a bundle (see BundleTarget)
+// is opened and checked whole.
 OpenTarget JudgeOpenTarget(const std::string& given, const std::string& cwd);
 
 // What one start (its arguments, or one drop on the window) opens at most:

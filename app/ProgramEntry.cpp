@@ -14,6 +14,7 @@
 
 #include "app/ApplicationId.h"
 #include "app/ApplicationTitle.h"
+#include "app/CollectionCommand.h"
 #include "app/CommandLine.h"
 #include "app/DataRootLock.h"
 #include "app/DesktopOpen.h"
@@ -39,29 +40,11 @@ namespace {
 // before that window shows it too.
 const char kProgramTitle[] = "Tamsu游戏盒";
 
-// The data root as one name for every way of writing it.
-std::string RealPath(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  std::string r = real ? real : path;
-  free(real);
-  return r;
-}
-
 std::string CurrentFolder() {
   char* cwd = getcwd(nullptr, 0);
   std::string r = cwd ? cwd : "/";
   free(cwd);
   return r;
-}
-
-// Whether a session bus is there to be found. Without its address or the
-// user's bus socket GDBus would start a bus of its own for the display
-// (dbus-launch), which nobody ends.
-bool SessionBusKnown() {
-  const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address && *address) return true;
-  const char* runtime = getenv("XDG_RUNTIME_DIR");
-  return runtime && *runtime && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0;
 }
 
 // What a later start hands over, on the application's command line after
@@ -97,6 +80,7 @@ std::vector<StartOutcome> handedEarly;
 int OnLaterStart(GApplication*, GApplicationCommandLine* cl, gpointer) {
   return Guarded(
       [cl] {
+        if (int status = 0; TakeCollectionRequest(cl, status)) return status;
         const gchar* cwd = g_application_command_line_get_cwd(cl);
         StartOutcome outcome = JudgeGiven(HandedOver(cl), cwd ? cwd : "/", [cl](const std::string& line) {
           g_application_command_line_printerr(cl, "%s\n", line.c_str());
@@ -131,6 +115,9 @@ int RunProgram(int argc, char** argv) {
     case CommandLine::Action::UsageError:
       std::fprintf(stderr, "orvix: %s\n%s\n", commandLine.error.c_str(), Tr("请用“orvix --help”查看用法。"));
       return 2;
+    case CommandLine::Action::ExportCollection:
+    case CommandLine::Action::ImportCollection:
+      return RunCollectionCommand(commandLine, argv[0]);
     case CommandLine::Action::Run:
       break;
   }
@@ -155,7 +142,7 @@ int RunProgram(int argc, char** argv) {
   const std::string dataRoot = UserDataPath("");
   Glib::RefPtr<Gtk::Application> application;
   if (haveDisplay && SessionBusKnown()) {
-    application = Gtk::Application::create(ApplicationIdFor(RealPath(dataRoot)),
+    application = Gtk::Application::create(ApplicationIdFor(RealDataRoot(dataRoot)),
                                            Gio::APPLICATION_HANDLES_COMMAND_LINE);
     try {
       application->register_application();

@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,27 +13,19 @@
 
 #include "bundle/BundleFiles.h"
 #include "bundle/GlibPtr.h"
+#include "bundle/ZipArchive.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
-// Deflate gives at most about 1,032 bytes for each byte it reads.
-constexpr std::uint64_t kDeflateMaxRatio = 1032;
 // An archive of a bundle at its bounds: its files stored, its TOML, its
 // saves, and the archive's own records.
 constexpr std::uint64_t kMaxArchiveBytes = kBundleMaxBytes + kBundleMaxInfoBytes + kBundleMaxSavesBytes + (16u << 20);
 
-using Sink = std::function<void(const char*, std::size_t)>;
-
-// One entry of a bundle, its name without a folder's trailing '/'.
-struct Entry {
-  std::string name;
-  bool folder = false;
-  std::uint64_t size = 0;
-  std::uint64_t index = 0;  // in the zip archive
-};
+using Sink = ArchiveSink;
+using Entry = ArchiveEntry;
 
 std::string ContentPrefix() { return std::string(kBundleContentFolder) + "/"; }
 
@@ -65,47 +56,14 @@ namespace {
 
 class ZipSource : public RuffleBundle::Source {
  public:
-  ZipSource(std::string shownName, zip_t* archive) : Source(std::move(shownName)), zip_(archive) {}
-  ~ZipSource() override { zip_discard(zip_); }
-
-  void Read(const Entry& entry, const Sink& sink) const override {
-    zip_file_t* file = zip_fopen_index(zip_, entry.index, 0);
-    if (!file) Refuse(entry.name, "cannot be read (" + std::string(zip_strerror(zip_)) + ")");
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> own(file, &zip_fclose);
-    std::vector<char> buffer(kChunk);
-    std::uint64_t done = 0;
-    for (;;) {
-      zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
-      if (n < 0) Refuse(entry.name, ReadFault(zip_file_get_error(file)));
-      if (n == 0) break;
-      done += static_cast<std::uint64_t>(n);
-      if (done > entry.size)
-        Refuse(entry.name,
-               "unpacks to more than the " + std::to_string(entry.size) + " bytes it declares (a zip bomb)");
-      sink(buffer.data(), static_cast<std::size_t>(n));
-    }
-    if (done != entry.size) Refuse(entry.name, "is damaged (it unpacks to other than the bytes it declares)");
+  ZipSource(std::string shownName, CheckedZip zip) : Source(std::move(shownName)), zip_(std::move(zip)) {
+    entries = zip_.Entries();
   }
+
+  void Read(const Entry& entry, const Sink& sink) const override { zip_.Read(entry, sink); }
 
  private:
-  static std::string ReadFault(zip_error_t* error) {
-    switch (zip_error_code_zip(error)) {
-      case ZIP_ER_CRC:
-        return "is damaged (its checksum does not match)";
-      case ZIP_ER_ZLIB:
-      case ZIP_ER_COMPRESSED_DATA:
-        return "is damaged (its data does not unpack)";
-      case ZIP_ER_INCONS:
-        return "is damaged (the archive's records of it disagree)";
-      case ZIP_ER_EOF:
-      case ZIP_ER_READ:
-        return "is damaged or cut short (its data ends early)";
-      default:
-        return "cannot be read (" + std::string(zip_error_strerror(error)) + ")";
-    }
-  }
-
-  zip_t* zip_;
+  CheckedZip zip_;
 };
 
 class FolderSource : public RuffleBundle::Source {
@@ -139,96 +97,15 @@ class FolderSource : public RuffleBundle::Source {
   UniqueFd root_;
 };
 
-const char* KindFault(mode_t type) {
-  switch (type) {
-    case S_IFLNK:
-      return "is a symbolic link, which a bundle may not hold";
-    case S_IFCHR:
-    case S_IFBLK:
-      return "is a device, which a bundle may not hold";
-    case S_IFIFO:
-      return "is a pipe, which a bundle may not hold";
-    case S_IFSOCK:
-      return "is a socket, which a bundle may not hold";
-    default:
-      return nullptr;
-  }
-}
-
-[[noreturn]] void RefuseBundle(const std::string& shown, std::string reason) {
-  throw BundleRefused(shown, {}, std::move(reason));
-}
-
 struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
 
 std::unique_ptr<RuffleBundle::Source> OpenZip(const std::string& path, const std::string& shown) {
-  auto refuse = [&](std::string reason) { RefuseBundle(shown, std::move(reason)); };
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) refuse("cannot be opened (" + std::string(g_strerror(errno)) + ")");
-  struct stat st;
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) refuse("is not an ordinary file");
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxArchiveBytes)
-    refuse("is larger than a bundle can be (2 GiB of files)");
-  int err = 0;
-  zip_t* archive = zip_fdopen(fd.get(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-  if (!archive) {
-    if (err == ZIP_ER_NOZIP)
-      RefuseBundle(shown, "is not a zip archive, or one cut short (its central directory is missing)");
-    if (err == ZIP_ER_INCONS) RefuseBundle(shown, "is a damaged zip archive (its records disagree)");
-    if (err == ZIP_ER_EXISTS) RefuseBundle(shown, "holds two entries of the same name");
-    if (err == ZIP_ER_MULTIDISK) RefuseBundle(shown, "is a zip archive split over several disks");
-    zip_error_t error;
-    zip_error_init_with_code(&error, err);
-    std::string message = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    RefuseBundle(shown, "cannot be opened as a zip archive (" + message + ")");
-  }
-  fd.release();  // the archive owns it now
-  auto source = std::make_unique<ZipSource>(shown, archive);
-  zip_int64_t count = zip_get_num_entries(archive, 0);
-  if (count < 0) refuse("is a damaged zip archive");
-  if (static_cast<std::uint64_t>(count) > kBundleMaxEntries) refuse("holds more than 10,000 entries");
-  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-    const char* rawName = zip_get_name(archive, i, ZIP_FL_ENC_RAW);
-    if (!rawName) refuse("is a damaged zip archive (an entry has no name)");
-    Entry entry;
-    entry.name = rawName;
-    entry.index = i;
-    auto refuseEntry = [&](std::string reason) -> void {
-      throw BundleRefused(shown, BundleShown(entry.name), std::move(reason));
-    };
-    zip_stat_t zs;
-    zip_stat_init(&zs);
-    if (zip_stat_index(archive, i, ZIP_FL_ENC_RAW, &zs) != 0) refuseEntry("is damaged (its record cannot be read)");
-    constexpr zip_uint64_t kNeeded =
-        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
-    if ((zs.valid & kNeeded) != kNeeded) refuseEntry("is damaged (its record is incomplete)");
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, i, 0, &system, &attributes) != 0)
-      refuseEntry("is damaged (its attributes cannot be read)");
-    bool folder = !entry.name.empty() && entry.name.back() == '/';
-    if (system == ZIP_OPSYS_UNIX || system == ZIP_OPSYS_OS_X) {
-      mode_t type = (attributes >> 16) & S_IFMT;
-      if (const char* fault = KindFault(type)) refuseEntry(fault);
-      if (type == S_IFDIR) folder = true;
-    }
-    if (folder && zs.size != 0) refuseEntry("is a folder that holds data");
-    if (zs.encryption_method != ZIP_EM_NONE) refuseEntry("is encrypted");
-    if (!zip_compression_method_supported(static_cast<zip_int32_t>(zs.comp_method), 0))
-      refuseEntry("is packed by a method that cannot be read here");
-    if (zs.comp_method == ZIP_CM_STORE && zs.size != zs.comp_size)
-      refuseEntry("is damaged (stored unpacked, yet its two sizes differ)");
-    if (zs.comp_method == ZIP_CM_DEFLATE && zs.size / kDeflateMaxRatio > zs.comp_size + 1)
-      refuseEntry("claims to unpack to more than its packed data can give (a zip bomb)");
-    if (folder) entry.name.pop_back();
-    entry.folder = folder;
-    entry.size = zs.size;
-    source->entries.push_back(std::move(entry));
-  }
-  return source;
+  ZipBounds bounds;
+  bounds.maxEntries = kBundleMaxEntries;
+  bounds.maxArchiveBytes = kMaxArchiveBytes;
+  return std::make_unique<ZipSource>(shown, CheckedZip::Open(path, shown, bounds));
 }
 
 // Lists a folder bundle: the names beside content/ (never entering other
@@ -280,7 +157,7 @@ class FolderLister {
       struct stat st;
       if (fstatat(dir, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         Refuse(name, "cannot be read (" + std::string(g_strerror(errno)) + ")");
-      if (const char* fault = KindFault(st.st_mode & S_IFMT)) Refuse(name, fault);
+      if (const char* fault = EntryKindFault(st.st_mode & S_IFMT)) Refuse(name, fault);
       found.emplace_back(std::move(name), st);
     }
     own.reset();

@@ -19,7 +19,7 @@ struct BundleGameFile {
 };
 struct BundleGame {
   std::string title;
-  std::string movieUrl;   // the movie's original address
+  std::string movieUrl;   // the movie's original address; empty when it has none
   std::string moviePath;  // its kept file (<stamp>.swf)
   std::string flashVars;  // "a=1&b=2", or empty
   std::string base;       // the base address, or empty
@@ -49,8 +49,11 @@ struct BundlePlan {
 // placed before it (the same path, or one differing only in case), one
 // beyond kBundleMaxFiles, and one from another host are unmapped. A base on
 // the movie's origin becomes the file:/// folder that stands for it, any
-// other base stays as it was. Throws BundleRefused when the movie's address
-// is not an http(s) address with a host that can be a folder name.
+// other base stays as it was. A movie without an address (one kept from a
+// file on disk, or kept alone) lies at the top of content/ under its title
+// ("<title>.swf"), without spoof_url. Throws BundleRefused when the movie's
+// address is given and is not an http(s) address with a host that can be a
+// folder name.
 BundlePlan PlanBundle(const BundleGame& game);
 
 // Writes the bundle of `game` to the new file `target` and returns its plan.

@@ -111,13 +111,19 @@ class FetchedMovie {
 };
 
 TGameLibrary::TGameLibrary(TMainForm& form, std::string dataFolder, LocalClock clock)
-    : menu_delete(Tr("删除")), form_(form), data_(std::move(dataFolder)), clock_(std::move(clock)) {
+    : menu_delete(Tr("删除")),
+      menu_export(Tr("导出…")),
+      form_(form),
+      data_(std::move(dataFolder)),
+      clock_(std::move(clock)) {
   if (!data_.empty() && data_.back() != '/') data_ += '/';
   flash_ = data_ + "Flash/";
   pm_left.append(menu_delete);
+  pm_left.append(menu_export);
   pm_left.show_all();
   pm_left.attach_to_widget(form_);
   menu_delete.signal_activate().connect([this] { Guarded([this] { menu_deleteClick(); }); });
+  menu_export.signal_activate().connect([this] { Guarded([this] { menu_exportClick(); }); });
 
   TWebBrowser& side = *form_.wb_left;
   side.AddHelperScript(PageScript("side-helper.js"), false);
@@ -220,6 +226,7 @@ void TGameLibrary::Download() {
   TWebPageEx* page = form_.pager_games->ActivePage();
   if (!page || !page->Browser) return;
   if (page->ShowsOpenedFile()) return KeepOpenedMovie(page->OpenedFile, page->OpenedFacts);
+  if (page->ShowsOpenedBundle()) return KeepOpenedBundle(*page);
   // What the operation needs, taken now: the page may navigate while the
   // files are on their way.
   auto pending = std::make_unique<PendingDownload>(running_);
@@ -455,6 +462,8 @@ void TGameLibrary::ShowMenuFor(const std::string& className, const std::string& 
                                const std::string& place, GdkEvent* trigger) {
   if (!IsEntryClass(className)) return;
   SetClicked(className, innerText, place);
+  // Only a downloaded game is a game to export.
+  menu_export.set_visible(className == kLocalList);
   // At the pointer as it is now; "删除" runs once the menu has closed.
   pm_left.popup_at_pointer(trigger);
 }

@@ -19,6 +19,7 @@
 #include <gtkmm/menuitem.h>
 #include <sigc++/sigc++.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@
 class FetchedMovie;
 class TMainForm;
 struct StoredGame;
+class TWebPageEx;
 
 class TGameLibrary : public sigc::trackable {
  public:
@@ -51,6 +53,9 @@ class TGameLibrary : public sigc::trackable {
   // Keeps a movie the user opened from disk (the active tab's) as a
   // downloaded game titled after its file.
   void KeepOpenedMovie(const std::string& path, const MovieFileFacts& facts);
+  // Keeps the bundle the user opened in `page` as a downloaded game listed
+  // under the bundle's name (library/BundleImport.cpp).
+  void KeepOpenedBundle(TWebPageEx& page);
   // Opens the downloaded game titled ClickedGame in a new tab: of several of
   // that title, the one the side page showed where it was clicked.
   void PlayLocalGame();
@@ -61,15 +66,19 @@ class TGameLibrary : public sigc::trackable {
   // that title, the one clicked), and for a downloaded game what it kept,
   // once the list is saved.
   void menu_deleteClick();
+  // Writes the downloaded game ClickedGame as a Ruffle bundle where the user
+  // chooses (library/BundleExport.cpp).
+  void menu_exportClick();
   // Has the side page redraw the list `listName` from its file.
   void ReloadList(const std::string& listName);
   // Whether Collect or Download is under way (a download until it has been
   // listed or its failure told).
   bool Busy() const { return running_; }
 
-  // The side list's menu, with its single item.
+  // The side list's menu: 删除, and for a downloaded game 导出….
   Gtk::Menu pm_left;
   Gtk::MenuItem menu_delete;
+  Gtk::MenuItem menu_export;
 
  private:
   std::string ListPath(std::string_view listName) const;
@@ -114,6 +123,8 @@ class TGameLibrary : public sigc::trackable {
   // Where the side page showed ClickedGame of `listName`, when it said so.
   std::optional<std::size_t> ClickedPlace(std::string_view listName) const;
   bool SideListShowsItsPage() const;
+  void WriteExport(const std::string& title, const std::string& movie, const std::string& target,
+                   const std::map<std::string, std::string>& saves);
 
   TMainForm& form_;
   std::string data_;   // with its trailing '/'

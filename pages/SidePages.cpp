@@ -97,8 +97,8 @@ void TMainForm::UpdateToolbarState(bool logFailure) {
     in.canBack = a->CanBack;
     in.canForward = a->CanForward;
     in.isBusy = a->IsBusy;
-    // A movie opened from disk can be kept as a downloaded one is.
-    in.hasMovie = a->HasMovie || a->ShowsOpenedFile();
+    // A movie or a bundle opened from disk can be kept as a downloaded one is.
+    in.hasMovie = a->HasMovie || a->ShowsOpenedFile() || a->ShowsOpenedBundle();
   }
   in.leftVisible = pnl_left && pnl_left->get_visible();
   wb_top->EvaluateInHelperWorld(ToolbarScript(ToolbarWrites(in)), [logFailure](const ScriptResult& r) {

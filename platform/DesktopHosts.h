@@ -22,5 +22,13 @@ std::string IssueLocalMovieToken(WebKitWebView* view, const std::string& path, c
 // `isHomeTab` tells which view may load it.
 void SetStartPage(std::string file, std::string configPath, std::function<bool(WebKitWebView*)> isHomeTab);
 
-// Answers a request for a Local or Start resource (always, before returning).
+// Answers a request for a Local, Start or Bundle resource (always, before
+// returning).
 void ServeDesktopHost(WebKitURISchemeRequest* request, const OrvixResource& resource);
+
+// A new token of 32 lower-case hexadecimal digits, from the system's random
+// source.
+std::string NewDesktopToken();
+
+// Answers `request` with `stream` of `size` bytes and the headers of `res`.
+void RespondWithStream(WebKitURISchemeRequest* request, const OrvixResource& res, GInputStream* stream, gint64 size);

@@ -49,6 +49,7 @@ std::string PathOf(const OrvixSchemeFolders& f, const OrvixResource& r) {
       return in(f.flash);
     case OrvixFolder::Local:
     case OrvixFolder::Start:
+    case OrvixFolder::Bundle:
       break;
     case OrvixFolder::Texts:
       return f.texts.empty() ? ShippedDataPath(PageTextsFile(ChosenCatalogue())) : f.texts;
@@ -96,7 +97,8 @@ void Serve(WebKitURISchemeRequest* request, SchemeState& state) {
   const std::string keptGame = KeptGameOf(view);
   if (!OrvixMayRead(res, {origin ? origin : "", top ? top : "", IsPlayerView(view), keptGame}))
     return Refuse(request, G_IO_ERROR_PERMISSION_DENIED);
-  if (res.host == OrvixHost::Local || res.host == OrvixHost::Start) return ServeDesktopHost(request, res);
+  if (res.host == OrvixHost::Local || res.host == OrvixHost::Start || res.host == OrvixHost::Bundle)
+    return ServeDesktopHost(request, res);
   OpenedFile file = res.folder == OrvixFolder::Flash ? OpenInMovies(state.folders.flash, res.file)
                                                      : OpenRegularFile(PathOf(state.folders, res));
   if (!file) return Refuse(request, G_IO_ERROR_NOT_FOUND);

@@ -146,6 +146,27 @@ OrvixLookup ResolveLocal(const std::string& path) {
                 {"Content-Security-Policy", "sandbox"}});
 }
 
+// A Ruffle bundle opened from disk, named by its token:
+// "<token>/options.json", its player options, and "<token>/at/<address>",
+// the file of the bundle the movie reaches at that address. Served as a
+// downloaded movie is, to the player page only.
+OrvixLookup ResolveBundle(const std::string& path) {
+  constexpr std::size_t kToken = 32;
+  constexpr std::string_view kOptions = "/options.json", kAt = "/at/";
+  if (path.size() <= kToken || !IsLocalMovieToken(std::string_view(path).substr(0, kToken)))
+    return Refused(OrvixRefusal::NotFound);
+  const std::string_view rest = std::string_view(path).substr(kToken);
+  std::string_view type = kKeptFileType;
+  if (rest == kOptions)
+    type = kMetadataType;
+  else if (!rest.starts_with(kAt) || rest.size() == kAt.size() || rest.size() > kAt.size() + kKeptMaxAddress)
+    return Refused(OrvixRefusal::NotFound);
+  return Found(OrvixHost::Bundle, OrvixFolder::Bundle, path, type,
+               {{"Access-Control-Allow-Origin", std::string(kOrvixPlayerOrigin)},
+                {"X-Content-Type-Options", "nosniff"},
+                {"Content-Security-Policy", "sandbox"}});
+}
+
 // The start page: one static page without scripts. Its form is the
 // program's helper's to read, never sent anywhere.
 OrvixLookup ResolveStart(const std::string& path) {
@@ -213,6 +234,7 @@ OrvixLookup ResolveOrvixUri(std::string_view uri) {
   if (host == "local") return ResolveLocal(*path);
   if (host == "start") return ResolveStart(*path);
   if (host == "texts") return ResolveTexts(*path);
+  if (host == "bundle") return ResolveBundle(*path);
   return Refused(OrvixRefusal::NotFound);
 }
 
@@ -225,10 +247,10 @@ void SetContentType(OrvixResource& r, std::string type) {
 bool OrvixMayRead(const OrvixResource& r, const OrvixRequester& who) {
   if (r.host == OrvixHost::Texts) return IsProgramPage(who.viewUri);
   if (r.host == OrvixHost::Player) return who.playerView;
-  if (r.host != OrvixHost::Flash && r.host != OrvixHost::Local) return true;
+  if (r.host != OrvixHost::Flash && r.host != OrvixHost::Local && r.host != OrvixHost::Bundle) return true;
   if (who.origin != kOrvixPlayerOrigin || !who.playerView || !IsPlayerPageAddress(who.viewUri)) return false;
-  // A movie opened from disk: its token names the one view it goes to.
-  return r.host == OrvixHost::Local || BelongsToKeptGame(r.file, who.keptGame);
+  // A movie or bundle opened from disk: its token names the one view it goes to.
+  return r.host == OrvixHost::Local || r.host == OrvixHost::Bundle || BelongsToKeptGame(r.file, who.keptGame);
 }
 
 bool BelongsToKeptGame(std::string_view file, std::string_view movie) {

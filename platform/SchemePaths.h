@@ -8,14 +8,16 @@
 #include <utility>
 #include <vector>
 
-enum class OrvixHost { Data, Ruffle, Player, Flash, Local, Start, Texts };
+enum class OrvixHost { Data, Ruffle, Player, Flash, Local, Start, Texts, Bundle };
 
 // Folder a resource is read from. The lists are the user's files and may lie
 // apart from the shipped pages (an installed program).
 // Local (a movie opened from disk, found by its token) and Start (the start
 // page) are served by platform/DesktopHosts. Texts is the one table of page
 // texts in the user's language.
-enum class OrvixFolder { Data, Lists, Ruffle, Player, Flash, Local, Start, Texts };
+// Bundle (a Ruffle bundle opened from disk, by its token) is served by
+// platform/BundleHost.
+enum class OrvixFolder { Data, Lists, Ruffle, Player, Flash, Local, Start, Texts, Bundle };
 
 struct OrvixResource {
   OrvixHost host = OrvixHost::Data;

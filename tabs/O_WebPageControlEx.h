@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/BundleHost.h"
 #include "platform/GuardedCallback.h"
 #include "platform/MovieFile.h"
 #include "platform/WebBrowser.h"
@@ -58,6 +59,11 @@ class TWebPageEx : public Gtk::Box {
   MovieFileFacts OpenedFacts;
   bool ShowsOpenedFile() const {
     return !OpenedFile.empty() && Browser && Browser->LocationURL() == OpenedAddress;
+  }
+  // A Ruffle bundle the user opened, unpacked; OpenedAddress shows it.
+  std::shared_ptr<const OpenedBundle> OpenedBundleGame;
+  bool ShowsOpenedBundle() const {
+    return OpenedBundleGame && Browser && Browser->LocationURL() == OpenedAddress;
   }
   std::function<void(TWebPageEx*)> OnStateChange;
   std::unique_ptr<TWebBrowser> Browser;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <zip.h>
 
 #include <filesystem>
 #include <regex>
@@ -119,6 +120,9 @@ TEST(FromTheDesktop, WhatCannotBeOpenedIsRefusedByName) {
   WriteFile(files / "huge.swf", "FWS\x08");
   fs::resize_file(files / "huge.swf", std::uint64_t{2} << 30);
   ASSERT_EQ(mkfifo((files / "pipe.swf").c_str(), 0600), 0);
+  WriteFile(files / "broken.ruf", "not a zip archive");
+  fs::create_directories(files / "evil/content");
+  WriteFile(files / "evil/ruffle-bundle.toml", "[bundle]\nname = \"Evil\"\nurl = \"javascript:alert(1)\"\n");
 
   ScopedAccessibilityBus bus;
   program.Start(bus.Options(), {"nothing-here.swf"});
@@ -143,6 +147,11 @@ TEST(FromTheDesktop, WhatCannotBeOpenedIsRefusedByName) {
        "无法打开“javascript:alert(1)”：只能打开 http 或 https 网页地址和本地的 Flash 游戏文件（.swf）。"},
       {"orvix://flash/x.swf",
        "无法打开“orvix://flash/x.swf”：只能打开 http 或 https 网页地址和本地的 Flash 游戏文件（.swf）。"},
+      {"broken.ruf",
+       "无法打开游戏包“broken.ruf”：is not a zip archive, or one cut short (its central directory is missing)。"},
+      {"evil",
+       "无法打开游戏包“evil”：“ruffle-bundle.toml” bundle.url uses the scheme javascript:, which Orvix does not open "
+       "(a bundle's url is file:///<path in content/> or http(s))。"},
   };
   ProcessOptions later = bus.Options();
   later.workingDir = files.str();
@@ -291,8 +300,8 @@ TEST(FromTheDesktop, NamesThatAreNoTextShowInTheirDisplayForm) {
       EXPECT_EQ(said.find(warning), std::string::npos) << said;
 }
 
-// Dropped on the window from another program, a file and a link open as
-// they would from the command line.
+// Dropped on the window from another program, a movie, a bundle and a link
+// open as they would from the command line.
 TEST(FromTheDesktop, FilesAndLinksDroppedFromAnotherProgramOpen) {
   ScopedWindowManager wm;
   HttpServer server;
@@ -302,12 +311,24 @@ TEST(FromTheDesktop, FilesAndLinksDroppedFromAnotherProgramOpen) {
   program.WriteConfig("about:blank", kTitle);
   TempDir files;
   WriteFile(files / "dropped.swf", MakeSwf(0xAA, 0x22, 0xAA, 400, 300));
+  {
+    // A Ruffle bundle, dropped like a movie.
+    const std::string info = "[bundle]\nname = \"dropped bundle\"\nurl = \"file:///game.swf\"\n";
+    const std::string movie = MakeSwf(0x22, 0xAA, 0xAA, 400, 300);
+    int err = 0;
+    zip_t* z = zip_open((files / "dropped.ruf").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    zip_file_add(z, "ruffle-bundle.toml", zip_source_buffer(z, info.data(), info.size(), 0), 0);
+    zip_file_add(z, "content/game.swf", zip_source_buffer(z, movie.data(), movie.size(), 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+  }
   program.Start();
   const unsigned long win = WaitForWindow(kTitle, 60s);
   ASSERT_NE(win, 0u) << program.Stderr();
   const WindowGeometry g = GeometryOf(win);
 
-  Process source({ORVIX_DRAG_SOURCE, "file://" + (files / "dropped.swf").string(), server.Url("/page.html")});
+  Process source({ORVIX_DRAG_SOURCE, "file://" + (files / "dropped.swf").string(),
+                  "file://" + (files / "dropped.ruf").string(), server.Url("/page.html")});
   const unsigned long from = WaitForWindow("drag source", 30s);
   ASSERT_NE(from, 0u);
   const WindowGeometry s = GeometryOf(from);
@@ -325,5 +346,7 @@ TEST(FromTheDesktop, FilesAndLinksDroppedFromAnotherProgramOpen) {
   EXPECT_TRUE(GameAreaShows(win, "#0000FF", "desktop-drop-1-link", &seen)) << seen;
   ASSERT_TRUE(ClickAt({g.x + 500, g.y + 250}));
   ASSERT_TRUE(TypeKeys("ctrl+shift+Tab"));
-  EXPECT_TRUE(GameAreaShows(win, "#AA22AA", "desktop-drop-2-movie", &seen)) << seen;
+  EXPECT_TRUE(GameAreaShows(win, "#22AAAA", "desktop-drop-2-bundle", &seen)) << seen;
+  ASSERT_TRUE(TypeKeys("ctrl+shift+Tab"));
+  EXPECT_TRUE(GameAreaShows(win, "#AA22AA", "desktop-drop-3-movie", &seen)) << seen;
 }

@@ -1,7 +1,9 @@
 // The local player plays a kept game as it played online: under its
 // original address, with its base, FlashVars, further files and saves; a
 // movie downloaded before any of this plays as it always did.
+#include "bundle/BundleReader.h"
 #include "library/KeptGame.h"
+#include "platform/BundleHost.h"
 #include "platform/PlayerViews.h"
 #include "tests/integration/GtkPump.h"
 #include "tests/integration/Sha256.h"
@@ -124,6 +126,50 @@ TEST_F(PlayerPage, WithoutSoundMetadataAMoviePlaysAsItAlwaysDid) {
     EXPECT_NE((" " + keys + " ").find(" player/" + c.stamp + ".swf/old "), std::string::npos) << c.what << ": " << keys;
     EXPECT_EQ(keys.find("/save.swf/old"), std::string::npos) << c.what << ": " << keys;
     EXPECT_EQ(Ask(p, "return String(document.getElementById('missing').hidden);"), "true") << c.what;
+    tabs.ClosePage(p);
+  }
+}
+
+// A Ruffle bundle opened from disk plays in the player under the address
+// it is told it came from: its FlashVars, the files its movie loads from
+// content/, the saves it brought that are its movie's own; what it does not
+// hold fails, and the page says so.
+TEST_F(PlayerPage, ABundlePlaysFromItsContentUnderTheAddressItIsTold) {
+  struct Case {
+    const char* what;
+    std::string player, child;        // [player] and the child movie's path in content/
+    std::string movieKey, childKey;   // where their saves go
+  } cases[] = {
+      {"as Ruffle's documentation shows", "", "child.swf", "localhost/game.swf", "localhost/child.swf"},
+      {"told another address", "spoof_url = \"" + kSite + "/games/game.swf\"\n", "127.0.0.1:9/games/child.swf",
+       "127.0.0.1/games/game.swf", "127.0.0.1/games/child.swf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir home;
+    const std::filesystem::path root = home / "bundle";
+    std::filesystem::create_directories((root / "content" / c.child).parent_path());
+    WriteFile(root / "ruffle-bundle.toml", "[bundle]\nname = \"Game\"\nurl = \"file:///game.swf\"\n[player]\n" +
+                                               c.player + "[player.parameters]\nlevel = \"seventh\"\n");
+    WriteFile(root / "content/game.swf",
+              MovieWith(KeepVariable("vars", "level") + LoadMovie("child.swf", 1) + LoadVariables("never-kept.txt")));
+    WriteFile(root / "content" / c.child, MovieWith(KeepCount("child", 1)));
+    WriteFile(root / "orvix-saves.json", "{\"version\": 1, \"saves\": {\"" + c.movieKey +
+                                             "/online\": \"AL8AAAAA\", \"other.example/x.swf/theirs\": \"x\"}}");
+    auto opened = std::make_shared<const OpenedBundle>(RuffleBundle::Open(root.string()), root.string(),
+                                                       flash_->str() + "/");
+    TWebPageEx* p = tabs.AddPage("", true);
+    p->Browser->Navigate(OpenedBundleAddress(IssueBundleToken(p->Browser->View(), opened)));
+    const std::string keys = KeysOnce(p, c.childKey + "/child");
+    EXPECT_NE(keys.find(c.movieKey + "/online"), std::string::npos) << keys;
+    EXPECT_NE(keys.find(c.movieKey + "/vars"), std::string::npos) << keys;
+    EXPECT_EQ(keys.find("other.example"), std::string::npos) << keys;
+    EXPECT_EQ(Ask(p, "return String(atob(localStorage.getItem('" + c.movieKey + "/vars')).includes('seventh'));"),
+              "true");
+    ASSERT_TRUE(
+        PumpUntil([&] { return Ask(p, "return String(document.getElementById('missing').hidden);") == "false"; }));
+    EXPECT_EQ(Ask(p, "return String(document.getElementById('notice').hidden);"), "true");
+    Ask(p, "localStorage.clear(); return 1;");
     tabs.ClosePage(p);
   }
 }

@@ -262,8 +262,22 @@ TEST(BundleWriter, TheMovieAddressAndBaseDecideTheLayout) {
       EXPECT_TRUE(Contains(plan.notes[0], c.note)) << plan.notes[0];
     }
   }
-  for (std::string bad : {"javascript:alert(1)", "file:///game.swf", "http://../x.swf", ""})
+  for (std::string bad : {"javascript:alert(1)", "file:///game.swf", "http://../x.swf"})
     EXPECT_THROW(PlanBundle(BundleGame{"Game", bad, "/kept/movie.swf", "", "", {}, {}}), BundleRefused) << bad;
+
+  // A movie known by its file alone (kept from disk, or alone) lies at the
+  // top of content/ under its title and is told no other address.
+  const std::vector<std::pair<std::string, std::string>> alone = {
+      {"绿色 游戏", "绿色 游戏.swf"}, {"a/b\\c\x01", "a_b_c_.swf"}, {"", "movie.swf"}, {"..", "...swf"}};
+  for (const auto& [title, path] : alone) {
+    SCOPED_TRACE(title);
+    BundlePlan plan = PlanBundle(BundleGame{title, "", "/kept/movie.swf", "x=1", "", {}, {}});
+    BundleInfo info = ParseBundleInfo(plan.info);
+    EXPECT_EQ(info.target.path, path);
+    EXPECT_EQ(plan.moviePath, path);
+    EXPECT_FALSE(info.player.spoofUrl);
+    EXPECT_EQ(info.player.parameters, (std::vector<std::pair<std::string, std::string>>{{"x", "1"}}));
+  }
 
   // A title that is empty or all control characters: the movie's name.
   EXPECT_EQ(ParseBundleInfo(PlanBundle({"\n\t", "http://a.com/x/fun.swf", "/m", "", "", {}, {}}).info).name, "fun.swf");

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "app/OpenTarget.h"
+#include "bundle/BundleReader.h"
 #include "tests/support/TempDir.h"
+#include "tests/unit/bundle_zips.h"
 
 namespace fs = std::filesystem;
 using Kind = OpenTarget::Kind;
@@ -156,6 +158,71 @@ TEST(OpenTarget, FilesAreJudgedByWhatTheyAreOnDisk) {
     fs::permissions(dir / "locked.swf", fs::perms::none);
     EXPECT_NE(JudgeOpenTarget("locked.swf", dir.str()).refusal.find("无法读取"), std::string::npos);
   }
+}
+
+// A Ruffle bundle opens like a movie, however it is given: zipped under any
+// name, as its folder or its TOML; what is broken or hostile is refused
+// naming the file and the reason, and a folder that is no bundle is still a
+// folder.
+TEST(OpenTarget, BundlesAreOpenedWholeAndRefusedWithTheirReason) {
+  TempDir dir;
+  const std::string info = "[bundle]\nname = \"Game\"\nurl = \"file:///game.swf\"\n";
+  fs::create_directories(dir / "folder/content");
+  WriteFile(dir / "folder/ruffle-bundle.toml", info);
+  WriteFile(dir / "folder/content/game.swf", Fws());
+  fs::create_directories(dir / "evil/content");
+  WriteFile(dir / "evil/ruffle-bundle.toml", "[bundle]\nname = \"Game\"\nurl = \"javascript:alert(1)\"\n");
+  fs::create_directories(dir / "plain");
+  auto zip = [&](const std::string& name, const std::string& entry) {
+    ZipMaker z((dir / name).string());
+    z.File("ruffle-bundle.toml", info).File("content/game.swf", Fws());
+    if (!entry.empty()) z.File(entry, "x");
+  };
+  zip("game.ruf", "");
+  zip("renamed.zip", "");
+  zip("leads-out.ruf", "../outside");
+  {
+    ZipMaker z((dir / "no-toml.dat").string());
+    z.File("content/game.swf", Fws());
+  }
+  WriteFile(dir / "broken.RUF", "not a zip");
+  ASSERT_EQ(mkfifo((dir / "fifo.ruf").c_str(), 0600), 0);
+  struct Case {
+    std::string given;
+    Kind kind;
+    const char* says;  // a part of the message
+  };
+  const Case cases[] = {
+      {"game.ruf", Kind::Bundle, ""},
+      {"renamed.zip", Kind::Bundle, ""},
+      {"file://" + (dir / "game.ruf").string(), Kind::Bundle, ""},
+      {"folder", Kind::Bundle, ""},
+      {"folder/ruffle-bundle.toml", Kind::Bundle, ""},
+      {"broken.RUF", Kind::Refused, "无法打开游戏包“broken.RUF”：is not a zip archive"},
+      {"no-toml.dat", Kind::Refused, "“ruffle-bundle.toml” is missing"},
+      {"leads-out.ruf", Kind::Refused, "“../outside” leads out of its folder"},
+      {"evil", Kind::Refused, "the scheme javascript:, which Orvix does not open"},
+      {"plain", Kind::Refused, "是一个文件夹"},
+      {"fifo.ruf", Kind::Refused, "不是普通文件"},
+  };
+  for (const Case& c : cases) {
+    auto judged = std::async(std::launch::async, [&] { return JudgeOpenTarget(c.given, dir.str()); });
+    ASSERT_EQ(judged.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.given;
+    OpenTarget t = judged.get();
+    EXPECT_EQ(t.kind, c.kind) << c.given << ": " << t.refusal;
+    if (c.kind == Kind::Bundle) {
+      ASSERT_TRUE(t.bundle) << c.given;
+      EXPECT_EQ(t.bundle->Info().name, "Game");
+      EXPECT_EQ(t.path.front(), '/') << t.path;
+    } else {
+      EXPECT_NE(t.refusal.find(c.says), std::string::npos) << c.given << ": " << t.refusal;
+      EXPECT_FALSE(t.bundle);
+    }
+  }
+  // Judging writes nothing.
+  EXPECT_EQ(EntryNames(dir.path()), (std::vector<std::string>{"broken.RUF", "evil", "fifo.ruf", "folder", "game.ruf",
+                                                              "leads-out.ruf", "no-toml.dat", "plain",
+                                                              "renamed.zip"}));
 }
 
 TEST(OpenTarget, AnOpenedFileIsOpenedAgainOnlyWhileItIsTheSameMovie) {

@@ -67,6 +67,13 @@ TEST(SchemePaths, AllowedAddressesMapToTheirFolderFileAndType) {
        "\xE6\xB8\xB8\xE6\x88\x8F.swf", "application/x-shockwave-flash"},
       {"orvix://flash/no-extension", OrvixHost::Flash, OrvixFolder::Flash, "no-extension",
        "application/x-shockwave-flash"},
+      // An opened bundle: its options, and the file the movie reaches at an
+      // address (encoded once, as the player page writes it).
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/options.json", OrvixHost::Bundle, OrvixFolder::Bundle,
+       "0123456789abcdef0123456789abcdef/options.json", "application/json"},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/at/http%3A%2F%2Flocalhost%2Fa%2520b.swf%3Fq", OrvixHost::Bundle,
+       OrvixFolder::Bundle, "0123456789abcdef0123456789abcdef/at/http://localhost/a%20b.swf?q",
+       "application/octet-stream"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri);
@@ -144,6 +151,14 @@ TEST(SchemePaths, EverythingOffTheAllowlistIsRefused) {
       {"orvix:data/top.html", OrvixRefusal::NotFound},
       {"http://data/top.html", OrvixRefusal::NotFound},
       {"", OrvixRefusal::NotFound},
+      // A bundle's: its token, then options.json or an address, nothing else.
+      {"orvix://bundle/0123456789ABCDEF0123456789abcdef/options.json", OrvixRefusal::NotFound},
+      {"orvix://bundle/0123456789abcdef/options.json", OrvixRefusal::NotFound},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/", OrvixRefusal::NotFound},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/at/", OrvixRefusal::NotFound},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/content/game.swf", OrvixRefusal::NotFound},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/ruffle-bundle.toml", OrvixRefusal::NotFound},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/at/file%3A%2F%2F%2Fx%00", OrvixRefusal::Denied},
   };
   for (const auto& c : cases) {
     OrvixLookup l = ResolveOrvixUri(c.uri);
@@ -200,6 +215,14 @@ TEST(SchemePaths, MoviesGoOnlyToThePlayerPageAskingFromItsOwnOrigin) {
       {"orvix://flash/m.swf", "orvix://player", "orvix://data/left.html", false},
       {"orvix://flash/m.swf", "orvix://player", "orvix://flash/m.swf", false},
       {"orvix://flash/m.swf", "orvix://player", "", false},
+      // An opened bundle's files go where movies go.
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/options.json", "orvix://player", player, true},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/at/x", "orvix://player", player, true},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/at/x", "", player, false},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/options.json", "http://127.0.0.1:8000",
+       "http://127.0.0.1:8000/game.html", false},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/at/x", "orvix://player", "http://127.0.0.1:8000/game.html",
+       false},
       // Other hosts follow their own rules.
       {"orvix://ruffle/ruffle.js", "", "http://127.0.0.1:8000/game.html", true},
       {"orvix://player/swf.htm", "", "orvix://player/swf.htm?m.swf", true},
