@@ -257,6 +257,14 @@ DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem
         return TRUE;  // no error page
       }));
 
+  // The speed and the time left come from the bytes as they arrive, and
+  // once a second besides, so that a line that stops shows it.
+  TransferRate rate;
+  auto showProgress = [&](guint64 received) {
+    const std::int64_t now = g_get_monotonic_time();
+    rate.Add(now, received);
+    bytes.set_text(TransferProgressText(received, s.total, rate.BytesPerSecond(now)));
+  };
   auto follow = [&](WebKitDownload* d) {
     signals.push_back(ConnectGuarded<gboolean(gchar*)>(d, "decide-destination", [&, d](gchar*) -> gboolean {
       WebKitURIResponse* r = webkit_download_get_response(d);
@@ -277,7 +285,7 @@ DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem
       // signal well).
       if (s.total > room) fail({DownloadFailure::TooLarge});
       // Connected: the size is known before the first data arrives.
-      bytes.set_text(TransferProgressText(webkit_download_get_received_data_length(d), s.total));
+      showProgress(webkit_download_get_received_data_length(d));
       return TRUE;
     }));
     signals.push_back(ConnectGuarded<void(guint64)>(d, "received-data", [&, d](guint64) {
@@ -288,7 +296,7 @@ DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem
         fail({DownloadFailure::TooLarge});
         return;
       }
-      bytes.set_text(TransferProgressText(received, s.total));
+      showProgress(received);
       if (s.total > 0)
         bar.set_fraction(std::min(1.0, static_cast<double>(received) / static_cast<double>(s.total)));
       else
@@ -326,6 +334,13 @@ DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem
         return false;
       },
       kAnswerPatienceMs);
+  sigc::connection ticker = Glib::signal_timeout().connect_seconds(
+      [&] {
+        if (s.destined && !s.ended && !s.cancelled && download)
+          showProgress(webkit_download_get_received_data_length(download.get()));
+        return true;
+      },
+      1);
 
   WebKitURIRequest* request = webkit_uri_request_new(item.url.c_str());
   if (IsWebAddress(referer.c_str()))
@@ -353,6 +368,7 @@ DownloadOutcome TMovieTransfer::Fetch(WebKitWebView* fetcher, const TransferItem
     }
   }
   patience.disconnect();
+  ticker.disconnect();
   signals.clear();
   // Only a download that was refused before it wrote anything is still on.
   if (download && !s.downloadEnded) webkit_download_cancel(download.get());

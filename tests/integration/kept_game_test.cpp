@@ -137,7 +137,7 @@ TEST_F(KeptGameTest, OneFileThatFailsFailsTheGameAndLeavesNothing) {
       {"第二个不存在", "/fails/missing.png", "", {"游戏“第二个不存在”下载失败：服务器上没有这个影片（HTTP 404）。"}},
       {"拒绝来源", "/fails/referer.xml", "", {"游戏“拒绝来源”下载失败：服务器拒绝提供影片（HTTP 403）。"}},
       {"不完整", "/fails/short.bin", "", {"游戏“不完整”下载失败：传输中断，影片没有完整收到。"}},
-      {"取消", "/fails/big.bin", "已接收 4.0 KB / 64.0 KB（6%）", {}},
+      {"取消", "/fails/big.bin", "已接收 4.0 KiB / 64.0 KiB（6%）", {}},
   };
   WriteList("gamelocal", {{"已有", "20230101000000.swf"}});
   WriteFile(Data("Flash/20230101000000.swf"), "kept before");
@@ -150,7 +150,10 @@ TEST_F(KeptGameTest, OneFileThatFailsFailsTheGameAndLeavesNothing) {
                  {"/fails/one.png", c.second, "/fails/three.png"});
     int ticks = 0;
     onProgress = [&](Gtk::Dialog& dialog, const std::vector<std::string>& texts) {
-      bool shows = std::find(texts.begin(), texts.end(), c.cancelWhenShown) != texts.end();
+      // Its first line: a second later the speed follows on the next.
+      bool shows = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+        return t.substr(0, t.find('\n')) == c.cancelWhenShown;
+      });
       if (!c.cancelWhenShown.empty() && shows && ++ticks == 5) dialog.response(Gtk::RESPONSE_CANCEL);
     };
     const std::size_t thirdBefore = Server().Requests("/fails/three.png").size();
