@@ -12,6 +12,7 @@
 #include "config/Translation.h"
 #include "library/DownloadFailure.h"
 #include "library/GameDownload.h"
+#include "library/KeptPicture.h"
 #include "library/KeptStore.h"
 #include "library/MovieCopy.h"
 #include "library/MovieTransfer.h"
@@ -266,7 +267,10 @@ void TGameLibrary::Download() {
   if (running_ || !form_.pager_games) return;
   TWebPageEx* page = form_.pager_games->ActivePage();
   if (!page || !page->Browser) return;
-  if (page->ShowsOpenedFile()) return KeepOpenedMovie(page->OpenedFile, page->OpenedFacts);
+  if (page->ShowsOpenedFile()) {
+    TKeptPicture picture(*page->Browser);
+    return KeepOpenedMovie(page->OpenedFile, page->OpenedFacts, &picture);
+  }
   // What the operation needs, taken now: the page may navigate while the
   // files are on their way.
   GameSnapshot game = SnapshotOf(*page);
@@ -277,6 +281,8 @@ void TGameLibrary::Download() {
   std::optional<Taking> taking = ListTaking(game.title, game.movieUrl, stamp, extension);
   if (!taking) return;
   TSavesReading saves(*page);
+  // As the player shows it now, before the page can move on.
+  TKeptPicture picture(*page->Browser);
 
   // Told once the transfer's leftovers have gone. A game listed under a
   // numbered title records its movie's address, by which it is told from
@@ -291,7 +297,7 @@ void TGameLibrary::Download() {
   // stops the listing takes the game away again.
   FetchedMovie movie(flash_, stored.movie);
   if (std::optional<Taking> again = ListTaking(game.title, game.movieUrl, stamp, extension))
-    ListStored(again->list, again->title, movie, game.title);
+    ListStored(again->list, again->title, movie, game.title, &picture);
 }
 
 std::optional<std::string> TGameLibrary::KeptTitle(const TGameList& list, const std::string& title,
@@ -362,9 +368,14 @@ std::optional<TGameLibrary::Taking> TGameLibrary::ListTaking(const std::string& 
 }
 
 void TGameLibrary::ListStored(TGameList& list, const std::string& title, FetchedMovie& movie,
-                              const std::string& asked) {
+                              const std::string& asked, TKeptPicture* picture) {
   list.Append(title, movie.Name());
   if (!SaveOrSay(list)) return;
+  // A picture that comes only later is shown once it does.
+  if (picture)
+    picture->KeepFor(flash_, movie.Name(), [this, alive = std::weak_ptr<bool>(alive_)] {
+      if (alive.lock()) ReloadList(std::string(kLocalList));
+    });
   movie.Keep();
   ReloadList(std::string(kLocalList));
   ShowMessageBox(title == asked ? Tr("该游戏下载成功！")
@@ -372,7 +383,7 @@ void TGameLibrary::ListStored(TGameList& list, const std::string& title, Fetched
                  &form_);
 }
 
-void TGameLibrary::KeepOpenedMovie(const std::string& path, const MovieFileFacts& facts) {
+void TGameLibrary::KeepOpenedMovie(const std::string& path, const MovieFileFacts& facts, TKeptPicture* picture) {
   Running running(running_);
   const std::string title = MovieFileTitle(path);
   // The file was judged a SWF movie by its signature, whatever its name.
@@ -392,7 +403,7 @@ void TGameLibrary::KeepOpenedMovie(const std::string& path, const MovieFileFacts
     return;
   }
   FetchedMovie movie(flash_, copy.name);
-  ListStored(taking->list, title, movie, title);
+  ListStored(taking->list, title, movie, title, picture);
 }
 
 std::optional<std::size_t> TGameLibrary::ClickedPlace(std::string_view listName) const {

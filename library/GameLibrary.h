@@ -28,6 +28,7 @@
 #include "platform/MovieFile.h"
 
 class FetchedMovie;
+class TKeptPicture;
 class TMainForm;
 
 class TGameLibrary {
@@ -46,8 +47,8 @@ class TGameLibrary {
   // Downloads the active tab's movie and lists it as a downloaded game.
   void Download();
   // Keeps a movie the user opened from disk (the active tab's) as a
-  // downloaded game titled after its file.
-  void KeepOpenedMovie(const std::string& path, const MovieFileFacts& facts);
+  // downloaded game titled after its file, with `picture` when given.
+  void KeepOpenedMovie(const std::string& path, const MovieFileFacts& facts, TKeptPicture* picture = nullptr);
   // Opens the downloaded game titled ClickedGame in a new tab: of several of
   // that title, the one the side page showed where it was clicked.
   void PlayLocalGame();
@@ -94,8 +95,9 @@ class TGameLibrary {
                                        const std::optional<std::string>& movieUrl) const;
   // Lists the stored `movie` under `title` and tells the user, saying so
   // when it is not the title `asked`; whatever stops that takes the movie
-  // away again.
-  void ListStored(TGameList& list, const std::string& title, FetchedMovie& movie, const std::string& asked);
+  // away again. The game keeps `picture` once listed.
+  void ListStored(TGameList& list, const std::string& title, FetchedMovie& movie, const std::string& asked,
+                  TKeptPicture* picture);
   void FinishCollect(const std::string& address, const std::string& title);
   void RequestMenu(GdkEvent* event);
   void ShowMenuFor(const std::string& className, const std::string& innerText, const std::string& place,

@@ -15,7 +15,9 @@ enum class OrvixHost { Data, Ruffle, Player, Flash, Local, Start, Texts };
 // Local (a movie opened from disk, found by its token) and Start (the start
 // page) are served by platform/DesktopHosts. Texts is the one table of page
 // texts in the user's language.
-enum class OrvixFolder { Data, Lists, Ruffle, Player, Flash, Local, Start, Texts };
+// Pictures are the kept games' (Data/Flash/<stamp>.png), which the side
+// list shows as their icons.
+enum class OrvixFolder { Data, Lists, Ruffle, Player, Flash, Local, Start, Texts, Pictures };
 
 struct OrvixResource {
   OrvixHost host = OrvixHost::Data;
@@ -62,6 +64,8 @@ bool IsLocalMovieToken(std::string_view token);
 // own origin in a view whose top document it is: to any other page an answer
 // would tell which movies the user has. The page texts go only to views
 // showing one of the program's own pages (they tell the user's language).
+// The kept games' pictures go only to the side list's page, in a view whose
+// top document it is.
 bool OrvixMayRead(const OrvixResource& r, const OrvixRequester& who);
 
 // Decodes %XX escapes once; nothing for a malformed escape.

@@ -3,6 +3,7 @@
 // the local player with Ruffle, removal from the lists and the movies folder.
 #include "tests/integration/LibraryFixture.h"
 #include "tests/support/ExtraKeys.h"
+#include "tests/support/Png.h"
 #include "tests/support/Screenshot.h"
 
 namespace {
@@ -645,4 +646,50 @@ TEST_F(SideSearch, EntriesFoundAreClickedAsTheListsOwnAre) {
   const int tabs = form->pager_games->PageCount();
   Click(Entry("gamefavorites", 0), 1);
   EXPECT_TRUE(PumpUntil([&] { return form->pager_games->PageCount() == tabs + 1; }, 10s));
+}
+
+TEST_F(SideList, AKeptGamesPictureIsItsIconForTheSideListOnlyAndAnOldGameKeepsTheListsIcon) {
+  TempDir outside;
+  WriteFile(outside / "picture.png", MakePng(Rgb{0xCC, 0x33, 0x99}, 96, 72));
+  for (const char* movie : {"20240101000000.swf", "20230101000000.swf", "20220101000000.swf"})
+    WriteFile(Data("Flash") / movie, MakeSwf(1, 2, 3));
+  WriteFile(Data("Flash/20240101000000.png"), MakePng(Rgb{0x30, 0x60, 0xC0}, 96, 72));
+  // A link is never followed to a picture elsewhere.
+  fs::create_symlink(outside / "picture.png", Data("Flash/20220101000000.png"));
+  Seed("gamelocal", {{"有图", "20240101000000.swf"}, {"旧的", "20230101000000.swf"}, {"链接", "20220101000000.swf"}});
+
+  const std::string icons =
+      "return Array.from(document.querySelectorAll('.gamelocal')).map(e => getComputedStyle(e).backgroundImage"
+      ".replace(/^.*\\//, '').replace(/\\W+$/, '')).join('|');";
+  EXPECT_TRUE(PumpUntil([&] { return RunJs(Side(), icons).value == "20240101000000.png|pad.svg|pad.svg"; }, 10s))
+      << RunJs(Side(), icons).value;
+
+  // Only the side list's page reads them: not the header, not a web page.
+  const std::string ask = "return fetch(" + Js("orvix://data/pictures/20240101000000.png") +
+                          ").then(r => r.status + ' ' + r.headers.get('Content-Type'), () => 'refused');";
+  EXPECT_EQ(RunJs(Side(), ask).value, "200 image/png");
+  EXPECT_EQ(RunJs(form->wb_top->View(), ask).value, "refused");
+  EXPECT_EQ(RunJs(Home()->Browser->View(), ask).value, "refused");
+  EXPECT_EQ(RunJs(Side(), "return fetch('pictures/20220101000000.png').then(r => r.status, () => 'refused');").value,
+            "refused");
+
+  // Resting on it shows it larger, with the game's title, and no title
+  // tooltip besides; moving off hides it.
+  auto tip = [&] {
+    return RunJs(Side(), "var t = document.getElementById('picture-tip'), p = t.firstChild;"
+                         " return t.hidden ? 'hidden' : [p.offsetWidth, p.offsetHeight, t.textContent,"
+                         " document.querySelector('.gamelocal').hasAttribute('title')].join(' ');")
+        .value;
+  };
+  Point p = Entry("gamelocal", 0);
+  ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", std::to_string(p.x), std::to_string(p.y)}).status, 0);
+  EXPECT_TRUE(PumpUntil([&] { return tip() == "96 72 有图 false"; }, 10s)) << tip();
+  ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", std::to_string(p.x + 400), std::to_string(p.y)}).status, 0);
+  EXPECT_TRUE(PumpUntil([&] { return tip() == "hidden"; }, 10s)) << tip();
+
+  // 删除 takes the picture with its game.
+  OpenMenuOn("gamelocal", 0);
+  ChooseDelete("gamelocal", "旧的|链接");
+  EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"20220101000000.png", "20220101000000.swf", "20230101000000.swf"}));
+  EXPECT_TRUE(fs::exists(outside / "picture.png"));
 }
