@@ -101,6 +101,10 @@ bool ModalLoopRunning() {
   return group && gtk_window_group_get_current_grab(group);
 }
 
+namespace {
+bool controlAtBPress = false;
+}  // namespace
+
 void appEventsMessage(GdkEvent* Msg, gpointer) {
   bool Handled = false;
   GWeakPtr<WebKitWebView> reload;
@@ -113,6 +117,8 @@ void appEventsMessage(GdkEvent* Msg, gpointer) {
         TWebBrowser* active = ActiveBrowser();
         state.activeTabBusy = active && active->Busy();
         const EventInfo info = DescribeEvent(Msg);
+        state.controlAtBPress = controlAtBPress;
+        controlAtBPress = ControlAtBPressAfter(info, controlAtBPress);
         const EventDecision d = DecideEvent(info, state);
         if (d.hideWindow) HideMainWindow();
         if (d.toSideList) return OnSideListMouse && OnSideListMouse(Msg);

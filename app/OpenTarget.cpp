@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "config/DisplayText.h"
 #include "config/Translation.h"
 #include "platform/SchemePaths.h"
 
@@ -25,7 +26,8 @@ OpenTarget Refuse(std::string why) {
   return t;
 }
 
-std::string Quoted(const std::string& given) { return "“" + given + "”"; }
+// What the user gave, as a message shows it: an argument need not be text.
+std::string Quoted(const std::string& given) { return "“" + DisplayFileName(given) + "”"; }
 
 OpenTarget JudgeFile(const std::string& given, const std::string& path) {
   MovieFileFacts facts = InspectMovieFile(path);
@@ -76,7 +78,7 @@ OpenTarget JudgeOpenTarget(const std::string& given, const std::string& cwd) {
       return Refuse(Fill(Tr("%1不是有效的网页地址。"), {Quoted(given)}));
     OpenTarget t;
     t.kind = OpenTarget::Kind::Address;
-    t.address = given;
+    t.address = AddressText(given);
     return t;
   }
   if (scheme == "file") {
@@ -93,8 +95,33 @@ OpenTarget JudgeOpenTarget(const std::string& given, const std::string& cwd) {
   return JudgeFile(given, base + given);
 }
 
+StartOutcome SettleStart(std::vector<OpenTarget> judged) {
+  StartOutcome out;
+  std::size_t unopened = 0;
+  for (OpenTarget& t : judged) {
+    if (t.kind == OpenTarget::Kind::Refused)
+      out.refusals.push_back(std::move(t.refusal));
+    else if (out.open.size() < kMaxTabsPerStart)
+      out.open.push_back(std::move(t));
+    else
+      ++unopened;
+  }
+  const std::size_t named = out.refusals.size();
+  for (std::size_t i = 0; i < named && i < kMaxRefusalsListed; ++i)
+    out.message += (out.message.empty() ? "" : "\n") + out.refusals[i];
+  if (named > kMaxRefusalsListed)
+    out.message += "\n" + Fill(Tr("……以及另外 %1 项。"), {std::to_string(named - kMaxRefusalsListed)});
+  if (unopened) {
+    out.refusals.push_back(Fill(Tr("一次最多打开 %1 个标签页，另有 %2 个没有打开。"),
+                                {std::to_string(kMaxTabsPerStart), std::to_string(unopened)}));
+    out.message += (out.message.empty() ? "" : "\n") + out.refusals.back();
+  }
+  return out;
+}
+
 std::string MovieFileTitle(const std::string& path) {
-  std::string name = path.substr(path.find_last_of('/') + 1);
+  // The file keeps its name on disk; the title is text.
+  std::string name = DisplayFileName(path.substr(path.find_last_of('/') + 1));
   std::size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name;

@@ -87,8 +87,9 @@ void RaiseOpenDialogs() {
   g_list_free(all);
 }
 
-// What later starts handed over before the main window was there.
-std::vector<OpenTarget> handedEarly;
+// What later starts handed over before the main window was there, start by
+// start.
+std::vector<StartOutcome> handedEarly;
 
 // A later start of the program on this data root: its arguments are judged
 // at once (its standard error hears of the refused ones) and open here, the
@@ -97,19 +98,18 @@ int OnLaterStart(GApplication*, GApplicationCommandLine* cl, gpointer) {
   return Guarded(
       [cl] {
         const gchar* cwd = g_application_command_line_get_cwd(cl);
-        std::vector<OpenTarget> targets = JudgeGiven(HandedOver(cl), cwd ? cwd : "/", [cl](const std::string& line) {
+        StartOutcome outcome = JudgeGiven(HandedOver(cl), cwd ? cwd : "/", [cl](const std::string& line) {
           g_application_command_line_printerr(cl, "%s\n", line.c_str());
         });
-        int refused = 0;
-        for (const OpenTarget& t : targets) refused += t.kind == OpenTarget::Kind::Refused;
+        const int status = outcome.refusals.empty() ? 0 : 1;
         if (!MainForm) {
-          handedEarly.insert(handedEarly.end(), targets.begin(), targets.end());
-          return refused ? 1 : 0;
+          handedEarly.push_back(std::move(outcome));
+          return status;
         }
-        OpenJudged(*MainForm, targets);
+        OpenJudged(*MainForm, outcome);
         ShowMainWindow();
         RaiseOpenDialogs();
-        return refused ? 1 : 0;
+        return status;
       },
       1);
 }
@@ -223,7 +223,7 @@ int RunProgram(int argc, char** argv) {
   // meanwhile.
   OpenGiven(*mainForm, commandLine.operands, CurrentFolder(),
             [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
-  OpenJudged(*mainForm, std::exchange(handedEarly, {}));
+  for (const StartOutcome& early : std::exchange(handedEarly, {})) OpenJudged(*mainForm, early);
 
   // 5. The hint window of the start: never shown, gone after 10 s.
   UpdateHintForm = new TUpdateHintForm;

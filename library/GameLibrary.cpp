@@ -1,5 +1,6 @@
 #include "library/GameLibrary.h"
 
+#include <glibmm/main.h>
 #include <unistd.h>
 
 #include <map>
@@ -9,6 +10,7 @@
 #include "app/MessageBox.h"
 #include "app/MessageFilter.h"
 #include "app/OpenTarget.h"
+#include "config/DisplayText.h"
 #include "config/Translation.h"
 #include "library/DownloadFailure.h"
 #include "library/GameDownload.h"
@@ -20,89 +22,22 @@
 #include "pages/SideContract.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
+#include "platform/PageScripts.h"
+#include "platform/PlayerViews.h"
 
 namespace {
 
-// The side helper, in the program's isolated world of wb_left's top frame.
-// The application's event filter takes the right button and the keyboard's
-// menu request before the view sees them; should one reach the page all the
-// same, it goes no further. A left release over a downloaded game is taken
-// here, together with the click events it would cause, and reported; the
-// press before it reaches the page as usual. Events that a script makes are
-// not the user's and are left alone.
-const char* const kSideHelper = R"JS(
-(function () {
-  if (window.__orvixSideHelper) return;
-  window.__orvixSideHelper = true;
-  function take(e) {
-    e.preventDefault();
-    e.stopImmediatePropagation();
-  }
-  var afterTaken = false;  // the click events of a taken release follow it
-  window.addEventListener('mousedown', function (e) {
-    if (!e.isTrusted) return;
-    if (e.button === 2) take(e);
-    else if (e.button === 0) afterTaken = false;
-  }, true);
-  window.addEventListener('mouseup', function (e) {
-    if (!e.isTrusted) return;
-    if (e.button === 2) return take(e);
-    if (e.button !== 0) return;
-    var el = document.elementFromPoint(e.clientX, e.clientY);
-    if (!el || el.className !== 'gamelocal') return;
-    take(e);
-    afterTaken = true;
-    // A double click plays the game once.
-    if (e.detail > 1) return;
-    orvixPost('orvixSide', {
-      kind: 'play', className: String(el.className), innerText: String(el.innerText),
-      place: String(el.getAttribute('data-place') || ''), top: window === window.top
-    });
-  }, true);
-  ['click', 'dblclick'].forEach(function (type) {
-    window.addEventListener(type, function (e) { if (e.isTrusted && afterTaken && e.button === 0) take(e); }, true);
-  });
-  window.addEventListener('auxclick', function (e) { if (e.isTrusted && e.button === 2) take(e); }, true);
-  window.addEventListener('contextmenu', function (e) { if (e.isTrusted) take(e); }, true);
-})();
-)JS";
 
 // The element under a point of the view: its class name, inner text and
 // place in its list.
 std::string HitTestScript(int x, int y) {
-  return "(function (x, y) { var e = document.elementFromPoint(x, y);"
-         " return e ? {className: String(e.className), innerText: String(e.innerText),"
-         " place: String(e.getAttribute(" + JsString(kEntryPlaceAttribute) + ") || '')} : {}; })(" +
-         std::to_string(x) + ", " + std::to_string(y) + ")";
+  return PageScriptCall("hit-test.js",
+                        ScriptConfig().Set("x", x).Set("y", y).Set("placeAttribute", kEntryPlaceAttribute));
 }
 
 // A hit test whose answer never came (the side page navigated) stops
 // holding back new ones after this long.
 constexpr gint64 kHitTestPatience = 2 * G_USEC_PER_SEC;
-
-// The string members of a JSON object posted by a helper.
-std::map<std::string, std::string> JsonStrings(const std::string& json) {
-  static JSCContext* context = jsc_context_new();
-  std::map<std::string, std::string> out;
-  auto value = GObjectPtr<JSCValue>::Adopt(jsc_value_new_from_json(context, json.c_str()));
-  if (!value || !jsc_value_is_object(value.get())) return out;
-  if (gchar** names = jsc_value_object_enumerate_properties(value.get())) {
-    for (gchar** n = names; *n; ++n) {
-      auto member = GObjectPtr<JSCValue>::Adopt(jsc_value_object_get_property(value.get(), *n));
-      if (member && jsc_value_is_string(member.get())) {
-        gchar* s = jsc_value_to_string(member.get());
-        out[*n] = s ? s : "";
-        g_free(s);
-      } else if (member && jsc_value_is_boolean(member.get())) {
-        out[*n] = jsc_value_to_boolean(member.get()) ? "true" : "false";
-      }
-    }
-    g_strfreev(names);
-  }
-  // A failed parse leaves an exception in the context.
-  jsc_context_clear_exception(context);
-  return out;
-}
 
 // Marks an operation as under way for as long as it lasts.
 class Running {
@@ -115,6 +50,14 @@ class Running {
  private:
   bool& flag_;
 };
+
+// Lets `object` go from the main loop: its own signal may be running now.
+template <class T>
+void DropLater(std::unique_ptr<T> object) {
+  if (!object) return;
+  std::shared_ptr<T> held(std::move(object));
+  Glib::signal_idle().connect_once([held] {});
+}
 
 
 bool IsEntryClass(const std::string& className) {
@@ -143,6 +86,16 @@ bool PointerIn(GtkWidget* widget, int& x, int& y) {
 
 }  // namespace
 
+// A download under way, with what its end needs.
+struct TGameLibrary::PendingDownload {
+  explicit PendingDownload(bool& flag) : running(flag) {}
+  Running running;
+  GameSnapshot game;
+  std::string stamp, extension;
+  std::optional<TKeptPicture> picture;
+  std::unique_ptr<TGameFetch> fetch;
+};
+
 // A stored game that goes again unless it is listed.
 class FetchedMovie {
  public:
@@ -169,11 +122,12 @@ TGameLibrary::TGameLibrary(TMainForm& form, std::string dataFolder, LocalClock c
   menu_delete.signal_activate().connect([this] { Guarded([this] { menu_deleteClick(); }); });
 
   TWebBrowser& side = *form_.wb_left;
-  side.AddHelperScript(kSideHelper, false);
+  side.AddHelperScript(PageScript("side-helper.js"), false);
   // A side page that has loaded already gets the helper now.
-  if (side.ReadyStateComplete()) side.EvaluateInHelperWorld(kSideHelper);
-  side.OnHelperMessage("orvixSide", [this, alive = std::weak_ptr<bool>(alive_)](const std::string& json) {
-    if (alive.lock()) SideMessage(json);
+  if (side.ReadyStateComplete()) side.EvaluateInHelperWorld(PageScript("side-helper.js"));
+  side.OnPageMessage([this, alive = std::weak_ptr<bool>(alive_)](const PageMessage& message) {
+    const auto* m = std::get_if<SideMessage>(&message);
+    if (m && alive.lock()) TakeSideMessage(*m);
   });
 }
 
@@ -223,7 +177,7 @@ void TGameLibrary::Collect() {
     }
     FinishCollect(r.prop("address"), r.prop("title"));
   };
-  page->Browser->EvaluateInHelperWorld("({address: String(location.href), title: String(document.title)})", read);
+  page->Browser->EvaluateInHelperWorld(PageScript("page-identity.js"), read);
 }
 
 bool TGameLibrary::SaveOrSay(const TGameList& list) {
@@ -273,31 +227,45 @@ void TGameLibrary::Download() {
   }
   // What the operation needs, taken now: the page may navigate while the
   // files are on their way.
-  GameSnapshot game = SnapshotOf(*page);
-
-  Running running(running_);
+  auto pending = std::make_unique<PendingDownload>(running_);
+  pending->game = SnapshotOf(*page);
+  const GameSnapshot& game = pending->game;
   const std::tm now = clock_();
-  const std::string stamp = DownloadStamp(now), extension = DownloadExtension(game.movieUrl);
-  std::optional<Taking> taking = ListTaking(game.title, game.movieUrl, stamp, extension);
+  pending->stamp = DownloadStamp(now);
+  pending->extension = DownloadExtension(game.movieUrl);
+  std::optional<Taking> taking = ListTaking(game.title, game.movieUrl, pending->stamp, pending->extension);
   if (!taking) return;
-  TSavesReading saves(*page);
-  // As the player shows it now, before the page can move on.
-  TKeptPicture picture(*page->Browser);
 
-  // Told once the transfer's leftovers have gone. A game listed under a
-  // numbered title records its movie's address, by which it is told from
-  // the others of its title.
-  StoredGame stored = FetchGame(game, saves, flash_, stamp, &form_, taking->numbered);
-  if (stored.outcome.failure != DownloadFailure::None) {
-    if (std::string text = DownloadFailedText(game.title, stored.outcome); !text.empty())
-      ShowMessageBox(text, &form_);
-    return;
-  }
-  // The list is read again: the transfer waited for the user. Whatever
-  // stops the listing takes the game away again.
-  FetchedMovie movie(flash_, stored.movie);
-  if (std::optional<Taking> again = ListTaking(game.title, game.movieUrl, stamp, extension))
-    ListStored(again->list, again->title, movie, game.title, &picture);
+  // A game listed under a numbered title records its movie's address, by
+  // which it is told from the others of its title.
+  pending->fetch = std::make_unique<TGameFetch>(game, *page, flash_, pending->stamp, taking->numbered);
+  // As the player shows it now, before the page can move on.
+  pending->picture.emplace(*page->Browser);
+  pending->fetch->signal_finished.connect(sigc::mem_fun(*this, &TGameLibrary::Downloaded));
+  TGameFetch& fetch = *pending->fetch;
+  download_ = std::move(pending);
+  fetch.Start(&form_);
+}
+
+void TGameLibrary::Downloaded(const StoredGame& stored) {
+  std::unique_ptr<PendingDownload> done = std::move(download_);
+  if (!done) return;
+  const GameSnapshot& game = done->game;
+  // The transfer's leftovers have gone by now.
+  Guarded([&] {
+    if (stored.outcome.failure != DownloadFailure::None) {
+      if (std::string text = DownloadFailedText(game.title, stored.outcome); !text.empty())
+        ShowMessageBox(text, &form_);
+      return;
+    }
+    // The list is read again: the transfer waited for the user. Whatever
+    // stops the listing takes the game away again.
+    FetchedMovie movie(flash_, stored.movie);
+    if (std::optional<Taking> again = ListTaking(game.title, game.movieUrl, done->stamp, done->extension))
+      ListStored(again->list, again->title, movie, game.title, done->picture ? &*done->picture : nullptr);
+  });
+  // `stored` is the download's own, and its signal is running.
+  DropLater(std::move(done->fetch));
 }
 
 std::optional<std::string> TGameLibrary::KeptTitle(const TGameList& list, const std::string& title,
@@ -395,7 +363,8 @@ void TGameLibrary::KeepOpenedMovie(const std::string& path, const MovieFileFacts
   // can come in between.
   MovieCopyResult copy = CopyMovieInto(path, facts, flash_, stamp, extension);
   if (copy.readError) {
-    ShowMessageBox(Fill(Tr("无法读取文件“%1”，它可能已被移动或更改。游戏没有下载。"), {path}), &form_);
+    ShowMessageBox(Fill(Tr("无法读取文件“%1”，它可能已被移动或更改。游戏没有下载。"), {DisplayFileName(path)}),
+                   &form_);
     return;
   }
   if (copy.writeError) {
@@ -426,8 +395,12 @@ void TGameLibrary::PlayLocalGame() {
   TGameList list = TGameList::Load(ListPath(kLocalList));
   std::optional<std::size_t> entry = list.FindClicked(game, ClickedPlace(kLocalList));
   if (!entry) return;
-  TWebPageEx* page = form_.pager_games->AddPage(LocalPlayerAddress(list.Address(*entry)), true);
-  // The navigation start has been raised inside AddPage: these stay.
+  const std::string movie = list.Address(*entry);
+  TWebPageEx* page = form_.pager_games->AddPage("", true);
+  // The tab reads this game alone, whatever its page is asked to play.
+  BindKeptGame(page->Browser->View(), movie);
+  page->Browser->Navigate(LocalPlayerAddress(movie));
+  // The navigation start has been raised inside Navigate: these stay.
   page->SetCaption(game);
   page->GameTitle = game;
 }
@@ -498,12 +471,11 @@ void TGameLibrary::ShowMenuFor(const std::string& className, const std::string& 
   pm_left.popup_at_pointer(trigger);
 }
 
-void TGameLibrary::SideMessage(const std::string& json) {
+void TGameLibrary::TakeSideMessage(const SideMessage& m) {
   // Only the shipped side page, in its top frame, speaks for the user, and
   // not while a menu or dialog of the program is open.
   if (!SideListShowsItsPage() || ModalLoopRunning() || running_) return;
-  std::map<std::string, std::string> m = JsonStrings(json);
-  if (m["kind"] != "play" || m["top"] != "true" || m["className"] != kLocalList) return;
-  SetClicked(m["className"], m["innerText"], m["place"]);
+  if (m.kind != "play" || !m.top || m.className != kLocalList) return;
+  SetClicked(m.className, m.innerText, m.place);
   PlayLocalGame();
 }

@@ -17,6 +17,7 @@
 #include <gdk/gdk.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
+#include <sigc++/sigc++.h>
 
 #include <memory>
 #include <optional>
@@ -26,12 +27,14 @@
 #include "library/GameList.h"
 #include "library/LibraryRules.h"
 #include "platform/MovieFile.h"
+#include "platform/PageMessage.h"
 
 class FetchedMovie;
 class TKeptPicture;
 class TMainForm;
+struct StoredGame;
 
-class TGameLibrary {
+class TGameLibrary : public sigc::trackable {
  public:
   // `dataFolder` holds the two lists and the movies folder Flash/. Made
   // before the side page has loaded (in the main window's construction), so
@@ -61,6 +64,9 @@ class TGameLibrary {
   void menu_deleteClick();
   // Has the side page redraw the list `listName` from its file.
   void ReloadList(const std::string& listName);
+  // Whether Collect or Download is under way (a download until it has been
+  // listed or its failure told).
+  bool Busy() const { return running_; }
 
   // The side list's menu, with its single item.
   Gtk::Menu pm_left;
@@ -99,10 +105,12 @@ class TGameLibrary {
   void ListStored(TGameList& list, const std::string& title, FetchedMovie& movie, const std::string& asked,
                   TKeptPicture* picture);
   void FinishCollect(const std::string& address, const std::string& title);
+  // Download's end, once its files have come or failed.
+  void Downloaded(const StoredGame& stored);
   void RequestMenu(GdkEvent* event);
   void ShowMenuFor(const std::string& className, const std::string& innerText, const std::string& place,
                    GdkEvent* trigger);
-  void SideMessage(const std::string& json);
+  void TakeSideMessage(const SideMessage& m);
   // Sets ClickedList and ClickedGame, and the place the side page gave.
   void SetClicked(const std::string& listName, const std::string& game, const std::string& place);
   // Where the side page showed ClickedGame of `listName`, when it said so.
@@ -114,6 +122,8 @@ class TGameLibrary {
   std::string flash_;  // data_ + "Flash/"
   LocalClock clock_;
   bool running_ = false;    // Collect or Download under way
+  struct PendingDownload;
+  std::unique_ptr<PendingDownload> download_;  // the one under way
   gint64 menuAskedAt_ = 0;  // a hit test for the menu is on its way (monotonic µs)
   struct Clicked {
     std::string list, game;

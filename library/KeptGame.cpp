@@ -407,7 +407,44 @@ std::string WriteKeptGame(const KeptGame& g) {
   return out + "\n";
 }
 
+std::string WritePlayedMetadata(const KeptMetadataTree& metadata, const std::map<std::string, std::string>& saves,
+                                const std::map<std::string, std::string>& savesFrom) {
+  // A new object over the same members: the tree stays as it was read, for
+  // the next play.
+  JsonObject* object = json_object_new();
+  if (metadata.root && JSON_NODE_HOLDS_OBJECT(metadata.root.get())) {
+    JsonObject* read = json_node_get_object(metadata.root.get());
+    GList* members = json_object_get_members(read);
+    for (GList* m = members; m; m = m->next) {
+      const char* name = static_cast<const char*>(m->data);
+      if (std::string_view(name) != "saves" && std::string_view(name) != "savesFrom")
+        json_object_set_member(object, name, json_node_ref(json_object_get_member(read, name)));
+    }
+    g_list_free(members);
+  }
+  auto strings = [](const std::map<std::string, std::string>& members) {
+    JsonObject* o = json_object_new();
+    for (const auto& [key, value] : members) json_object_set_string_member(o, key.c_str(), value.c_str());
+    return o;
+  };
+  json_object_set_object_member(object, "saves", strings(saves));
+  json_object_set_object_member(object, "savesFrom", strings(savesFrom));
+  std::unique_ptr<JsonNode, decltype(&json_node_unref)> root(json_node_new(JSON_NODE_OBJECT), json_node_unref);
+  json_node_take_object(root.get(), object);
+  std::unique_ptr<JsonGenerator, decltype(&g_object_unref)> generator(json_generator_new(), g_object_unref);
+  json_generator_set_root(generator.get(), root.get());
+  gchar* text = json_generator_to_data(generator.get(), nullptr);
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
+}
+
 std::optional<KeptGame> ReadKeptGame(std::string_view json) {
+  std::optional<KeptMetadataTree> tree = ParseKeptMetadata(json);
+  return tree ? ReadKeptGame(*tree) : std::nullopt;
+}
+
+std::optional<KeptMetadataTree> ParseKeptMetadata(std::string_view json) {
   std::optional<std::string> text = StrictJson(json);
   if (!text) return std::nullopt;
   std::unique_ptr<JsonParser, ParserUnref> parser(json_parser_new());
@@ -416,6 +453,12 @@ std::optional<KeptGame> ReadKeptGame(std::string_view json) {
       first.failed())
     return std::nullopt;
   JsonNode* root = json_parser_get_root(parser.get());
+  if (!root) return std::nullopt;
+  return KeptMetadataTree{std::shared_ptr<JsonNode>(json_node_ref(root), json_node_unref)};
+}
+
+std::optional<KeptGame> ReadKeptGame(const KeptMetadataTree& tree) {
+  JsonNode* root = tree.root.get();
   if (!root || !JSON_NODE_HOLDS_OBJECT(root)) return std::nullopt;
   JsonObject* object = json_node_get_object(root);
   if (UnsignedOf(MemberOf(object, "version")) != std::optional<std::uint64_t>(1)) return std::nullopt;

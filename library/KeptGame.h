@@ -15,6 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+
+typedef struct _JsonNode JsonNode;
+
 inline constexpr std::size_t kKeptMaxFiles = 2000;
 inline constexpr std::uint64_t kKeptMaxBytes = std::uint64_t{2} << 30;  // movie and files together
 inline constexpr std::size_t kKeptMaxAddress = 2048;
@@ -106,9 +110,19 @@ bool HasMoreThanTheMovie(const KeptGame& game);
 // ";"), or empty for anything else.
 std::string CleanContentType(std::string_view type);
 
+// A metadata file's JSON as parsed, shared by whoever holds it.
+struct KeptMetadataTree {
+  std::shared_ptr<JsonNode> root;
+};
+
 // The metadata as UTF-8 JSON (version 1). Bytes that are not UTF-8, and
 // U+0000, are written as U+FFFD.
 std::string WriteKeptGame(const KeptGame& game);
+// The metadata `metadata` (as read) as the player page is given it: as it
+// is, with `saves` for its saves and "savesFrom", the stamp of the kept game
+// each save's copy was kept with.
+std::string WritePlayedMetadata(const KeptMetadataTree& metadata, const std::map<std::string, std::string>& saves,
+                                const std::map<std::string, std::string>& savesFrom);
 
 // The metadata of `json`; nothing when it is not strict JSON (nested at most
 // 32 deep), not an object or not of version 1. U+0000 in a string reads as
@@ -120,6 +134,10 @@ std::string WriteKeptGame(const KeptGame& game);
 // are dropped, so are those beyond kKeptMaxFiles or beyond kKeptMaxBytes in
 // all. Saves keep their string members only.
 std::optional<KeptGame> ReadKeptGame(std::string_view json);
+// The same of metadata already parsed.
+// The metadata's JSON, parsed once, to be read or given to the player again.
+std::optional<KeptMetadataTree> ParseKeptMetadata(std::string_view json);
+std::optional<KeptGame> ReadKeptGame(const KeptMetadataTree& metadata);
 
 // The recorded content type of the stored file `name`, empty when none.
 std::string KeptFileType(const KeptGame& game, std::string_view name);

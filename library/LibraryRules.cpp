@@ -203,6 +203,8 @@ std::string DownloadReferer(std::string_view pageUrl, std::string_view movieUrl)
   const bool https = StartsWithNoCase(pageUrl, "https://");
   if (!https && !StartsWithNoCase(pageUrl, "http://")) return "";
   if (https && !StartsWithNoCase(movieUrl, "https://")) return "";
+  for (char c : pageUrl)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return "";
   std::string_view page = pageUrl.substr(0, pageUrl.find('#'));
   // A user name (and password) sits between the scheme and the host.
   const std::size_t host = page.find("://") + 3;

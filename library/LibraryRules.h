@@ -60,7 +60,9 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix);
 // The Referer a movie's download sends from the game page `pageUrl`, as a
 // browser sends it: the page's web address without its fragment and user
 // name; nothing from a page that is not on the web, nor from an https page
-// to a plain http movie.
+// to a plain http movie, nor from an address that holds a space or a control
+// character (a line break would end the header): that is no address a
+// browser parsed, and none is sent for it.
 std::string DownloadReferer(std::string_view pageUrl, std::string_view movieUrl);
 
 // A size in the unit it is divided into: bytes below 1 KiB, then KiB, MiB

@@ -11,6 +11,7 @@
 
 #include "platform/GObjectPtr.h"
 #include "platform/OrvixScheme.h"
+#include "platform/PlayerViews.h"
 #include "platform/StartPage.h"
 
 namespace {
@@ -101,6 +102,7 @@ std::string IssueLocalMovieToken(WebKitWebView* view, const std::string& path, c
   do token = NewToken();
   while (Movies().count(token));
   Movies()[token] = LocalMovie{GWeakPtr<WebKitWebView>(view), path, facts};
+  MakePlayerView(view);
   return token;
 }
 

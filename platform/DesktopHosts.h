@@ -13,7 +13,8 @@
 
 // A new token under which the player page in `view` reads the movie at
 // `path`, checked as `facts` says: while that file is still the one checked,
-// for as long as the program runs. Every call gives a token of its own.
+// for as long as the program runs. Every call gives a token of its own, and
+// makes `view` a player view.
 std::string IssueLocalMovieToken(WebKitWebView* view, const std::string& path, const MovieFileFacts& facts);
 
 // The start page is the shipped page `file`, in which the mark

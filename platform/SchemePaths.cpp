@@ -238,10 +238,25 @@ bool OrvixMayRead(const OrvixResource& r, const OrvixRequester& who) {
     OrvixLookup top = ResolveOrvixUri(who.viewUri);
     return top.ok() && top.resource->host == OrvixHost::Data && top.resource->file == "left.html";
   }
+  if (r.host == OrvixHost::Player) return who.playerView;
   if (r.host != OrvixHost::Flash && r.host != OrvixHost::Local) return true;
-  if (who.origin != kOrvixPlayerOrigin) return false;
-  OrvixLookup top = ResolveOrvixUri(who.viewUri);
-  return top.ok() && top.resource->host == OrvixHost::Player;
+  if (who.origin != kOrvixPlayerOrigin || !who.playerView || !IsPlayerPageAddress(who.viewUri)) return false;
+  // A movie opened from disk: its token names the one view it goes to.
+  return r.host == OrvixHost::Local || BelongsToKeptGame(r.file, who.keptGame);
+}
+
+bool BelongsToKeptGame(std::string_view file, std::string_view movie) {
+  if (movie.empty()) return false;
+  if (file == movie) return true;
+  std::optional<std::string> stamp = KeptStamp(movie);
+  if (!stamp) return false;
+  const std::string folder = KeptFolderName(*stamp) + "/";
+  return file == KeptMetadataName(*stamp) || (file.starts_with(folder) && file.size() > folder.size());
+}
+
+bool IsPlayerPageAddress(std::string_view uri) {
+  OrvixLookup page = ResolveOrvixUri(uri);
+  return page.ok() && page.resource->host == OrvixHost::Player;
 }
 
 std::string PercentEncode(std::string_view s) {

@@ -49,24 +49,38 @@ struct OrvixLookup {
 // The origin of the local player page as WebKit writes it in Origin headers.
 inline constexpr std::string_view kOrvixPlayerOrigin = "orvix://player";
 
-// Who asks for a resource: the request's Origin header (empty without one)
-// and the address of the top document of the view that asks.
+// Who asks for a resource: the request's Origin header (empty without one),
+// the address of the top document of the view that asks, whether the
+// program made that view a player, and the movie of the kept game the
+// program bound it to (empty when none).
 struct OrvixRequester {
   std::string_view origin;
   std::string_view viewUri;
+  bool playerView = false;
+  std::string_view keptGame = {};
 };
 
 // A token of orvix://local/: 32 lower-case hexadecimal digits.
 bool IsLocalMovieToken(std::string_view token);
 
-// Whether `who` may read `r`. Movies (downloaded or opened from disk) and what
-// a kept game keeps beside them go only to the player page, asking from its
-// own origin in a view whose top document it is: to any other page an answer
-// would tell which movies the user has. The page texts go only to views
-// showing one of the program's own pages (they tell the user's language).
-// The kept games' pictures go only to the side list's page, in a view whose
-// top document it is.
+// Whether `who` may read `r`. The player page goes only to player views.
+// Movies (downloaded or opened from disk) and what a kept game keeps beside
+// them go only to the player page, asking from its own origin in a view
+// whose top document it is: to any other page an answer would tell which
+// movies the user has. Of the movies folder, such a page reads only the
+// movie, metadata and files of the kept game its view is bound to. The page
+// texts go only to views showing one of the program's own pages (they tell
+// the user's language). The kept games' pictures go only to the side list's
+// page, in a view whose top document it is.
 bool OrvixMayRead(const OrvixResource& r, const OrvixRequester& who);
+
+// Whether `file` (a name of the movies folder, as a resource gives it)
+// belongs to the kept game whose movie is `movie`: the movie itself and,
+// for a stamped name, its metadata and its folder of files.
+bool BelongsToKeptGame(std::string_view file, std::string_view movie);
+
+// Whether `uri` is the address of the local player page.
+bool IsPlayerPageAddress(std::string_view uri);
 
 // Decodes %XX escapes once; nothing for a malformed escape.
 std::optional<std::string> PercentDecodeOnce(std::string_view s);

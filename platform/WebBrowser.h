@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/GObjectPtr.h"
+#include "platform/PageMessage.h"
 
 // What a script call gave back. `error` is set when the script raised or
 // the call failed; `json` holds the value as JSON ("undefined" when the
@@ -92,12 +93,13 @@ class TWebBrowser {
   // A script of the program that page scripts must see (Ruffle's loader),
   // injected into the page's own world at document start or end.
   void AddPageScript(const std::string& source, bool allFrames, bool atStart);
-  // Messages posted by helpers with orvixPost(name, value) (defined in the
-  // program's world of every view); the handler gets the value as JSON. The
-  // engine may deliver a new window's messages to its opener's handlers, so
-  // each message names its page and is handed to the view showing it. Only
+  // Messages posted by helpers with orvixPost({type, ...}) (defined in the
+  // program's world of every view), read by ParsePageMessage; every listener
+  // gets every message of the view and takes the types it knows. The engine
+  // may deliver a new window's messages to its opener's handlers, so each
+  // message names its page and is handed to the view showing it. Only
   // helpers can post.
-  void OnHelperMessage(const std::string& name, std::function<void(const std::string& json)> handler);
+  void OnPageMessage(std::function<void(const PageMessage&)> listener);
 
   // The five events of the old browser control.
   std::function<void(const std::string& url)> OnBeforeNavigate2;
@@ -122,13 +124,14 @@ class TWebBrowser {
  private:
   struct Pending;
   void Connect();
+  void ConnectMessages();
   void RaiseBeforeNavigate(const std::string& url);
   void UpdateCommands();
   void Finish(const std::shared_ptr<Pending>& p, GObject* source, GAsyncResult* res, bool call);
   void Run(const std::string& script, const char* world, ResultFn done);
 
-  static void Route(const std::string& name, const std::string& token, const std::string& json);
-  void Deliver(const std::string& name, const std::string& json);
+  static void Route(const std::string& token, const PageMessage& message);
+  void Deliver(const PageMessage& message);
   std::string pageToken_;  // of the page shown, once asked
 
   Kind kind_;
@@ -136,7 +139,7 @@ class TWebBrowser {
   WebKitWebView* view_ = nullptr;  // floating reference sunk: we own one
   GObjectPtr<WebKitUserContentManager> content_;
   std::vector<SignalConnection> connections_;
-  std::map<std::string, std::function<void(const std::string&)>> handlers_;
+  std::vector<std::function<void(const PageMessage&)>> listeners_;
   std::optional<std::string> ownNavigation_;  // one-shot token of Navigate
   std::optional<std::string> onlyPage_;
   unsigned navigations_ = 0;

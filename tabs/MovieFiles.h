@@ -6,18 +6,18 @@
 #include <utility>
 #include <vector>
 
+#include "platform/PageMessage.h"
+
 // At most so many files are kept for one game.
 constexpr std::size_t kMaxMovieFiles = 2000;
 
 class MovieFileRecord {
  public:
-  // Takes one frame's report: the JSON string "<frame> top|frame" followed by
-  // "m<address>" for each movie its players play, "f<n>:<address>" for each
-  // file they fetched, the n-th the frame asked for, and "o" once the frame
-  // has left files out for their number; space-separated, each address
-  // percent-encoded. False when it is not one; what breaks a bound is left
-  // out, and so noted.
-  bool Add(const std::string& json);
+  // Takes one frame's report: the movies its players play, the files they
+  // fetched with the number of their asking, and whether the frame has left
+  // files out for their number. What is no movie address, or breaks a
+  // bound, is left out, and so noted.
+  void Add(const FilesMessage& report);
   void Clear() { frames_.clear(); }
 
   // The files of the game's movie `movie`: those of the frames that play it,

@@ -40,7 +40,7 @@ class TWebPageEx : public Gtk::Box {
   bool HasMovie = false;
   std::string MovieURL;
   std::string GameTitle;
-  // What the page gave the movie of a game found by its player.
+  // What the page gave the game's movie, as its player reported it.
   std::string FlashVars;
   std::string MovieBase;
   // Web addresses the game's movie asked for besides itself, in the order
@@ -82,7 +82,10 @@ class TWebPageEx : public Gtk::Box {
   void RunGameSteps(bool topDocument, bool readName);
   // A page that declares no game is one when a player in it loaded a movie.
   void ApplyPlayed(GameFields& fields);
-  void PlayerLoaded(const std::string& json);
+  // On a page that declares its game: FlashVars and MovieBase from the player
+  // whose movie is MovieURL, none without one.
+  void TakePlayerFacts();
+  void PlayerLoaded(const PlayerMessage& report);
   void DocumentCommitted();
 
   TWebPageControlEx& owner_;
@@ -102,7 +105,7 @@ class TWebPageEx : public Gtk::Box {
   };
   std::map<unsigned, SavesRead> saves_;
   unsigned savesAsked_ = 0;
-  void SavesAnswered(const std::string& json);
+  void SavesAnswered(const SavesMessage& message);
   // Gives request `id` what came, or nothing when the page has moved on.
   void FinishSaves(unsigned id, bool give);
   bool fromPlayed_ = false;          // the game fields came from played_

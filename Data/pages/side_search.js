@@ -9,8 +9,9 @@
   "use strict";
 
   // Text that NFKC leaves as it is and whose only cased letters are ASCII:
-  // ASCII and the unified ideographs (not the compatibility ones).
-  var PLAIN = /^[\x00-\x7F\u3400-\u4DBF\u4E00-\u9FFF]*$/;
+  // printable ASCII and the unified ideographs (not the compatibility ones).
+  // Control characters take the long way, which folds them the same.
+  var PLAIN = /^[ -\x7F\u3400-\u4DBF\u4E00-\u9FFF]*$/;
 
   // The key a text is compared by: compatibility forms made one (full-width
   // ＡＢＣ and half-width ｶﾅ, ligatures, the ideographic space), then case

@@ -78,13 +78,16 @@ std::vector<unsigned long> VisibleWindowsNamed(const std::string& title) {
 }
 
 unsigned long WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
-  // The tray icon's own window carries the same title; the main window is
-  // the one of a real size.
+  // The tray icon's own window carries the same title, and so does a message
+  // box that a start shows at once: the main window is the largest.
   unsigned long id = 0;
   WaitUntil(
       [&] {
-        for (unsigned long w : VisibleWindowsNamed(title))
-          if (GeometryOf(w).width > 100) id = w;
+        int largest = 0;
+        for (unsigned long w : VisibleWindowsNamed(title)) {
+          const WindowGeometry g = GeometryOf(w);
+          if (g.width > 100 && g.width * g.height > largest) id = w, largest = g.width * g.height;
+        }
         return id != 0;
       },
       timeout);

@@ -68,7 +68,9 @@ TEST(KeptGamePicture, TheSideListShowsAKeptGameByItsOwnPictureAndItGoesWithTheGa
       20s));
   const std::string picture = movie.substr(0, 14) + ".png";
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(program.data("Flash") / picture); }, 20s)) << "no picture kept";
-  EXPECT_EQ(MoviesFolder(program), (std::set<std::string>{"20230101000000.swf", movie, picture}));
+  // A game downloaded from its page keeps its metadata beside the movie.
+  const std::string metadata = movie.substr(0, 14) + ".json";
+  EXPECT_EQ(MoviesFolder(program), (std::set<std::string>{"20230101000000.swf", movie, metadata, picture}));
   // The picture is the movie's, small: its colour all over, 4:3 within 96.
   const ScreenImage kept = ScreenImage::Read((program.data("Flash") / picture).string());
   EXPECT_EQ(kept.width(), 96);

@@ -85,7 +85,9 @@ TEST_F(DesktopHostsTest, AnOpenedMovieGoesOnlyToThePlayerPageOfItsOwnViewWhileIt
 
   ASSERT_TRUE(LoadAndWait(own, "orvix://player/swf.htm?local=" + token).ok());
   EXPECT_EQ(Fetch(own, address), "ok 200 " + length);
-  // Another view's player page, with the same address, gets nothing.
+  // Another player view's page (a movie of its own), with the same address,
+  // gets nothing.
+  IssueLocalMovieToken(other, movie.string(), facts);
   ASSERT_TRUE(LoadAndWait(other, "orvix://player/swf.htm?local=" + token).ok());
   EXPECT_EQ(Fetch(other, address), "refused");
   EXPECT_EQ(Fetch(own, "orvix://local/" + std::string(32, '0')), "refused");

@@ -131,6 +131,7 @@ class Download : public LibraryTest {
       form->Download();
     } catch (const SilentAbort&) {
     }
+    EXPECT_TRUE(Settled());
   }
 };
 
@@ -239,7 +240,7 @@ TEST_F(Download, StoresTheMovieUnderTheTimeAndListsItOnce) {
     shown = texts;
     Server().Release("/tank.swf");
   };
-  form->Download();
+  DownloadAndWait();
 
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "该游戏下载成功！");
@@ -256,9 +257,9 @@ TEST_F(Download, StoresTheMovieUnderTheTimeAndListsItOnce) {
   // Again, and another game under the same title while the kept one's movie
   // address is not known (a movie kept alone may be any game of its title):
   // refused, nothing fetched.
-  form->Download();
+  DownloadAndWait();
   OpenGame(AddGame("/other.html", "坦克大战", "/other.swf"));
-  form->Download();
+  DownloadAndWait();
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[1].text, "该游戏已经下载！");
   EXPECT_EQ(boxes[2].text, "该游戏已经下载！");
@@ -292,7 +293,7 @@ TEST_F(Download, TheDialogTellsTheSpeedAndTheTimeLeftOnceTheyCanBeKnown) {
         return false;
       },
       30000);
-  form->Download();
+  DownloadAndWait();
   deadline.disconnect();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "该游戏下载成功！");
@@ -332,7 +333,7 @@ TEST_F(Download, NamesFollowTheMovieAddress) {
   int i = 0;
   for (const Case& c : cases) {
     OpenGame(AddGame("/game" + std::to_string(i++) + ".html", c.title, c.movie));
-    form->Download();
+    DownloadAndWait();
     EXPECT_EQ(ReadFile(Data("Flash") / c.stored), c.bytes) << c.title;
     expected.emplace_back(c.title, c.stored);
   }
@@ -414,7 +415,7 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
     };
     OpenGame(AddGame("/fail" + std::to_string(i++) + ".html", c.why, c.movie));
     if (!c.url.empty()) Active()->MovieURL = c.url;
-    form->Download();
+    DownloadAndWait();
     ExpectNothingStored(c.why, c.told);
     EXPECT_FALSE(gaveUp) << c.why << ": the progress dialog stayed open";
     if (!c.cancelWhenShown.empty()) {
@@ -430,7 +431,7 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
   // A page that names no movie.
   OpenGame(AddGame("/nomovie.html", "没有影片", "/big.swf"));
   Active()->MovieURL.clear();
-  form->Download();
+  DownloadAndWait();
   ExpectNothingStored("empty movie address", "游戏“没有影片”下载失败：影片地址不是网络地址。");
 }
 
@@ -482,7 +483,7 @@ TEST_F(Download, GoesOutAsTheGamePagesOwnRequest) {
       webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
                                                              proxy.get());
     }
-    form->Download();
+    DownloadAndWait();
     if (proxy)
       webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_DEFAULT,
                                                              nullptr);
@@ -522,7 +523,7 @@ TEST_F(Download, AFullOrReadOnlyMoviesFolderIsTold) {
     {
       ScopedTmpfs small(Data("Flash"), c.options);
       if (!small.Mounted()) GTEST_SKIP() << "no file system can be mounted here: " << strerror(errno);
-      form->Download();
+      DownloadAndWait();
       ExpectNothingStored(c.title, c.told);
     }
     EXPECT_EQ(Server().Requests("/large.swf").size() > before, c.fetched);
@@ -533,9 +534,9 @@ TEST_F(Download, TwoInOneSecondKeepBothMovies) {
   Server().Add("/one.swf", "application/x-shockwave-flash", MakeSwf(10, 0, 0));
   Server().Add("/two.swf", "application/x-shockwave-flash", MakeSwf(0, 20, 0));
   OpenGame(AddGame("/one.html", "第一个", "/one.swf"));
-  form->Download();
+  DownloadAndWait();
   OpenGame(AddGame("/two.html", "第二个", "/two.swf"));
-  form->Download();
+  DownloadAndWait();
   EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"20240131235959-1.swf", "20240131235959.swf"}));
   EXPECT_EQ(ReadFile(Data("Flash/20240131235959.swf")), MakeSwf(10, 0, 0));
   EXPECT_EQ(ReadFile(Data("Flash/20240131235959-1.swf")), MakeSwf(0, 20, 0));
@@ -548,7 +549,7 @@ TEST_F(Download, WithoutAMoviesFolderNothingIsStored) {
   Server().Add("/tank.swf", "application/x-shockwave-flash", MakeSwf(255, 0, 0));
   OpenGame(AddGame("/tank.html", "坦克", "/tank.swf"));
   fs::remove_all(Data("Flash"));
-  form->Download();
+  DownloadAndWait();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "游戏“坦克”下载失败：影片文件夹无法写入。");
   EXPECT_TRUE(ReadList("gamelocal").empty());
@@ -582,7 +583,7 @@ TEST_F(Download, ThePageMovingOnDuringTheTransferChangesNothing) {
       Server().Release("/slow.swf");
     }
   };
-  form->Download();
+  DownloadAndWait();
   EXPECT_TRUE(released);
   EXPECT_EQ(collectBoxes, 0);
   ASSERT_EQ(boxes.size(), 1u);
@@ -619,7 +620,7 @@ TEST_F(Download, AnUnstorableTitleIsToldAndFetchesNothing) {
     OpenGame(AddGame("/unstorable" + std::to_string(i++) + ".html", title, "/bell.swf"));
     ASSERT_EQ(Active()->GameTitle, title);
     for (int click = 0; click < 2; ++click) {
-      form->Download();
+      DownloadAndWait();
       ExpectNothingStored("click " + std::to_string(click), "游戏名“" + std::string(title) + "”无法存入下载列表！");
     }
   }
@@ -630,7 +631,7 @@ TEST_F(Download, AnUnstorableTitleIsToldAndFetchesNothing) {
   // the engine asks for the address without it.
   Server().Add("/esc.swf", "application/x-shockwave-flash", MakeSwf(7, 7, 7));
   OpenGame(AddGame("/escape.html", "escape", "/esc.swf\x1b"));
-  form->Download();
+  DownloadAndWait();
   EXPECT_EQ(ReadList("gamelocal"), (Entries{{"escape", "20240131235959.swf"}}));
 }
 
@@ -715,6 +716,7 @@ TEST_F(Removal, AListThatCannotBeSavedIsToldAndKeepsTheGame) {
       } catch (const SilentAbort&) {
       }
     }
+    EXPECT_TRUE(Settled());
     std::vector<std::string> told;
     for (const ShownBox& b : boxes) told.push_back(b.text);
     EXPECT_EQ(told, std::vector<std::string>{"游戏列表无法保存！"});
@@ -723,7 +725,7 @@ TEST_F(Removal, AListThatCannotBeSavedIsToldAndKeepsTheGame) {
     EXPECT_EQ(ReadFile(Data("Flash/20240101000000.files/0000-a.png")), "png");
     // Once it can be saved, the game goes, with everything it kept.
     boxes.clear();
-    library->menu_deleteClick();
+    DeleteAndWait();
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(ReadList(c.list).empty());
     if (std::string(c.list) == "gamelocal") EXPECT_TRUE(FlashFiles().empty());
@@ -759,7 +761,7 @@ TEST_F(Download, AnotherGameOfAKeptTitleIsKeptUnderANumber) {
     if (step.base) page->MovieBase = Server().Url(site + "/");
     now.tm_sec = 10 + i++;
     boxes.clear();
-    form->Download();
+    DownloadAndWait();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, step.told);
   }
@@ -777,12 +779,12 @@ TEST_F(Download, AnotherGameOfAKeptTitleIsKeptUnderANumber) {
   // Once "Tetris (2)" has gone, its number is free again; the others stay.
   form->ClickedList = "gamelocal";
   form->ClickedGame = "Tetris (2)";
-  library->menu_deleteClick();
+  DeleteAndWait();
   for (const char* site : {"c", "b"}) {
     OpenGame(AddGame(std::string("/") + site + "/again.html", "Tetris", std::string("/") + site + "/tetris.swf"));
     now.tm_sec = 10 + i++;
     boxes.clear();
-    form->Download();
+    DownloadAndWait();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, *site == 'c' ? "该游戏已经下载！" : "该游戏下载成功！已有另一个同名的游戏，它列为“Tetris (2)”。")
         << site;

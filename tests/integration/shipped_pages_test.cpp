@@ -283,10 +283,11 @@ TEST_F(ShippedPages, ListsShowTheStoredTitlesAsTextInFileOrder) {
   Show();
   EXPECT_EQ(Js(*left_, TitlesScript("gamefavorites")), kFavoriteTitles);
   EXPECT_EQ(Js(*left_, TitlesScript("gamelocal")), kLocalTitles);
-  // Nothing of a title became markup or ran; the scripts are the page's.
-  EXPECT_EQ(Js(*left_, "return [typeof pwned, document.querySelectorAll('img, b').length,"
-                       " [...document.scripts].map(s => s.src || 'inline')].join()"),
-            "undefined,0,orvix://data/pages/side_search.js,inline");
+  // Nothing of a title became markup or ran; the only scripts are the page's own files.
+  EXPECT_EQ(Js(*left_, "return [typeof pwned, document.querySelectorAll('img, b, script:not([src=\"pages/listscan.js\"])"
+                       ":not([src=\"pages/left.js\"])"
+                       ":not([src=\"pages/side_search.js\"])').length].join()"),
+            "undefined,0");
   EXPECT_EQ(Js(*left_, "return ['还没有收藏的游戏', '还没有下载的游戏']"
                        ".map(h => document.body.innerText.includes(h)).join()"),
             "false,false");

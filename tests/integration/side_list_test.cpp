@@ -252,7 +252,7 @@ TEST_F(SideList, LeftClickOnADownloadedGamePlaysItWithRuffle) {
   // Downloaded with a query in its address: stored, listed and played back.
   Server().Add("/m/game.swf", "application/x-shockwave-flash", MakeSwf(0, 160, 80));
   OpenGame(AddGame("/green.html", "绿色游戏", "/m/game.swf?v=2"));
-  form->Download();
+  DownloadAndWait();
   ASSERT_EQ(ReadList("gamelocal"), (Entries{{"绿色游戏", "20240131235959.swf"}}));
   ASSERT_TRUE(SideShows("gamelocal", "绿色游戏"));
   CountSideEvents();

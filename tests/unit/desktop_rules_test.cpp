@@ -74,10 +74,11 @@ TEST(DesktopRules, LocalMoviesAndTheStartPageHaveHostsOfTheirOwn) {
 
   // Only the player page, in a view it is the top document of, reads it.
   const std::string player = "orvix://player/swf.htm?local=" + token;
-  EXPECT_TRUE(OrvixMayRead(*local.resource, {"orvix://player", player}));
-  EXPECT_FALSE(OrvixMayRead(*local.resource, {"orvix://player", "http://127.0.0.1/"}));
-  EXPECT_FALSE(OrvixMayRead(*local.resource, {"http://127.0.0.1", player}));
-  EXPECT_FALSE(OrvixMayRead(*local.resource, {"", player}));
+  EXPECT_TRUE(OrvixMayRead(*local.resource, {"orvix://player", player, true}));
+  EXPECT_FALSE(OrvixMayRead(*local.resource, {"orvix://player", "http://127.0.0.1/", true}));
+  EXPECT_FALSE(OrvixMayRead(*local.resource, {"http://127.0.0.1", player, true}));
+  EXPECT_FALSE(OrvixMayRead(*local.resource, {"", player, true}));
+  EXPECT_FALSE(OrvixMayRead(*local.resource, {"orvix://player", player, false}));
 
   OrvixLookup start = ResolveOrvixUri(std::string(kStartPageAddress));
   ASSERT_TRUE(start.ok());

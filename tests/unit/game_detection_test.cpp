@@ -100,28 +100,20 @@ TEST(GameDetection, ASpecMovieAddressOverTheLimitIsNoMovie) {
 TEST(GameDetection, ReadsAPlayersReport) {
   struct Case {
     const char* what;
-    std::string json;
-    std::optional<PlayedMovie> out;
+    PlayerMessage report;
+    PlayedMovie out;
   } cases[] = {
-      {"all four", "\"http%3A%2F%2Fh%2Fg.swf%3Fa%3D1 1200 a%3D1%26b%3D%E6%B8%B8 http%3A%2F%2Fh%2Fassets%2F\"",
+      {"all four", {"http://h/g.swf?a=1", 1200, "a=1&b=游", "http://h/assets/"},
        PlayedMovie{"http://h/g.swf?a=1", 1200, "a=1&b=游", "http://h/assets/"}},
-      {"a base that is no address is dropped", "\"http%3A%2F%2Fh%2Fg.swf 0  javascript%3Ax\"",
+      {"a base that is no address is dropped", {"http://h/g.swf", 0, "", "javascript:x"},
        PlayedMovie{"http://h/g.swf", 0, "", ""}},
-      {"three fields", "\"http%3A%2F%2Fh%2Fg.swf 1 x\"", std::nullopt},
-      {"five fields", "\"a 1 b c d\"", std::nullopt},
-      {"no number", "\"a x b c\"", std::nullopt},
-      {"a negative area", "\"a -1 b c\"", std::nullopt},
-      {"a bad escape", "\"a%G1 1 b c\"", std::nullopt},
-      {"not a string", "{\"url\":1}", std::nullopt},
   };
   for (auto& c : cases) {
-    auto m = ParsePlayedMovie(c.json);
-    ASSERT_EQ(m.has_value(), c.out.has_value()) << c.what;
-    if (!m) continue;
-    EXPECT_EQ(m->url, c.out->url) << c.what;
-    EXPECT_EQ(m->area, c.out->area) << c.what;
-    EXPECT_EQ(m->flashVars, c.out->flashVars) << c.what;
-    EXPECT_EQ(m->base, c.out->base) << c.what;
+    PlayedMovie m = PlayedMovieOf(c.report);
+    EXPECT_EQ(m.url, c.out.url) << c.what;
+    EXPECT_EQ(m.area, c.out.area) << c.what;
+    EXPECT_EQ(m.flashVars, c.out.flashVars) << c.what;
+    EXPECT_EQ(m.base, c.out.base) << c.what;
   }
 }
 

@@ -237,6 +237,40 @@ TEST(KeptGame, WrittenMetadataReadsBackTheSame) {
   EXPECT_EQ(ReadKeptGame(WriteKeptGame(broken))->flashVars, "a=\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_FALSE(HasMoreThanTheMovie(KeptGame{"http://p", "http://m", "", "", {}, {}}));
   EXPECT_TRUE(HasMoreThanTheMovie(broken));
+
+}
+
+TEST(KeptGame, ThePlayerIsGivenTheMetadataAsItIsWithItsSavesToPlay) {
+  // Whatever else the file holds stays, down to what the reader drops
+  // (a file entry of a hostile type) and members it does not know.
+  const std::string sha(64, 'a');
+  const std::string json = R"({"version": 1, "movie": "http://g.example/m.swf", "extra": [1.50, null, true],
+      "files": [{"url": "http://g.example/a.png", "name": "0000-a.png", "size": 3, "sha256": ")" + sha +
+                           R"(", "type": "text/xml\r\nX: 1"}],
+      "saves": {"g.example/m.swf/old": "x"}, "savesFrom": {"g.example/m.swf/old": "1"}})";
+  std::optional<KeptMetadataTree> tree = ParseKeptMetadata(json);
+  ASSERT_TRUE(tree);
+  const std::string played = WritePlayedMetadata(*tree, {{"g.example//best", "B"}, {"键", "值"}},
+                                                 {{"g.example//best", "20240101000000-2"}});
+  JsonNode* back = ParsedJson(played);
+  ASSERT_TRUE(back && JSON_NODE_HOLDS_OBJECT(back)) << played;
+  JsonObject* given = json_node_get_object(tree->root.get());
+  JsonObject* object = json_node_get_object(back);
+  std::vector<std::string> names;
+  GList* members = json_object_get_members(object);
+  for (GList* m = members; m; m = m->next) names.push_back(static_cast<const char*>(m->data));
+  g_list_free(members);
+  EXPECT_EQ(names, (std::vector<std::string>{"version", "movie", "extra", "files", "saves", "savesFrom"}));
+  for (const char* name : {"version", "movie", "extra", "files"})
+    EXPECT_TRUE(json_node_equal(json_object_get_member(object, name), json_object_get_member(given, name))) << name;
+  EXPECT_EQ(ReadKeptGame(played)->saves, (std::map<std::string, std::string>{{"g.example//best", "B"}, {"键", "值"}}));
+  JsonObject* from = json_object_get_object_member(object, "savesFrom");
+  ASSERT_TRUE(from);
+  ASSERT_EQ(json_object_get_size(from), 1u);
+  EXPECT_STREQ(json_object_get_string_member(from, "g.example//best"), "20240101000000-2");
+  // The tree stays as it was read, for the next play.
+  EXPECT_STREQ(json_object_get_string_member(json_object_get_object_member(given, "saves"), "g.example/m.swf/old"), "x");
+  json_node_unref(back);
 }
 
 TEST(KeptGame, TextThatIsNotMetadataReadsAsNone) {

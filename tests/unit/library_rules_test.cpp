@@ -276,6 +276,14 @@ TEST(DownloadReferer, ThePageAsABrowserNamesIt) {
       {"orvix://player/swf.htm?x.swf", "http://g.example/tank.swf", ""},
       {"file:///home/me/tank.html", "http://g.example/tank.swf", ""},
       {"", "http://g.example/tank.swf", ""},
+      // Nor what no parser made of an address: a line break would end the
+      // header, and the rest become headers of the page's choosing.
+      {"http://g.example x/\r\nCookie: sid=1", "http://g.example/tank.swf", ""},
+      {"http://g.example/tank.html\nX-Evil: 1", "http://g.example/tank.swf", ""},
+      {"http://g.example/tank.html\r", "http://g.example/tank.swf", ""},
+      {"http://g.example/tank\t.html", "http://g.example/tank.swf", ""},
+      {"http://g.example/tank.html#\r\n", "http://g.example/tank.swf", ""},
+      {"http://g.example/%0D%0A.html", "http://g.example/tank.swf", "http://g.example/%0D%0A.html"},
   };
   for (const Case& c : cases) EXPECT_EQ(DownloadReferer(c.page, c.movie), c.referer) << c.page;
 }

@@ -1,6 +1,7 @@
 // What the user hands Orvix: web addresses open, SWF movies on disk play,
 // everything else is refused with a message that names it; a file is judged
 // by what it is on disk, never by its name.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -181,4 +182,97 @@ TEST(OpenTarget, AMovieIsTitledAfterItsFileName) {
   EXPECT_EQ(MovieFileTitle("/a.b/noext"), "noext");
   EXPECT_EQ(OpenedMovieAddress("0123456789abcdef0123456789abcdef"),
             "orvix://player/swf.htm?local=0123456789abcdef0123456789abcdef");
+}
+
+// Bytes that are not UTF-8 are shown in their display form (U+FFFD) and sent
+// percent-encoded; the file itself is found by its real name.
+TEST(OpenTarget, WhatIsNoTextIsShownInItsDisplayFormAndUsedAsGiven) {
+  const std::string bad = "\xEF\xBF\xBD";  // U+FFFD
+  TempDir dir;
+  WriteFile(dir / "bad\xFF\xFE.swf", Fws());
+  OpenTarget movie = JudgeOpenTarget("bad\xFF\xFE.swf", dir.str());
+  ASSERT_EQ(movie.kind, Kind::Movie) << movie.refusal;
+  EXPECT_EQ(movie.path, dir.str() + "/bad\xFF\xFE.swf");
+  EXPECT_EQ(MovieFileTitle(movie.path), "bad" + bad + bad);
+  EXPECT_EQ(MovieFileTitle("/a/\xFF/游戏\xC0\xAF.swf"), "游戏" + bad + bad);
+
+  struct Case {
+    std::string given, address;
+  };
+  const Case addresses[] = {
+      {"http://127.0.0.1/p\xFF.html", "http://127.0.0.1/p%FF.html"},
+      {"https://h.test/?q=\xFE\xFF", "https://h.test/?q=%FE%FF"},
+      {"http://h.test/\xC0\xAF", "http://h.test/%C0%AF"},              // overlong '/'
+      {"http://h.test/\xED\xA0\x80", "http://h.test/%ED%A0%80"},       // a lone surrogate
+      {"http://h.test/\xE6\xB8", "http://h.test/%E6%B8"},              // cut inside a character
+      {"http://例子.测试/游戏?x=%FF", "http://例子.测试/游戏?x=%FF"},  // text stays as it is
+  };
+  for (const Case& c : addresses) {
+    OpenTarget t = JudgeOpenTarget(c.given, "/");
+    ASSERT_EQ(t.kind, Kind::Address) << c.address;
+    EXPECT_EQ(t.address, c.address);
+  }
+
+  const Case refusals[] = {
+      {"missing\xFF.swf", "“missing" + bad + ".swf”"},
+      {"javascript:\xFF", "“javascript:" + bad + "”"},
+      {"http://a b/\xFF", "“http://a b/" + bad + "”"},
+      {"file:///nowhere/\xFF.swf", "“file:///nowhere/" + bad + ".swf”"},
+  };
+  for (const Case& c : refusals) {
+    OpenTarget t = JudgeOpenTarget(c.given, dir.str());
+    ASSERT_EQ(t.kind, Kind::Refused) << c.address;
+    EXPECT_NE(t.refusal.find(c.address), std::string::npos) << t.refusal;
+    EXPECT_TRUE(g_utf8_validate(t.refusal.data(), static_cast<gssize>(t.refusal.size()), nullptr)) << t.refusal;
+  }
+}
+
+// One start opens a bounded number of tabs, and whatever it refuses is told
+// in one message: a hundred missing files are one box, not a hundred.
+TEST(OpenTarget, OneStartOpensAtMostTwentyTabsAndTellsItsRefusalsInOneMessage) {
+  auto address = [](int i) {
+    OpenTarget t;
+    t.kind = Kind::Address;
+    t.address = "http://h.test/" + std::to_string(i);
+    return t;
+  };
+  auto refused = [](int i) {
+    OpenTarget t;
+    t.refusal = "no " + std::to_string(i);
+    return t;
+  };
+  struct Case {
+    const char* what;
+    int accepted, refusedCount;
+    std::size_t opened;
+    std::string message;
+  };
+  const std::string limit = "一次最多打开 20 个标签页，另有 ";
+  const Case cases[] = {
+      {"nothing", 0, 0, 0, ""},
+      {"all open", 20, 0, 20, ""},
+      {"one refused", 3, 1, 3, "no 0"},
+      {"three refused", 0, 3, 0, "no 0\nno 1\nno 2"},
+      {"one too many", 21, 0, 20, limit + "1 个没有打开。"},
+      {"a hundred", 100, 2, 20, "no 0\nno 1\n" + limit + "80 个没有打开。"},
+      {"many refused", 25, 13, 20,
+       "no 0\nno 1\nno 2\nno 3\nno 4\nno 5\nno 6\nno 7\nno 8\nno 9\n……以及另外 3 项。\n" + limit + "5 个没有打开。"},
+  };
+  for (const Case& c : cases) {
+    std::vector<OpenTarget> judged;
+    // Refusals among the accepted ones, as arguments come.
+    for (int i = 0, r = 0; i < c.accepted || r < c.refusedCount; ++i) {
+      if (i < c.accepted) judged.push_back(address(i));
+      if (r < c.refusedCount && (i % 2 == 0 || i >= c.accepted)) judged.push_back(refused(r++));
+    }
+    StartOutcome out = SettleStart(judged);
+    ASSERT_EQ(out.open.size(), c.opened) << c.what;
+    for (std::size_t i = 0; i < out.open.size(); ++i)
+      EXPECT_EQ(out.open[i].address, "http://h.test/" + std::to_string(i)) << c.what;  // the first ones, in order
+    EXPECT_EQ(out.message, c.message) << c.what;
+    const std::size_t unopened = c.accepted > 20 ? 1 : 0;
+    ASSERT_EQ(out.refusals.size(), static_cast<std::size_t>(c.refusedCount) + unopened) << c.what;
+    for (int r = 0; r < c.refusedCount; ++r) EXPECT_EQ(out.refusals[r], "no " + std::to_string(r)) << c.what;
+    if (unopened) EXPECT_EQ(out.refusals.back().rfind(limit, 0), 0u) << out.refusals.back();
+  }
 }

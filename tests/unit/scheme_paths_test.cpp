@@ -202,15 +202,61 @@ TEST(SchemePaths, MoviesGoOnlyToThePlayerPageAskingFromItsOwnOrigin) {
       {"orvix://flash/m.swf", "orvix://player", "", false},
       // Other hosts follow their own rules.
       {"orvix://ruffle/ruffle.js", "", "http://127.0.0.1:8000/game.html", true},
-      {"orvix://player/swf.htm", "", "http://127.0.0.1:8000/game.html", true},
+      {"orvix://player/swf.htm", "", "orvix://player/swf.htm?m.swf", true},
       {"orvix://data/left.html", "", "orvix://data/left.html", true},
   };
   for (const auto& c : cases) {
     OrvixLookup l = ResolveOrvixUri(c.uri);
     ASSERT_TRUE(l.ok()) << c.uri;
-    EXPECT_EQ(OrvixMayRead(*l.resource, {c.origin, c.viewUri}), c.served)
+    // Asked in a player view bound to that movie.
+    EXPECT_EQ(OrvixMayRead(*l.resource, {c.origin, c.viewUri, true, "m.swf"}), c.served)
         << c.uri << " from " << c.origin << " in " << c.viewUri;
   }
+}
+
+TEST(SchemePaths, APlayerReadsOnlyTheKeptGameItsViewIsBoundTo) {
+  const std::string player = "orvix://player/swf.htm?20240131235959.swf";
+  struct Case {
+    const char* uri;
+    bool playerView;
+    const char* bound;  // the movie of the view's kept game; "" for none
+    bool served;
+  } cases[] = {
+      {"orvix://flash/20240131235959.swf", true, "20240131235959.swf", true},
+      {"orvix://flash/20240131235959.json", true, "20240131235959.swf", true},
+      {"orvix://flash/20240131235959.files/0000-a.png", true, "20240131235959.swf", true},
+      {"orvix://flash/20240131235959-1.swf", true, "20240131235959-1.swf", true},
+      {"orvix://flash/20240131235959-1.json", true, "20240131235959-1.swf", true},
+      {"orvix://flash/20240131235959.swf%3Fv%3D2", true, "20240131235959.swf?v=2", true},
+      {"orvix://flash/20240131235959.json", true, "20240131235959.swf?v=2", true},
+      {"orvix://flash/mygame.swf", true, "mygame.swf", true},
+      // Another game's movie, metadata or files.
+      {"orvix://flash/20240101000000.swf", true, "20240131235959.swf", false},
+      {"orvix://flash/20240101000000.json", true, "20240131235959.swf", false},
+      {"orvix://flash/20240101000000.files/0000-a.png", true, "20240131235959.swf", false},
+      {"orvix://flash/20240131235959-1.json", true, "20240131235959.swf", false},
+      {"orvix://flash/20240131235959.json", true, "20240131235959-1.swf", false},
+      {"orvix://flash/20240131235959.swf", true, "mygame.swf", false},
+      {"orvix://flash/mygame.json", true, "mygame.swf", false},
+      // A player given no game yet, and a view the program made no player.
+      {"orvix://flash/20240131235959.swf", true, "", false},
+      {"orvix://flash/20240131235959.swf", false, "20240131235959.swf", false},
+      {"orvix://player/swf.htm", true, "", true},
+      {"orvix://player/swf.htm", false, "", false},
+      {"orvix://player/swf.htm", false, "20240131235959.swf", false},
+  };
+  for (const auto& c : cases) {
+    OrvixLookup l = ResolveOrvixUri(c.uri);
+    ASSERT_TRUE(l.ok()) << c.uri;
+    EXPECT_EQ(OrvixMayRead(*l.resource, {"orvix://player", player, c.playerView, c.bound}), c.served)
+        << c.uri << " bound to " << c.bound << (c.playerView ? "" : ", no player");
+  }
+  for (const char* uri : {"orvix://player/swf.htm", "orvix://player/swf.htm?20240131235959.swf",
+                          "orvix://player/swf.htm?local=0123456789abcdef0123456789abcdef"})
+    EXPECT_TRUE(IsPlayerPageAddress(uri)) << uri;
+  for (const char* uri : {"orvix://player/other.htm", "orvix://flash/swf.htm", "orvix://data/left.html",
+                          "http://player/swf.htm", "orvix://player/", "orvix://player"})
+    EXPECT_FALSE(IsPlayerPageAddress(uri)) << uri;
 }
 
 TEST(SchemePaths, AKeptGamesFilesAndMetadataAreServedUnderTheirStoredNamesOnly) {
@@ -228,17 +274,20 @@ TEST(SchemePaths, AKeptGamesFilesAndMetadataAreServedUnderTheirStoredNamesOnly) 
     const char* file;
     const char* metadata;  // where the type is recorded; "" for a fixed type
     H headers;
+    const char* game;  // the movie of the kept game it belongs to
   } cases[] = {
-      {"orvix://flash/20240131235959.json", "20240131235959.json", "", with("application/json")},
-      {"orvix://flash/20240131235959-2.json", "20240131235959-2.json", "", with("application/json")},
+      {"orvix://flash/20240131235959.json", "20240131235959.json", "", with("application/json"),
+       "20240131235959.swf"},
+      {"orvix://flash/20240131235959-2.json", "20240131235959-2.json", "", with("application/json"),
+       "20240131235959-2.swf"},
       {"orvix://flash/20240131235959.files/0007-level2.swf", "20240131235959.files/0007-level2.swf",
-       "20240131235959.json", with("application/octet-stream")},
+       "20240131235959.json", with("application/octet-stream"), "20240131235959.swf"},
       {"orvix://flash/20240131235959-3.files%2F0000-file", "20240131235959-3.files/0000-file",
-       "20240131235959-3.json", with("application/octet-stream")},
+       "20240131235959-3.json", with("application/octet-stream"), "20240131235959-3.swf"},
       // Other .json names are no metadata: movies, as every other download.
-      {"orvix://flash/mine.json", "mine.json", "", with("application/x-shockwave-flash")},
+      {"orvix://flash/mine.json", "mine.json", "", with("application/x-shockwave-flash"), "mine.json"},
       {"orvix://flash/20240131235959.swf.json", "20240131235959.swf.json", "",
-       with("application/x-shockwave-flash")},
+       with("application/x-shockwave-flash"), "20240131235959.swf.json"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri);
@@ -250,10 +299,11 @@ TEST(SchemePaths, AKeptGamesFilesAndMetadataAreServedUnderTheirStoredNamesOnly) 
     EXPECT_EQ(l.resource->metadata, c.metadata);
     EXPECT_EQ(HeadersOf(*l.resource), c.headers);
     // The same rule as for movies: the player page only.
-    EXPECT_TRUE(OrvixMayRead(*l.resource, {"orvix://player", "orvix://player/swf.htm?20240131235959.swf"}));
-    EXPECT_FALSE(OrvixMayRead(*l.resource, {"", "orvix://player/swf.htm"}));
-    EXPECT_FALSE(OrvixMayRead(*l.resource, {"orvix://player", "http://127.0.0.1:8000/game.html"}));
-    EXPECT_FALSE(OrvixMayRead(*l.resource, {"http://127.0.0.1:8000", "orvix://player/swf.htm"}));
+    EXPECT_TRUE(
+        OrvixMayRead(*l.resource, {"orvix://player", "orvix://player/swf.htm?20240131235959.swf", true, c.game}));
+    EXPECT_FALSE(OrvixMayRead(*l.resource, {"", "orvix://player/swf.htm", true, c.game}));
+    EXPECT_FALSE(OrvixMayRead(*l.resource, {"orvix://player", "http://127.0.0.1:8000/game.html", true, c.game}));
+    EXPECT_FALSE(OrvixMayRead(*l.resource, {"http://127.0.0.1:8000", "orvix://player/swf.htm", true, c.game}));
   }
 
   for (const char* uri : {
