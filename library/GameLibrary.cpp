@@ -14,6 +14,7 @@
 #include "config/Translation.h"
 #include "library/DownloadFailure.h"
 #include "library/GameDownload.h"
+#include "library/KeptPicture.h"
 #include "library/KeptStore.h"
 #include "library/MovieCopy.h"
 #include "library/MovieTransfer.h"
@@ -91,6 +92,7 @@ struct TGameLibrary::PendingDownload {
   Running running;
   GameSnapshot game;
   std::string stamp, extension;
+  std::optional<TKeptPicture> picture;
   std::unique_ptr<TGameFetch> fetch;
 };
 
@@ -225,7 +227,10 @@ void TGameLibrary::Download() {
   if (running_ || !form_.pager_games) return;
   TWebPageEx* page = form_.pager_games->ActivePage();
   if (!page || !page->Browser) return;
-  if (page->ShowsOpenedFile()) return KeepOpenedMovie(page->OpenedFile, page->OpenedFacts);
+  if (page->ShowsOpenedFile()) {
+    TKeptPicture picture(*page->Browser);
+    return KeepOpenedMovie(page->OpenedFile, page->OpenedFacts, &picture);
+  }
   if (page->ShowsOpenedBundle()) return KeepOpenedBundle(*page);
   // What the operation needs, taken now: the page may navigate while the
   // files are on their way.
@@ -241,6 +246,8 @@ void TGameLibrary::Download() {
   // A game listed under a numbered title records its movie's address, by
   // which it is told from the others of its title.
   pending->fetch = std::make_unique<TGameFetch>(game, *page, flash_, pending->stamp, taking->numbered);
+  // As the player shows it now, before the page can move on.
+  pending->picture.emplace(*page->Browser);
   pending->fetch->signal_finished.connect(sigc::mem_fun(*this, &TGameLibrary::Downloaded));
   TGameFetch& fetch = *pending->fetch;
   download_ = std::move(pending);
@@ -262,7 +269,7 @@ void TGameLibrary::Downloaded(const StoredGame& stored) {
     // stops the listing takes the game away again.
     FetchedMovie movie(flash_, stored.movie);
     if (std::optional<Taking> again = ListTaking(game.title, game.movieUrl, done->stamp, done->extension))
-      ListStored(again->list, again->title, movie, game.title);
+      ListStored(again->list, again->title, movie, game.title, done->picture ? &*done->picture : nullptr);
   });
   // `stored` is the download's own, and its signal is running.
   DropLater(std::move(done->fetch));
@@ -336,9 +343,14 @@ std::optional<TGameLibrary::Taking> TGameLibrary::ListTaking(const std::string& 
 }
 
 void TGameLibrary::ListStored(TGameList& list, const std::string& title, FetchedMovie& movie,
-                              const std::string& asked) {
+                              const std::string& asked, TKeptPicture* picture) {
   list.Append(title, movie.Name());
   if (!SaveOrSay(list)) return;
+  // A picture that comes only later is shown once it does.
+  if (picture)
+    picture->KeepFor(flash_, movie.Name(), [this, alive = std::weak_ptr<bool>(alive_)] {
+      if (alive.lock()) ReloadList(std::string(kLocalList));
+    });
   movie.Keep();
   ReloadList(std::string(kLocalList));
   ShowMessageBox(title == asked ? Tr("该游戏下载成功！")
@@ -346,7 +358,7 @@ void TGameLibrary::ListStored(TGameList& list, const std::string& title, Fetched
                  &form_);
 }
 
-void TGameLibrary::KeepOpenedMovie(const std::string& path, const MovieFileFacts& facts) {
+void TGameLibrary::KeepOpenedMovie(const std::string& path, const MovieFileFacts& facts, TKeptPicture* picture) {
   Running running(running_);
   const std::string title = MovieFileTitle(path);
   // The file was judged a SWF movie by its signature, whatever its name.
@@ -367,7 +379,7 @@ void TGameLibrary::KeepOpenedMovie(const std::string& path, const MovieFileFacts
     return;
   }
   FetchedMovie movie(flash_, copy.name);
-  ListStored(taking->list, title, movie, title);
+  ListStored(taking->list, title, movie, title, picture);
 }
 
 std::optional<std::size_t> TGameLibrary::ClickedPlace(std::string_view listName) const {

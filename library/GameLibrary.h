@@ -31,6 +31,7 @@
 #include "platform/PageMessage.h"
 
 class FetchedMovie;
+class TKeptPicture;
 class TMainForm;
 struct StoredGame;
 class TWebPageEx;
@@ -51,8 +52,8 @@ class TGameLibrary : public sigc::trackable {
   // Downloads the active tab's movie and lists it as a downloaded game.
   void Download();
   // Keeps a movie the user opened from disk (the active tab's) as a
-  // downloaded game titled after its file.
-  void KeepOpenedMovie(const std::string& path, const MovieFileFacts& facts);
+  // downloaded game titled after its file, with `picture` when given.
+  void KeepOpenedMovie(const std::string& path, const MovieFileFacts& facts, TKeptPicture* picture = nullptr);
   // Keeps the bundle the user opened in `page` as a downloaded game listed
   // under the bundle's name (library/BundleImport.cpp).
   void KeepOpenedBundle(TWebPageEx& page);
@@ -109,8 +110,9 @@ class TGameLibrary : public sigc::trackable {
                                        const std::optional<std::string>& movieUrl) const;
   // Lists the stored `movie` under `title` and tells the user, saying so
   // when it is not the title `asked`; whatever stops that takes the movie
-  // away again.
-  void ListStored(TGameList& list, const std::string& title, FetchedMovie& movie, const std::string& asked);
+  // away again. The game keeps `picture` once listed.
+  void ListStored(TGameList& list, const std::string& title, FetchedMovie& movie, const std::string& asked,
+                  TKeptPicture* picture);
   void FinishCollect(const std::string& address, const std::string& title);
   // Download's end, once its files have come or failed.
   void Downloaded(const StoredGame& stored);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -282,15 +283,36 @@ bool IsKeptStamp(std::string_view stamp) {
 
 std::string KeptMetadataName(std::string_view stamp) { return std::string(stamp) + ".json"; }
 std::string KeptFolderName(std::string_view stamp) { return std::string(stamp) + ".files"; }
+std::string KeptPictureName(std::string_view stamp) { return std::string(stamp) + ".png"; }
 
 std::vector<std::string> KeptNamesOf(std::string_view movieName) {
   if (!IsBareFileName(movieName) || movieName == "swf.htm") return {};
   std::vector<std::string> names{std::string(movieName)};
   if (std::optional<std::string> stamp = KeptStamp(movieName)) {
-    for (std::string name : {KeptFolderName(*stamp), KeptMetadataName(*stamp)})
+    for (std::string name : {KeptFolderName(*stamp), KeptMetadataName(*stamp), KeptPictureName(*stamp)})
       if (name != movieName) names.push_back(std::move(name));
   }
   return names;
+}
+
+std::optional<PictureCut> CutPicture(double x, double y, double width, double height, double viewWidth,
+                                     double viewHeight, int snapshotWidth, int snapshotHeight) {
+  constexpr int kLeast = 8;
+  for (double v : {x, y, width, height, viewWidth, viewHeight})
+    if (!std::isfinite(v)) return std::nullopt;
+  if (viewWidth <= 0 || viewHeight <= 0 || snapshotWidth < kLeast || snapshotHeight < kLeast) return std::nullopt;
+  // The snapshot's pixels per page pixel (the screen's scale and the zoom).
+  const double sx = snapshotWidth / viewWidth, sy = snapshotHeight / viewHeight;
+  const double left = std::clamp(std::round(x * sx), 0.0, double(snapshotWidth));
+  const double top = std::clamp(std::round(y * sy), 0.0, double(snapshotHeight));
+  const double right = std::clamp(std::round((x + width) * sx), 0.0, double(snapshotWidth));
+  const double bottom = std::clamp(std::round((y + height) * sy), 0.0, double(snapshotHeight));
+  if (right - left < kLeast || bottom - top < kLeast) return std::nullopt;
+  PictureCut cut{int(left), int(top), int(right - left), int(bottom - top), 0, 0};
+  const double scale = std::min(1.0, double(kKeptPictureSide) / std::max(cut.width, cut.height));
+  cut.pictureWidth = std::max(1, int(std::lround(cut.width * scale)));
+  cut.pictureHeight = std::max(1, int(std::lround(cut.height * scale)));
+  return cut;
 }
 
 KeptPlan PlanKeptFiles(std::string_view movieUrl, const std::vector<std::string>& recorded) {

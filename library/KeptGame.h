@@ -4,6 +4,7 @@
 //   <stamp>.files/  the further files its movie loaded, flat, each under
 //                   KeptFileName(index, address)
 //   <stamp>.json    the metadata: addresses, FlashVars, base, files, saves
+//   <stamp>.png     a picture of the movie as it showed when it was kept
 // The names come from the stamp alone; nothing the metadata says is ever
 // used as a path.
 #include <cstddef>
@@ -45,11 +46,32 @@ std::optional<std::string> KeptStamp(std::string_view movieName);
 bool IsKeptStamp(std::string_view stamp);
 std::string KeptMetadataName(std::string_view stamp);  // "<stamp>.json"
 std::string KeptFolderName(std::string_view stamp);    // "<stamp>.files"
+std::string KeptPictureName(std::string_view stamp);   // "<stamp>.png"
 
 // The names in the movies folder that belong to the list entry `movieName`
-// and go with it: the movie, and for a stamped name its folder of files and
-// its metadata. Nothing for a name that is not a bare file name.
+// and go with it: the movie, and for a stamped name its folder of files, its
+// metadata and its picture. Nothing for a name that is not a bare file name.
 std::vector<std::string> KeptNamesOf(std::string_view movieName);
+
+// A kept game's picture: a PNG of at most this many pixels on its long side
+// and of at most this many bytes.
+inline constexpr int kKeptPictureSide = 96;
+inline constexpr std::size_t kKeptPictureMaxBytes = 1 << 20;
+
+// Where the picture is cut from a snapshot of the view and how large it is
+// made: the movie's rectangle (x, y, width, height in the page's pixels, of
+// a viewport of viewWidth x viewHeight) in the snapshot's pixels
+// (snapshotWidth x snapshotHeight, the same viewport), clipped to it; and
+// that part scaled to fit kKeptPictureSide, never up. Nothing when too
+// little of the movie shows (less than 8 pixels either way) or the numbers
+// make no sense.
+struct PictureCut {
+  int x = 0, y = 0, width = 0, height = 0;  // in the snapshot
+  int pictureWidth = 0, pictureHeight = 0;
+  bool operator==(const PictureCut&) const = default;
+};
+std::optional<PictureCut> CutPicture(double x, double y, double width, double height, double viewWidth,
+                                     double viewHeight, int snapshotWidth, int snapshotHeight);
 
 struct KeptFile {
   std::string url;   // the original address

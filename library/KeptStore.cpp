@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <set>
@@ -86,7 +87,8 @@ std::string StoreFetchedGame(const FetchedGame& game, const std::string& folder,
     // Kept alone; but never beside another movie's metadata or files.
     return StoreWithoutReplacing(game.movie, folder, stamp, extension, [&](const std::string& name) {
       std::optional<std::string> s = KeptStamp(name);
-      return s && (Exists(folder + KeptMetadataName(*s)) || Exists(folder + KeptFolderName(*s)));
+      return s && (Exists(folder + KeptMetadataName(*s)) || Exists(folder + KeptFolderName(*s)) ||
+                   Exists(folder + KeptPictureName(*s)));
     });
   }
   // The metadata waits beside the movie, so that it moves as one rename.
@@ -130,6 +132,30 @@ std::string StoreFetchedGame(const FetchedGame& game, const std::string& folder,
     close(fd);
   }
   return name;
+}
+
+bool StoreKeptPicture(const std::string& folder, std::string_view movieName, const std::string& png) {
+  static constexpr std::string_view kSignature = "\x89PNG\r\n\x1a\n";
+  std::optional<std::string> stamp = IsBareFileName(movieName) ? KeptStamp(movieName) : std::nullopt;
+  if (!stamp || png.size() > kKeptPictureMaxBytes || !std::string_view(png).starts_with(kSignature)) return false;
+  const std::string picture = KeptPictureName(*stamp);
+  std::error_code ec;
+  if (picture == movieName || fs::symlink_status(folder + std::string(movieName), ec).type() != fs::file_type::regular)
+    return false;
+  // A stamp that another movie kept alone shares: its picture would be
+  // taken away with either.
+  const std::vector<std::string> own = KeptNamesOf(movieName);
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (KeptStamp(name) == stamp && std::find(own.begin(), own.end(), name) == own.end()) return false;
+  }
+  if (ec) return false;
+  try {
+    WriteWhole(folder + picture, png);  // never over anything
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
 }
 
 void RemoveKeptGame(const std::string& folder, std::string_view movieName) {

@@ -488,16 +488,27 @@ TTransferDialog::TTransferDialog(GCancellable* cancellable, const std::string& t
   // stays until the engine has stopped writing.
   dialog.signal_response().connect(sigc::mem_fun(*this, &TTransferDialog::Response));
   dialog.signal_delete_event().connect([](GdkEventAny*) { return true; });
+  // Once a second besides the bytes' arrival, so that a line that stops
+  // shows it in its speed and time left.
+  ticker_ = Glib::signal_timeout().connect_seconds(
+      [this] {
+        if (shown_.answered && !redraw_.connected()) Draw();
+        return true;
+      },
+      1);
   dialog.show_all();
 }
 
 TTransferDialog::~TTransferDialog() {
   redraw_.disconnect();
+  ticker_.disconnect();
   dialog.hide();
 }
 
 void TTransferDialog::Show(const TransferProgress& p) {
   shown_ = p;
+  // The speed comes from the bytes as they arrive.
+  if (p.answered) rate_.Add(g_get_monotonic_time(), p.received);
   // Drawn at most so often: the engine tells of every few kilobytes.
   if (redraw_.connected()) return;
   const gint64 now = g_get_monotonic_time(), due = drawnAt_ + kRedrawUs;
@@ -517,7 +528,7 @@ void TTransferDialog::Draw() {
   const TransferProgress& p = shown_;
   count.set_text(TransferCountText(std::min(p.done + 1, p.files), p.files));
   if (!p.answered) return;
-  bytes.set_text(TransferProgressText(p.received, p.total));
+  bytes.set_text(TransferProgressText(p.received, p.total, rate_.BytesPerSecond(drawnAt_)));
   if (p.total > 0)
     bar.set_fraction(std::min(1.0, static_cast<double>(p.received) / static_cast<double>(p.total)));
   else if (p.files > 1)

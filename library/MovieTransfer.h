@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "library/DownloadFailure.h"
+#include "library/LibraryRules.h"
 #include "platform/GObjectPtr.h"
 
 // One file to fetch, the Referer it goes with (when that is a web address)
@@ -153,4 +154,6 @@ class TTransferDialog : public sigc::trackable {
   TransferProgress shown_;
   gint64 drawnAt_ = 0;
   sigc::connection redraw_;
+  TransferRate rate_;
+  sigc::connection ticker_;  // redraws once a second
 };

@@ -1,8 +1,13 @@
 #include "platform/OrvixScheme.h"
 
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <libsoup/soup.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <utility>
 
 #include "config/ProgramPaths.h"
@@ -46,6 +51,7 @@ std::string PathOf(const OrvixSchemeFolders& f, const OrvixResource& r) {
     case OrvixFolder::Player:
       return f.player;
     case OrvixFolder::Flash:
+    case OrvixFolder::Pictures:
       return in(f.flash);
     case OrvixFolder::Local:
     case OrvixFolder::Start:
@@ -80,6 +86,40 @@ std::optional<std::string> PlayedMetadata(SchemeState& state, const std::string&
   return WritePlayedMetadata(kept->tree, play.values, play.from);
 }
 
+// A kept game's picture: read whole from the file itself, never through a
+// link, and only while it is of a picture's size.
+void ServePicture(WebKitURISchemeRequest* request, const OrvixResource& res, const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  std::string bytes;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      static_cast<std::uint64_t>(st.st_size) <= kKeptPictureMaxBytes) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+  }
+  if (fd >= 0) close(fd);
+  if (bytes.empty()) return Refuse(request, G_IO_ERROR_NOT_FOUND);
+  const gint64 size = static_cast<gint64>(bytes.size());
+  GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+  auto stream = GObjectPtr<GInputStream>::Adopt(g_memory_input_stream_new_from_bytes(data));
+  g_bytes_unref(data);
+  auto response = GObjectPtr<WebKitURISchemeResponse>::Adopt(webkit_uri_scheme_response_new(stream.get(), size));
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response.get(), res.contentType.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : res.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
+  soup_message_headers_set_content_length(headers, size);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
 // Answers the request (always, before returning normally).
 void Serve(WebKitURISchemeRequest* request, SchemeState& state) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -99,6 +139,7 @@ void Serve(WebKitURISchemeRequest* request, SchemeState& state) {
     return Refuse(request, G_IO_ERROR_PERMISSION_DENIED);
   if (res.host == OrvixHost::Local || res.host == OrvixHost::Start || res.host == OrvixHost::Bundle)
     return ServeDesktopHost(request, res);
+  if (res.folder == OrvixFolder::Pictures) return ServePicture(request, res, PathOf(state.folders, res));
   OpenedFile file = res.folder == OrvixFolder::Flash ? OpenInMovies(state.folders.flash, res.file)
                                                      : OpenRegularFile(PathOf(state.folders, res));
   if (!file) return Refuse(request, G_IO_ERROR_NOT_FOUND);

@@ -74,7 +74,19 @@ OrvixLookup Found(OrvixHost host, OrvixFolder folder, std::string file, std::str
   return OrvixLookup{std::move(r), OrvixRefusal::None};
 }
 
+// "pictures/<stamp>.png": a kept game's picture, by its stamp alone.
+constexpr std::string_view kPictureFolder = "pictures/";
+
+OrvixLookup ResolvePicture(std::string_view name) {
+  constexpr std::string_view kPng = ".png";
+  if (!name.ends_with(kPng) || !IsKeptStamp(name.substr(0, name.size() - kPng.size())))
+    return Refused(OrvixRefusal::Denied);
+  return Found(OrvixHost::Data, OrvixFolder::Pictures, std::string(name), "image/png",
+               {{"X-Content-Type-Options", "nosniff"}});
+}
+
 OrvixLookup ResolveData(const std::string& path) {
+  if (path.starts_with(kPictureFolder)) return ResolvePicture(std::string_view(path).substr(kPictureFolder.size()));
   if (path == "top.html" || path == "left.html")
     return Found(OrvixHost::Data, OrvixFolder::Data, path, kHtmlType);
   if (path == "gamefavorites.xml" || path == "gamelocal.xml")
@@ -246,6 +258,10 @@ void SetContentType(OrvixResource& r, std::string type) {
 
 bool OrvixMayRead(const OrvixResource& r, const OrvixRequester& who) {
   if (r.host == OrvixHost::Texts) return IsProgramPage(who.viewUri);
+  if (r.folder == OrvixFolder::Pictures) {
+    OrvixLookup top = ResolveOrvixUri(who.viewUri);
+    return top.ok() && top.resource->host == OrvixHost::Data && top.resource->file == "left.html";
+  }
   if (r.host == OrvixHost::Player) return who.playerView;
   if (r.host != OrvixHost::Flash && r.host != OrvixHost::Local && r.host != OrvixHost::Bundle) return true;
   if (who.origin != kOrvixPlayerOrigin || !who.playerView || !IsPlayerPageAddress(who.viewUri)) return false;

@@ -16,8 +16,9 @@ enum class OrvixHost { Data, Ruffle, Player, Flash, Local, Start, Texts, Bundle 
 // page) are served by platform/DesktopHosts. Texts is the one table of page
 // texts in the user's language.
 // Bundle (a Ruffle bundle opened from disk, by its token) is served by
-// platform/BundleHost.
-enum class OrvixFolder { Data, Lists, Ruffle, Player, Flash, Local, Start, Texts, Bundle };
+// platform/BundleHost. Pictures are the kept games' (Data/Flash/<stamp>.png),
+// which the side list shows as their icons.
+enum class OrvixFolder { Data, Lists, Ruffle, Player, Flash, Local, Start, Texts, Bundle, Pictures };
 
 struct OrvixResource {
   OrvixHost host = OrvixHost::Data;
@@ -70,7 +71,8 @@ bool IsLocalMovieToken(std::string_view token);
 // movies the user has. Of the movies folder, such a page reads only the
 // movie, metadata and files of the kept game its view is bound to. The page
 // texts go only to views showing one of the program's own pages (they tell
-// the user's language).
+// the user's language). The kept games' pictures go only to the side list's
+// page, in a view whose top document it is.
 bool OrvixMayRead(const OrvixResource& r, const OrvixRequester& who);
 
 // Whether `file` (a name of the movies folder, as a resource gives it)

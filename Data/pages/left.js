@@ -101,7 +101,7 @@
     return fetch(fileName, { cache: "no-store" }).then(function (response) {
       if (!response.ok) throw new Error("HTTP " + response.status);
       var reader = response.body.getReader(), head = [], headBytes = 0, decoder = null;
-      var parts = [], scanner = new Scanner(new Builder(listName)), slicer = new Slicer();
+      var parts = [], builder = new Builder(listName), scanner = new Scanner(builder), slicer = new Slicer();
       function take(text) {
         parts.push(text);
         scanner.feed(text);
@@ -129,7 +129,10 @@
           if (!chunk.done) return Promise.resolve(scan()).then(next);
           take(decoder.decode());
           return Promise.resolve(scan()).then(function () {
-            return scanner.finish() || buildAll(listName, parseDocument(parts.join("")));
+            var shown = scanner.finish();
+            // What a search goes through comes from the page's own builder.
+            if (shown) shown.entries = builder.entries();
+            return shown || buildAll(listName, parseDocument(parts.join("")));
           });
         });
       }
@@ -153,7 +156,11 @@
   var GROUP = 200, ENTRY_HEIGHT = 25, NEAR_GROUPS = 2;
   var sight = new IntersectionObserver(function (changes) {
     changes.forEach(function (c) {
-      if (c.isIntersecting) placeEntries(c.target);
+      if (c.isIntersecting) {
+        placeEntries(c.target);
+        fillFound(c.target);
+        showPictures(c.target);
+      }
       c.target.classList.toggle("far", !c.isIntersecting);
     });
   }, { rootMargin: "1000px 0px" });
@@ -167,20 +174,172 @@
   }
   var shownAddresses = {};
 
-  // The address behind an entry element, from its place in the list.
-  function addressOf(listName, li) {
-    if (li.className !== listName) return null;
+  // The position in the list of an entry element: from its place among the
+  // groups, or in a search's group from what it found.
+  function positionOf(li) {
     var entries = li.parentNode, group = entries.parentNode;
-    var at = Array.prototype.indexOf.call(group.parentNode.children, group) * GROUP +
-             Array.prototype.indexOf.call(entries.children, li);
-    return shownAddresses[listName][at];
+    var inGroup = Array.prototype.indexOf.call(entries.children, li);
+    if (group.orvixFound) return group.orvixFound[inGroup];
+    return Array.prototype.indexOf.call(group.parentNode.children, group) * GROUP + inGroup;
   }
 
-  // Tooltips and clicks go through the list, not through each entry.
-  function listen(listName) {
+  // The address behind an entry element.
+  function addressOf(listName, li) {
+    if (li.className !== listName) return null;
+    return shownAddresses[listName][positionOf(li)];
+  }
+
+  // Searching a list: once it holds more than SEARCH_FROM entries, a field
+  // over it shows only the entries that hold every word typed, drawn apart
+  // from the list (`<list>-found`), which stays as it is, folded away, for
+  // when the field is cleared. Keys are folded once per drawing (Builder);
+  // a keystroke finds among them (OrvixSideSearch) and makes the groups of
+  // what it found, whose entries are made only once they come near.
+  var SEARCH_FROM = 12;
+  var fold = window.OrvixSideSearch.fold, Finder = window.OrvixSideSearch.Finder, searchable = {};
+  function foundGroup(listName, found, near) {
+    var group = document.createElement("div");
+    group.className = "entries";
+    group.appendChild(document.createElement("div"));
+    group.style.height = found.length * ENTRY_HEIGHT + "px";
+    group.orvixFound = found;
+    group.orvixList = listName;
+    group.orvixEntries = searchable[listName].entries;
+    group.orvixToFill = true;
+    if (near) fillFound(group);
+    else group.className = "entries far";
+    return group;
+  }
+  function fillFound(group) {
+    if (!group.orvixToFill) return;
+    group.orvixToFill = false;
+    var all = group.orvixEntries, found = group.orvixFound, entries = group.firstChild;
+    var entry = document.createElement("li");
+    entry.className = group.orvixList;
+    for (var i = 0; i < found.length; ++i) {
+      var li = entry.cloneNode(false);
+      li.textContent = all.titles[found[i]];
+      li.setAttribute("data-place", all.places[found[i]]);
+      entries.appendChild(li);
+    }
+  }
+  function search(listName) {
+    hideTip();
+    var shown = searchable[listName], input = document.getElementById(listName + "-query");
+    var on = !!shown && shown.finder.size > SEARCH_FROM;
+    document.getElementById(listName + "-search").hidden = !on;
+    if (!on) input.value = "";
+    document.getElementById(listName + "-clear").hidden = !input.value;
+    var at = on ? shown.finder.find(input.value) : null, groups = [];
+    // Found everywhere: the list as it is.
+    if (at && at.length === shown.finder.size) at = null;
+    if (at) {
+      for (var i = 0; i < at.length; i += GROUP)
+        groups.push(foundGroup(listName, at.slice(i, i + GROUP), groups.length < NEAR_GROUPS));
+    }
+    var found = document.getElementById(listName + "-found");
+    Array.prototype.forEach.call(found.children, function (g) { sight.unobserve(g); });
+    found.replaceChildren.apply(found, groups);
+    groups.forEach(function (g) { sight.observe(g); });
+    found.hidden = !at;
+    // The list stays as it is, folded away: hiding a list of many entries
+    // costs the engine far more.
     var list = document.getElementById(listName + "-list");
+    list.classList.toggle("folded", !!at);
+    if (at) list.setAttribute("aria-hidden", "true");
+    else list.removeAttribute("aria-hidden");
+    document.getElementById(listName + "-nomatch").hidden = !at || at.length > 0;
+  }
+  function listenToSearch(listName) {
+    var input = document.getElementById(listName + "-query"), clear = document.getElementById(listName + "-clear");
+    input.placeholder = tr("查找游戏");
+    input.setAttribute("aria-label", tr("查找游戏"));
+    clear.title = tr("清除");
+    clear.setAttribute("aria-label", tr("清除"));
+    // A word being composed by an input method is searched once it is done.
+    input.addEventListener("input", function (event) { if (!event.isComposing) search(listName); });
+    input.addEventListener("compositionend", function () { search(listName); });
+    input.addEventListener("keydown", function (event) {
+      if (event.key !== "Escape" || !input.value) return;
+      input.value = "";
+      search(listName);
+    });
+    clear.addEventListener("click", function () {
+      input.value = "";
+      search(listName);
+      input.focus();
+    });
+  }
+
+  // A kept game's picture (Data/Flash/<stamp>.png, served for this page as
+  // pictures/<stamp>.png) is its entry's icon, once its group comes near; an
+  // entry without one keeps the list's icon. Its tooltip shows it larger.
+  var STAMP = /^([0-9]{14}(?:-[1-9][0-9]{0,5})?)(?:\.|$)/;
+  var ICON = { left: 4, width: 16, height: 12 };
+  function showPictures(group) {
+    var entries = group.firstChild;
+    if (group.orvixPictured || !entries) return;
+    group.orvixPictured = true;
+    for (var li = entries.firstChild; li; li = li.nextSibling) {
+      var stamp = li.className === "gamelocal" && STAMP.exec(addressOf("gamelocal", li) || "");
+      if (stamp) showPicture(li, "pictures/" + stamp[1] + ".png");
+    }
+  }
+  function showPicture(li, url) {
+    var picture = new Image();
+    picture.onload = function () {
+      var w = picture.naturalWidth, h = picture.naturalHeight;
+      if (!(w > 0 && h > 0)) return;
+      var scale = Math.min(ICON.width / w, ICON.height / h), iw = Math.round(w * scale), ih = Math.round(h * scale);
+      li.style.backgroundImage = "url(\"" + url + "\")";
+      li.style.backgroundSize = iw + "px " + ih + "px";
+      li.style.backgroundPosition = ICON.left + Math.floor((ICON.width - iw) / 2) + "px center";
+      li.orvixPicture = { url: url, width: w, height: h };
+      // The picture's tooltip, not the title's.
+      li.removeAttribute("title");
+    };
+    picture.src = url;
+  }
+  var TIP_DELAY_MS = 400, tip = document.getElementById("picture-tip"), tipFor = null, tipTimer = 0;
+  function hideTip() {
+    clearTimeout(tipTimer);
+    tipFor = null;
+    tip.hidden = true;
+  }
+  function showTip(li) {
+    if (tipFor === li) return;
+    hideTip();
+    tipFor = li;
+    tipTimer = setTimeout(function () {
+      var p = li.orvixPicture, picture = tip.firstChild;
+      if (!li.isConnected || !p) return;
+      picture.style.backgroundImage = "url(\"" + p.url + "\")";
+      picture.style.width = p.width + "px";
+      picture.style.height = p.height + "px";
+      tip.lastChild.textContent = li.textContent || tr("（无标题）");
+      tip.hidden = false;
+      // Under the entry when it fits there, else over it.
+      var at = li.getBoundingClientRect(), height = tip.offsetHeight;
+      tip.style.top = (at.bottom + 2 + height <= innerHeight ? at.bottom + 2 : Math.max(0, at.top - 2 - height)) + "px";
+    }, TIP_DELAY_MS);
+  }
+  document.addEventListener("mouseout", function (event) {
+    if (tipFor && event.target === tipFor) hideTip();
+  });
+  addEventListener("scroll", hideTip, true);
+  addEventListener("mousedown", hideTip, true);
+
+  // Tooltips and clicks go through the lists, not through each entry.
+  function listen(listName) {
+    listenToSearch(listName);
+    [listName + "-list", listName + "-found"].forEach(function (id) {
+      listenTo(document.getElementById(id), listName);
+    });
+  }
+  function listenTo(list, listName) {
     list.addEventListener("mouseover", function (event) {
       var li = event.target, address = addressOf(listName, li);
+      if (address !== null && li.orvixPicture) return showTip(li);
       if (address === null || li.hasAttribute("title")) return;
       var title = li.textContent;
       li.title = listName !== "gamefavorites" ? title : title ? title + "\n" + address : address;
@@ -198,8 +357,14 @@
   // reads to tell games of one title apart.
   function Builder(listName) {
     var groups = [], entries = null, places = null, count = 0, entry = document.createElement("li");
+    // What a search goes through: each entry's title, place and folded key,
+    // folded here, once per drawing.
+    var all = { titles: [], places: [], keys: [] };
     entry.className = listName;
     this.add = function (title, place) {
+      all.titles.push(title);
+      all.places.push(place);
+      all.keys.push(fold(title));
       if (count++ % GROUP === 0) {
         var group = document.createElement("div"), near = groups.length < NEAR_GROUPS;
         group.className = near ? "entries" : "entries far";
@@ -217,6 +382,7 @@
       groups.forEach(function (g) { g.style.height = g.firstChild.childElementCount * ENTRY_HEIGHT + "px"; });
       return groups;
     };
+    this.entries = function () { return all; };
   }
 
   // The entries of a parsed document, built in slices.
@@ -229,7 +395,7 @@
         var pause = i % 64 === 0 && slicer.pause();
         if (pause) return pause.then(run);
       }
-      return { count: i, addresses: games.addresses, groups: builder.groups() };
+      return { count: i, addresses: games.addresses, groups: builder.groups(), entries: builder.entries() };
     }
     return run();
   }
@@ -237,10 +403,13 @@
   // Shows a list at once. `shown` null: the file could not be read.
   function draw(listName, shown) {
     var list = document.getElementById(listName + "-list"), groups = shown ? shown.groups : [];
+    hideTip();
     Array.prototype.forEach.call(list.children, function (g) { sight.unobserve(g); });
     list.replaceChildren.apply(list, groups);
     groups.forEach(function (g) { sight.observe(g); });
     shownAddresses[listName] = shown ? shown.addresses : [];
+    searchable[listName] = shown ? { entries: shown.entries, finder: new Finder(shown.entries.keys) } : null;
+    search(listName);
     document.getElementById(listName + "-hint").hidden = !shown || shown.count > 0;
     document.getElementById(listName + "-unreadable").hidden = !!shown;
     return shown ? shown.count : 0;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "library/GameList.h"
+#include "library/KeptGame.h"
 #include "tests/e2e/FindElement.h"
 #include "tests/support/ProgramFolderCopy.h"
 
@@ -60,8 +61,11 @@ bool ProgramFolder::ListsGame(const std::string& list, const std::string& title)
 
 std::vector<std::string> ProgramFolder::Movies() const {
   std::vector<std::string> names;
-  for (auto& e : fs::directory_iterator(data("Flash")))
-    if (e.path().filename() != "swf.htm") names.push_back(e.path().filename());
+  for (auto& e : fs::directory_iterator(data("Flash"))) {
+    const std::string name = e.path().filename();
+    std::optional<std::string> stamp = KeptStamp(name);
+    if (name != "swf.htm" && !(stamp && name == KeptPictureName(*stamp))) names.push_back(name);
+  }
   return names;
 }
 

@@ -74,6 +74,8 @@ TEST(FromTheDesktop, AStartPlaysItsMovieAndLaterStartsHandTheirsToIt) {
   ASSERT_EQ(movies.size(), 1u);
   EXPECT_TRUE(std::regex_match(movies[0], std::regex(R"(\d{14}\.swf)"))) << movies[0];
   EXPECT_EQ(ReadFile(program.data("Flash") / movies[0]), green);
+  // With the picture of the movie as its tab showed it.
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(program.data("Flash") / (movies[0].substr(0, 14) + ".png")); }, 20s));
   EXPECT_EQ(ReadFile(files / (game + ".swf")), green);
 
   // The kept copy plays from the side list, with the user's file gone and

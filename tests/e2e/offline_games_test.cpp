@@ -181,13 +181,17 @@ TEST(OfflineGames, AKeptGameShowsOfflineWhatItShowedOnline) {
     }
     ASSERT_TRUE(AnswerMessageBox(bus, title, win, "该游戏下载成功！")) << program.Stderr();
 
-    // Kept: the movie, its metadata, and each file it loaded as the site gave it.
+    // Kept: the movie, its metadata, its picture, and each file it loaded as
+    // the site gave it.
     const std::string movie = KeptMovie(program, c.game);
     std::smatch stamp;
     ASSERT_TRUE(std::regex_match(movie, stamp, std::regex(R"((\d{14}(-\d+)?)\.swf)"))) << movie;
     const std::string folder = stamp[1].str() + ".files/";
+    // With the picture of the movie as it played.
+    const std::string picture = stamp[1].str() + ".png";
+    EXPECT_TRUE(WaitUntil([&] { return MoviesFolder(program).count(picture) > 0; }, 20s)) << "no picture";
     const std::set<std::string> kept = MoviesFolder(program);
-    std::set<std::string> expected{movie, stamp[1].str() + ".json"};
+    std::set<std::string> expected{movie, stamp[1].str() + ".json", picture};
     if (!files.empty() || kept.count(folder)) expected.insert(folder);
     for (const auto& [path, body] : files) {
       const std::string name = StoredName(kept, folder, path);

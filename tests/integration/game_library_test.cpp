@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <regex>
+
 #include "library/KeptGame.h"
 #include "tests/integration/LibraryFixture.h"
 
@@ -266,6 +268,42 @@ TEST_F(Download, StoresTheMovieUnderTheTimeAndListsItOnce) {
   EXPECT_EQ(FlashFiles(), std::vector<std::string>{"20240131235959.swf"});
 }
 
+TEST_F(Download, TheDialogTellsTheSpeedAndTheTimeLeftOnceTheyCanBeKnown) {
+  std::string movie = MakeSwf(0, 0, 255);
+  movie += std::string(4096 - movie.size(), '\0');
+  Server().Add("/slow.swf", "application/x-shockwave-flash", movie);
+  OpenGame(AddGame("/slow.html", "慢游戏", "/slow.swf"));
+  // A quarter comes, then the line stops: a second later the dialog knows
+  // a speed and what is left at it, and says so in the units it divides by.
+  Server().Hold("/slow.swf", 1024);
+  const std::regex told("已接收 1\\.0 KiB / 4\\.0 KiB（25%）\n[0-9.]+ (字节|KiB)/秒，还剩 [0-9]+ (秒|分 [0-9]+ 秒)");
+  std::vector<std::string> first, timed;
+  onProgress = [&](Gtk::Dialog&, const std::vector<std::string>& texts) {
+    if (texts.size() < 2) return;
+    if (first.empty() && texts[1].rfind("已接收", 0) == 0) first = texts;
+    if (timed.empty() && std::regex_match(texts[1], told)) {
+      timed = texts;
+      Server().Release("/slow.swf");
+    }
+  };
+  // Should it never say so, the movie comes all the same, far later.
+  sigc::connection deadline = Glib::signal_timeout().connect(
+      [] {
+        Server().Release("/slow.swf");
+        return false;
+      },
+      30000);
+  DownloadAndWait();
+  deadline.disconnect();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "该游戏下载成功！");
+  ASSERT_EQ(timed.size(), 3u) << (first.size() > 1 ? first[1] : "");
+  EXPECT_EQ(timed[0], "正在下载：慢游戏");
+  // Before a second had passed it said only what had come.
+  EXPECT_EQ(first[1].find("/秒"), std::string::npos) << first[1];
+  EXPECT_EQ(ReadFile(Data("Flash/20240131235959.swf")), movie);
+}
+
 TEST_F(Download, NamesFollowTheMovieAddress) {
   Server().Add("/m/query.swf", "application/x-shockwave-flash", MakeSwf(1, 2, 3));
   Server().Add("/m/bare", "application/x-shockwave-flash", MakeSwf(4, 5, 6));
@@ -351,7 +389,7 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
       // stops waiting for it.
       {"redirect to a local file", "/local.swf", "",
        "游戏“redirect to a local file”下载失败：服务器没有应答。"},
-      {"cancelled", "/big.swf", "已接收 4.0 KB / 64.0 KB（6%）", ""},
+      {"cancelled", "/big.swf", "已接收 4.0 KiB / 64.0 KiB（6%）", ""},
       {"cancelled before an answer", "/stalled.swf", "正在连接…", ""},
       {"cut off before its length", "/short.swf", "",
        "游戏“cut off before its length”下载失败：传输中断，影片没有完整收到。"},
@@ -363,7 +401,10 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
     int ticks = 0, waited = 0;
     bool gaveUp = false;
     onProgress = [&](Gtk::Dialog& dialog, const std::vector<std::string>& texts) {
-      bool shows = std::find(texts.begin(), texts.end(), c.cancelWhenShown) != texts.end();
+      // Its first line: a second later the speed follows on the next.
+      bool shows = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+        return t.substr(0, t.find('\n')) == c.cancelWhenShown;
+      });
       if (!c.cancelWhenShown.empty() && shows && ++ticks == 25) dialog.response(Gtk::RESPONSE_CANCEL);
       // A transfer that has ended takes its dialog with it; one left open
       // for ever is given up on as a user would.

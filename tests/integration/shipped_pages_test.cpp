@@ -285,7 +285,8 @@ TEST_F(ShippedPages, ListsShowTheStoredTitlesAsTextInFileOrder) {
   EXPECT_EQ(Js(*left_, TitlesScript("gamelocal")), kLocalTitles);
   // Nothing of a title became markup or ran; the only scripts are the page's own files.
   EXPECT_EQ(Js(*left_, "return [typeof pwned, document.querySelectorAll('img, b, script:not([src=\"pages/listscan.js\"])"
-                       ":not([src=\"pages/left.js\"])').length].join()"),
+                       ":not([src=\"pages/left.js\"])"
+                       ":not([src=\"pages/side_search.js\"])').length].join()"),
             "undefined,0");
   EXPECT_EQ(Js(*left_, "return ['还没有收藏的游戏', '还没有下载的游戏']"
                        ".map(h => document.body.innerText.includes(h)).join()"),

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <json-glib/json-glib.h>
 
 #include <string>
@@ -132,16 +134,50 @@ TEST(KeptGame, StampsComeFromStoredMovieNamesOnly) {
 
 TEST(KeptGame, RemovalTakesTheEntrysOwnNamesAndNothingElse) {
   using Names = std::vector<std::string>;
-  EXPECT_EQ(KeptNamesOf("20240131235959.swf"),
-            (Names{"20240131235959.swf", "20240131235959.files", "20240131235959.json"}));
-  EXPECT_EQ(KeptNamesOf("20240131235959-2"),
-            (Names{"20240131235959-2", "20240131235959-2.files", "20240131235959-2.json"}));
-  // The movie named like its own metadata is not named twice.
-  EXPECT_EQ(KeptNamesOf("20240131235959.json"), (Names{"20240131235959.json", "20240131235959.files"}));
+  EXPECT_EQ(KeptNamesOf("20240131235959.swf"), (Names{"20240131235959.swf", "20240131235959.files",
+                                                       "20240131235959.json", "20240131235959.png"}));
+  EXPECT_EQ(KeptNamesOf("20240131235959-2"), (Names{"20240131235959-2", "20240131235959-2.files",
+                                                     "20240131235959-2.json", "20240131235959-2.png"}));
+  // The movie named like its own metadata or picture is not named twice.
+  EXPECT_EQ(KeptNamesOf("20240131235959.json"),
+            (Names{"20240131235959.json", "20240131235959.files", "20240131235959.png"}));
+  EXPECT_EQ(KeptNamesOf("20240131235959.png"),
+            (Names{"20240131235959.png", "20240131235959.files", "20240131235959.json"}));
   EXPECT_EQ(KeptNamesOf("mine.swf"), (Names{"mine.swf"}));
   for (const char* bad : {"", "../20240131235959.swf", "/tmp/20240131235959.swf", ".20240131235959.swf",
                           "..", "a/b.swf", "swf.htm"})
     EXPECT_TRUE(KeptNamesOf(bad).empty()) << bad;
+}
+
+TEST(KeptGame, APictureIsCutFromWhereTheMovieShowsAndFitsItsBound) {
+  const struct {
+    const char* what;
+    double x, y, width, height, viewWidth, viewHeight;
+    int snapshotWidth, snapshotHeight;
+    std::optional<PictureCut> cut;
+  } cases[] = {
+      {"a 400 x 300 movie at the top left", 0, 0, 400, 300, 800, 600, 800, 600, PictureCut{0, 0, 400, 300, 96, 72}},
+      {"tall", 100, 50, 150, 300, 800, 600, 800, 600, PictureCut{100, 50, 150, 300, 48, 96}},
+      {"smaller than the bound: as it is", 10, 20, 64, 48, 800, 600, 800, 600, PictureCut{10, 20, 64, 48, 64, 48}},
+      // A screen of twice the pixels, or the page zoomed: in the snapshot's.
+      {"scaled", 10, 20, 200, 100, 800, 600, 1600, 1200, PictureCut{20, 40, 400, 200, 96, 48}},
+      // Partly scrolled out of sight: what shows.
+      {"scrolled", -100, 500, 400, 300, 800, 600, 800, 600, PictureCut{0, 500, 300, 100, 96, 32}},
+      {"wider than the view", -50, 0, 900, 600, 800, 600, 800, 600, PictureCut{0, 0, 800, 600, 96, 72}},
+      {"out of sight", 0, 700, 400, 300, 800, 600, 800, 600, std::nullopt},
+      {"too little shows", 795, 0, 400, 300, 800, 600, 800, 600, std::nullopt},
+      {"no size", 0, 0, 0, 0, 800, 600, 800, 600, std::nullopt},
+      {"no view", 0, 0, 400, 300, 0, 600, 800, 600, std::nullopt},
+      {"no snapshot", 0, 0, 400, 300, 800, 600, 0, 0, std::nullopt},
+      {"nonsense", std::nan(""), 0, 400, 300, 800, 600, 800, 600, std::nullopt},
+      {"endless", 0, 0, INFINITY, 300, 800, 600, 800, 600, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::optional<PictureCut> cut =
+        CutPicture(c.x, c.y, c.width, c.height, c.viewWidth, c.viewHeight, c.snapshotWidth, c.snapshotHeight);
+    EXPECT_EQ(cut, c.cut) << c.what;
+  }
+  EXPECT_EQ(KeptPictureName("20240131235959-1"), "20240131235959-1.png");
 }
 
 TEST(KeptGame, TheFilesToFetchAreWebAddressesEachOnceWithinTheBound) {

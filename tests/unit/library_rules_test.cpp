@@ -123,11 +123,87 @@ TEST(StoreDownload, FailureLeavesTheSourceInPlace) {
 TEST(DownloadProgress, BytesAndPercentWhenTheSizeIsKnown) {
   EXPECT_EQ(TransferProgressText(0, 0), "已接收 0 字节");
   EXPECT_EQ(TransferProgressText(1023, 0), "已接收 1023 字节");
-  EXPECT_EQ(TransferProgressText(1536, 0), "已接收 1.5 KB");
-  EXPECT_EQ(TransferProgressText(512, 2048), "已接收 512 字节 / 2.0 KB（25%）");
-  EXPECT_EQ(TransferProgressText(3 * 1024 * 1024, 4 * 1024 * 1024), "已接收 3.0 MB / 4.0 MB（75%）");
-  EXPECT_EQ(TransferProgressText(2047, 2048), "已接收 2.0 KB / 2.0 KB（99%）");
-  EXPECT_EQ(TransferProgressText(5000, 2048), "已接收 4.9 KB / 2.0 KB（100%）");
+  EXPECT_EQ(TransferProgressText(1536, 0), "已接收 1.5 KiB");
+  EXPECT_EQ(TransferProgressText(512, 2048), "已接收 512 字节 / 2.0 KiB（25%）");
+  EXPECT_EQ(TransferProgressText(3 * 1024 * 1024, 4 * 1024 * 1024), "已接收 3.0 MiB / 4.0 MiB（75%）");
+  EXPECT_EQ(TransferProgressText(2047, 2048), "已接收 2.0 KiB / 2.0 KiB（99%）");
+  EXPECT_EQ(TransferProgressText(5000, 2048), "已接收 4.9 KiB / 2.0 KiB（100%）");
+}
+
+TEST(DownloadProgress, SizesInTheUnitsTheyAreDividedInto) {
+  constexpr std::uint64_t KiB = 1024, MiB = KiB * KiB, GiB = MiB * KiB;
+  const struct {
+    std::uint64_t bytes;
+    const char* text;
+  } cases[] = {
+      {0, "0 字节"},
+      {1023, "1023 字节"},
+      {1024, "1.0 KiB"},
+      {1075, "1.0 KiB"},
+      {1076, "1.1 KiB"},  // 1.05078...
+      {MiB - 52, "1023.9 KiB"},
+      // 1023.95 KiB and more would show as 1024.0 KiB.
+      {MiB - 51, "1.0 MiB"},
+      {MiB, "1.0 MiB"},
+      // The sizes of a long download, in the units divided by.
+      {61446553, "58.6 MiB"},
+      {150052454, "143.1 MiB"},
+      {GiB - 1, "1.0 GiB"},
+      {2 * GiB, "2.0 GiB"},
+      {5000 * GiB, "5000.0 GiB"},  // the largest unit goes on
+  };
+  for (const auto& c : cases) EXPECT_EQ(SizeText(c.bytes), c.text) << c.bytes;
+}
+
+TEST(DownloadProgress, SpeedAndTimeLeftOnceKnown) {
+  constexpr std::uint64_t MiB = 1024 * 1024;
+  const struct {
+    std::uint64_t received, total;
+    std::optional<double> speed;
+    const char* text;
+  } cases[] = {
+      {MiB, 4 * MiB, std::nullopt, "已接收 1.0 MiB / 4.0 MiB（25%）"},
+      {MiB, 4 * MiB, 1.5 * MiB, "已接收 1.0 MiB / 4.0 MiB（25%）\n1.5 MiB/秒，还剩 2 秒"},
+      // Rounded up: never "0 秒" while some is left.
+      {4 * MiB - 1, 4 * MiB, 100.0 * MiB, "已接收 4.0 MiB / 4.0 MiB（99%）\n100.0 MiB/秒，还剩 1 秒"},
+      {0, 600 * 1024, 1024.0, "已接收 0 字节 / 600.0 KiB（0%）\n1.0 KiB/秒，还剩 10 分 0 秒"},
+      {0, 3725 * 1000, 1000.0, "已接收 0 字节 / 3.6 MiB（0%）\n1000 字节/秒，还剩 1 小时 2 分"},
+      // No size: only the speed.
+      {5 * MiB, 0, 512.0 * 1024, "已接收 5.0 MiB\n512.0 KiB/秒"},
+      // A line that has stopped: no time to tell.
+      {MiB, 4 * MiB, 0.0, "已接收 1.0 MiB / 4.0 MiB（25%）\n0 字节/秒"},
+      {MiB, 4 * MiB, 0.4, "已接收 1.0 MiB / 4.0 MiB（25%）\n0 字节/秒"},
+      // All there (a compressed answer may come to more).
+      {5 * MiB, 4 * MiB, 2.0 * MiB, "已接收 5.0 MiB / 4.0 MiB（100%）\n2.0 MiB/秒"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TransferProgressText(c.received, c.total, c.speed), c.text) << c.received << " " << c.total;
+  EXPECT_EQ(TimeLeftText(59), "59 秒");
+  EXPECT_EQ(TimeLeftText(60), "1 分 0 秒");
+  EXPECT_EQ(TimeLeftText(3599), "59 分 59 秒");
+  EXPECT_EQ(TimeLeftText(3600 * 30 + 61), "30 小时 1 分");
+}
+
+TEST(DownloadProgress, TheSpeedIsOfTheLastFewSecondsOnceASecondHasPassed) {
+  constexpr std::int64_t s = 1000000;
+  TransferRate rate;
+  EXPECT_FALSE(rate.BytesPerSecond(0));
+  rate.Add(0, 0);
+  rate.Add(s / 2, 5000);
+  EXPECT_FALSE(rate.BytesPerSecond(s / 2));
+  EXPECT_FALSE(rate.BytesPerSecond(s - 1));
+  rate.Add(s, 10000);
+  EXPECT_DOUBLE_EQ(*rate.BytesPerSecond(s), 10000);
+  // The line stops: the speed falls as the time passes without data.
+  EXPECT_DOUBLE_EQ(*rate.BytesPerSecond(2 * s), 5000);
+  // A fast line after a slow start: the start drops out of the window.
+  for (std::int64_t t = 2; t <= 12; ++t) rate.Add(t * s, 10000 + static_cast<std::uint64_t>(t - 1) * 1000000);
+  const double speed = *rate.BytesPerSecond(12 * s);
+  EXPECT_GE(speed, 1000000 * 0.99);
+  EXPECT_LE(speed, 1000000 * 1.01);
+  // Bytes counted again from nothing (a new file) give no speed.
+  rate.Add(13 * s, 0);
+  EXPECT_FALSE(rate.BytesPerSecond(13 * s));
 }
 
 TEST(DownloadFailed, NamesTheGameAndTheReason) {

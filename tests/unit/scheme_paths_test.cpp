@@ -385,3 +385,45 @@ TEST(SchemePaths, PageTextsGoOnlyToViewsShowingTheProgramsOwnPages) {
                           "orvix://texts/texts.json", "orvix://texts/%2e%2e/top.html"})
     EXPECT_FALSE(ResolveOrvixUri(off).ok()) << off;
 }
+
+TEST(SchemePaths, AKeptGamesPictureGoesToTheSideListByItsStampAlone) {
+  for (const char* stamp : {"20240131235959", "20240131235959-12"}) {
+    const std::string name = std::string(stamp) + ".png";
+    OrvixLookup l = ResolveOrvixUri("orvix://data/pictures/" + name);
+    ASSERT_TRUE(l.ok()) << name;
+    EXPECT_EQ(l.resource->host, OrvixHost::Data);
+    EXPECT_EQ(l.resource->folder, OrvixFolder::Pictures);
+    EXPECT_EQ(l.resource->file, name);
+    EXPECT_EQ(HeadersOf(*l.resource),
+              (std::map<std::string, std::string>{{"Content-Type", "image/png"}, {"X-Content-Type-Options", "nosniff"}}));
+  }
+  for (const char* off : {"orvix://data/pictures/20240131235959.swf", "orvix://data/pictures/20240131235959.json",
+                          "orvix://data/pictures/20240131235959.PNG", "orvix://data/pictures/2024013123595.png",
+                          "orvix://data/pictures/20240131235959-0.png", "orvix://data/pictures/mine.png",
+                          "orvix://data/pictures/.20240131235959.png", "orvix://data/pictures/20240131235959.png.png",
+                          "orvix://data/pictures/..%2F20240131235959.png", "orvix://data/pictures/../gamelocal.xml",
+                          "orvix://data/pictures/sub/20240131235959.png", "orvix://data/pictures/swf.htm",
+                          "orvix://data/pictures/20240131235959.files%2F0000-a.png", "orvix://data/pictures/"}) {
+    OrvixLookup l = ResolveOrvixUri(off);
+    EXPECT_FALSE(l.ok() && l.resource->folder == OrvixFolder::Pictures) << off;
+  }
+  // Only to the side list's page, as its view's own document.
+  OrvixLookup picture = ResolveOrvixUri("orvix://data/pictures/20240131235959.png");
+  ASSERT_TRUE(picture.ok());
+  const struct {
+    const char* origin;
+    const char* viewUri;
+    bool served;
+  } asked[] = {
+      {"", "orvix://data/left.html", true},
+      {"orvix://data", "orvix://data/left.html?x#y", true},
+      {"", "orvix://data/top.html", false},
+      {"orvix://player", "orvix://player/swf.htm?20240131235959.swf", false},
+      {"", "http://127.0.0.1:8000/game.html", false},
+      {"", "orvix://start/index.html", false},
+      {"", "orvix://flash/20240131235959.swf", false},
+      {"", "", false},
+  };
+  for (const auto& a : asked)
+    EXPECT_EQ(OrvixMayRead(*picture.resource, {a.origin, a.viewUri}), a.served) << a.viewUri;
+}
