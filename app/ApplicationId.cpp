@@ -1,5 +1,8 @@
 #include "app/ApplicationId.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 
@@ -16,4 +19,18 @@ std::string ApplicationIdFor(const std::string& dataRoot) {
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
   // Each element of an id starts with a letter.
   return std::string("org.orvix.Orvix.r") + hex;
+}
+
+std::string RealDataRoot(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  std::string r = real ? real : path;
+  free(real);
+  return r;
+}
+
+bool SessionBusKnown() {
+  const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return true;
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  return runtime && *runtime && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0;
 }

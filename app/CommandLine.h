@@ -1,15 +1,19 @@
 #pragma once
-// The program's command line, `orvix [ADDRESS | FILE.swf]…`, read as GNU
+// The program's command line, `orvix [ADDRESS | FILE.swf | FILE.ruf]…` or
+// `orvix --export-collection FILE` / `--import-collection FILE`, read as GNU
 // programs read theirs: --help and --version print and end the program, an
-// unknown option is a usage error, "--" ends the options.
+// option's argument follows it or its "=", an unknown option is a usage
+// error, "--" ends the options.
 #include <string>
 #include <vector>
 
 struct CommandLine {
-  enum class Action { Run, Help, Version, UsageError };
+  enum class Action { Run, Help, Version, UsageError, ExportCollection, ImportCollection };
   Action action = Action::Run;
   // What to open, in the order given.
   std::vector<std::string> operands;
+  // The collection's file, for ExportCollection and ImportCollection.
+  std::string collectionFile;
   // The usage error, for Action::UsageError.
   std::string error;
 };

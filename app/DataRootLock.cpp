@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "config/DisplayText.h"
+
 TDataRootLock::TDataRootLock(const std::string& folder) {
   // Not inherited: a browser the program starts must not keep the lock
   // after the program has ended.
@@ -28,5 +30,5 @@ TDataRootLock::~TDataRootLock() {
 }
 
 std::string DataRootTakenMessage(const std::string& folder) {
-  return "Orvix is already running with the data folder " + folder;
+  return "Orvix is already running with the data folder " + DisplayFileName(folder);
 }

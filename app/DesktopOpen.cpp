@@ -6,6 +6,7 @@
 
 #include "app/F_MainForm.h"
 #include "app/MessageBox.h"
+#include "library/BundleImport.h"
 #include "platform/DesktopHosts.h"
 #include "platform/GuardedCallback.h"
 
@@ -15,6 +16,7 @@ void OpenTargetInTab(TMainForm& form, const OpenTarget& t) {
     form.pager_games->AddPage(t.address, true);
     return;
   }
+  if (t.kind == OpenTarget::Kind::Bundle) return OpenBundleInTab(form, t);
   if (t.kind != OpenTarget::Kind::Movie) return;
   TWebPageEx* page = form.pager_games->AddPage("", true);
   // The token is this tab's alone: no other view can read the file with it.
@@ -29,26 +31,21 @@ void OpenTargetInTab(TMainForm& form, const OpenTarget& t) {
   page->OpenedFacts = t.facts;
 }
 
-std::vector<OpenTarget> JudgeGiven(const std::vector<std::string>& given, const std::string& cwd,
-                                   const std::function<void(const std::string&)>& printErr) {
+StartOutcome JudgeGiven(const std::vector<std::string>& given, const std::string& cwd,
+                        const std::function<void(const std::string&)>& printErr) {
   std::vector<OpenTarget> targets;
-  for (const std::string& g : given) {
-    targets.push_back(JudgeOpenTarget(g, cwd));
-    if (targets.back().kind == OpenTarget::Kind::Refused && printErr) printErr("orvix: " + targets.back().refusal);
-  }
-  return targets;
+  targets.reserve(given.size());
+  for (const std::string& g : given) targets.push_back(JudgeOpenTarget(g, cwd));
+  StartOutcome outcome = SettleStart(std::move(targets));
+  if (printErr)
+    for (const std::string& line : outcome.refusals) printErr("orvix: " + line);
+  return outcome;
 }
 
-int OpenJudged(TMainForm& form, const std::vector<OpenTarget>& targets) {
-  std::vector<std::string> refused;
-  for (const OpenTarget& t : targets) {
-    if (t.kind == OpenTarget::Kind::Refused)
-      refused.push_back(t.refusal);
-    else
-      OpenTargetInTab(form, t);
-  }
-  TellRefusals(refused);
-  return static_cast<int>(refused.size());
+int OpenJudged(TMainForm& form, const StartOutcome& outcome) {
+  for (const OpenTarget& t : outcome.open) OpenTargetInTab(form, t);
+  if (!outcome.message.empty()) TellRefusals({outcome.message});
+  return static_cast<int>(outcome.open.size());
 }
 
 int OpenGiven(TMainForm& form, const std::vector<std::string>& given, const std::string& cwd,
@@ -56,21 +53,33 @@ int OpenGiven(TMainForm& form, const std::vector<std::string>& given, const std:
   return OpenJudged(form, JudgeGiven(given, cwd, printErr));
 }
 
-void TellRefusals(const std::vector<std::string>& messages) {
+namespace {
+
+std::deque<std::string>& WaitingRefusals() {
   static std::deque<std::string> waiting;
-  static bool scheduled = false;
+  return waiting;
+}
+bool refusalShows = false;  // a box of them shows, or is about to
+
+// The next message, once the one before has been closed.
+void TellNextRefusal() {
+  std::deque<std::string>& waiting = WaitingRefusals();
+  if (waiting.empty()) {
+    refusalShows = false;
+    return;
+  }
+  std::string text = std::move(waiting.front());
+  waiting.pop_front();
+  ShowMessageBox(text, MainForm, [] { TellNextRefusal(); });
+}
+
+}  // namespace
+
+void TellRefusals(const std::vector<std::string>& messages) {
+  std::deque<std::string>& waiting = WaitingRefusals();
   waiting.insert(waiting.end(), messages.begin(), messages.end());
-  if (scheduled || waiting.empty()) return;
-  scheduled = true;
-  // A message box runs its own loop; those that come meanwhile wait for it.
-  Glib::signal_idle().connect_once([] {
-    Guarded([] {
-      while (!waiting.empty()) {
-        std::string text = waiting.front();
-        waiting.pop_front();
-        ShowMessageBox(text, MainForm);
-      }
-    });
-    scheduled = false;
-  });
+  if (refusalShows || waiting.empty()) return;
+  refusalShows = true;
+  // Those that come while a box shows wait for it.
+  Glib::signal_idle().connect_once([] { Guarded([] { TellNextRefusal(); }); });
 }

@@ -13,13 +13,13 @@
 
 class TMainForm;
 
-// Judges each of `given` (as typed in the folder `cwd`); `printErr` gets
-// every refusal as a line at once.
-std::vector<OpenTarget> JudgeGiven(const std::vector<std::string>& given, const std::string& cwd,
-                                   const std::function<void(const std::string&)>& printErr);
-// Opens the accepted targets in order and tells the refused ones in message
-// boxes. Returns the number refused.
-int OpenJudged(TMainForm& form, const std::vector<OpenTarget>& targets);
+// Judges each of `given` (as typed in the folder `cwd`) and settles what
+// one start opens; `printErr` gets every refusal as a line at once.
+StartOutcome JudgeGiven(const std::vector<std::string>& given, const std::string& cwd,
+                        const std::function<void(const std::string&)>& printErr);
+// Opens the accepted targets in order and tells the refusals in one message
+// box. Returns the number opened.
+int OpenJudged(TMainForm& form, const StartOutcome& outcome);
 // Both, one after the other.
 int OpenGiven(TMainForm& form, const std::vector<std::string>& given, const std::string& cwd,
               const std::function<void(const std::string&)>& printErr);
@@ -27,6 +27,6 @@ int OpenGiven(TMainForm& form, const std::vector<std::string>& given, const std:
 // Opens one target that has been judged acceptable.
 void OpenTargetInTab(TMainForm& form, const OpenTarget& target);
 
-// Shows each message in a message box over the main window, one after the
-// other, once the current event has been handled.
+// Shows each message in a message box of its own over the main window, one
+// after the other, once the current event has been handled.
 void TellRefusals(const std::vector<std::string>& messages);

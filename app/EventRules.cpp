@@ -6,8 +6,10 @@ EventDecision DecideEvent(const EventInfo& e, const FilterState& s) {
   EventDecision d;
   // Modal loops of the program take their events themselves.
   if (s.modal) return d;
-  // 1. Boss key: only the release of B counts, in any window of the program.
-  if (e.kind == EventKind::KeyUp && e.virtualKey == vk::B && e.control) {
+  // 1. Boss key: only the release of B counts, in any window of the program,
+  // with Control held then or when B went down (Control let go first, as
+  // many hands and key senders do).
+  if (e.kind == EventKind::KeyUp && e.virtualKey == vk::B && (e.control || s.controlAtBPress)) {
     d.hideWindow = d.swallow = true;
     return d;
   }
@@ -33,4 +35,11 @@ EventDecision DecideEvent(const EventInfo& e, const FilterState& s) {
       AcceleratorOf(e.virtualKey) == Accelerator::Reload)
     d.reloadTab = true;
   return d;
+}
+
+bool ControlAtBPressAfter(const EventInfo& e, bool controlAtBPress) {
+  if (e.virtualKey != vk::B) return controlAtBPress;
+  if (e.kind == EventKind::KeyDown) return e.control;
+  if (e.kind == EventKind::KeyUp) return false;
+  return controlAtBPress;
 }

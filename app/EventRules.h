@@ -32,6 +32,8 @@ struct FilterState {
   bool modal = false;           // a modal dialog or menu of the program is open
   bool sideListFolded = false;  // pnl_left hidden
   bool activeTabBusy = false;
+  // Control was held when B last went down, and B has not come up since.
+  bool controlAtBPress = false;
 };
 
 struct EventDecision {
@@ -44,3 +46,7 @@ struct EventDecision {
 };
 
 EventDecision DecideEvent(const EventInfo& event, const FilterState& state);
+
+// FilterState::controlAtBPress once `event` has passed: set at each press of
+// B (modal loops or not), cleared at its release.
+bool ControlAtBPressAfter(const EventInfo& event, bool controlAtBPress);

@@ -5,6 +5,8 @@
 
 #include "app/ApplicationTitle.h"
 #include "app/LayoutRules.h"
+#include "app/MovieFullScreen.h"
+#include "app/OpenPrompts.h"
 #include "app/StatusIcons.h"
 #include "config/ProgramPaths.h"
 #include "config/Translation.h"
@@ -12,24 +14,12 @@
 #include "platform/DesktopHosts.h"
 #include "platform/ExternalBrowser.h"
 #include "platform/StartPage.h"
+#include "platform/PageScripts.h"
 #include "platform/WebEngine.h"
 
 TMainForm* MainForm = nullptr;
 
 namespace {
-// Window colour rgb(211,198,225); fold bar rgb(114,96,177).
-const char* const kStyle = R"CSS(
-window.orvix-main, .orvix-window-colour { background-color: #D3C6E1; }
-.orvix-fold-bar { background-color: #7260B1; }
-.orvix-fold-bar button { padding: 0; min-width: 0; min-height: 0; border-radius: 0; border: none;
-  background: #8C7CC4; color: black; font-family: "WenQuanYi Zen Hei", sans-serif; font-size: 8pt; }
-.orvix-status { background-image: linear-gradient(to bottom, #8C7CC4, #6453A6); }
-.orvix-status label { color: white; font-family: "WenQuanYi Zen Hei", "SimSun", sans-serif; font-size: 12px; }
-notebook.orvix-tabs header { background-color: #D3C6E1; }
-notebook.orvix-tabs tab { padding: 2px 6px; }
-notebook.orvix-tabs button.tab-close { padding: 0; min-width: 16px; min-height: 16px; }
-)CSS";
-
 void Clickable(TClickBox& box, Gtk::Widget& child, std::function<void()> click) {
   box.add(child);
   box.OnClick = std::move(click);
@@ -40,6 +30,8 @@ TMainForm::TMainForm() { FormCreate(); }
 
 TMainForm::~TMainForm() {
   tray.reset();
+  movieFullScreen.reset();
+  openPrompts.reset();
   // The tabs go first, then the side views, while the panels still exist.
   if (pager_games) pager_games->OnChange = nullptr;
   library.reset();
@@ -50,7 +42,7 @@ TMainForm::~TMainForm() {
 
 void TMainForm::ApplyStyle() {
   auto css = Gtk::CssProvider::create();
-  css->load_from_data(kStyle);
+  css->load_from_data(ResourceText("style/main.css"));
   Gtk::StyleContext::add_provider_for_screen(get_screen(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   get_style_context()->add_class("orvix-main");
 }
@@ -185,7 +177,12 @@ void TMainForm::FormCreate() {
   AdjustLayout();
   wb_left->Navigate(LeftPagePath);
   wb_top->Navigate(TopPagePath);
-  pager_games->AddPage(HomeTabAddress(Config->HomePage), false);
+  TWebPageEx* home = pager_games->AddPage("", false);
+  // The start page's helper is there before its first load.
+  openPrompts = std::make_unique<TOpenPrompts>(*this);
+  openPrompts->ConnectStartPage(*home);
+  home->Browser->Navigate(HomeTabAddress(Config->HomePage));
+  movieFullScreen = std::make_unique<TMovieFullScreen>(*this);
 
   library = std::make_unique<TGameLibrary>(*this);
   Collect = [this] { library->Collect(); };

@@ -22,6 +22,9 @@
 #include "update/U_UpdateCheck.h"
 #include "tabs/O_WebPageControlEx.h"
 
+class TMovieFullScreen;
+class TOpenPrompts;
+
 class TMainForm : public Gtk::Window {
  public:
   TMainForm();
@@ -82,7 +85,10 @@ class TMainForm : public Gtk::Window {
   // Hides the main window (boss key); without a way back (no tray icon) the
   // window is minimised instead.
   std::function<void()> HideMainWindow;
-
+  // Ctrl+L, Ctrl+O and the start page's field and button.
+  std::unique_ptr<TOpenPrompts> openPrompts;
+  // F11 in a tab that plays a game: its movie alone on the whole screen.
+  std::unique_ptr<TMovieFullScreen> movieFullScreen;
 
  private:
   void FormCreate();

@@ -6,6 +6,7 @@
 #include "app/BrowserKeys.h"
 #include "app/F_MainForm.h"
 #include "app/KeyTable.h"
+#include "app/OpenPrompts.h"
 #include "app/TrayIcon.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
@@ -101,6 +102,10 @@ bool ModalLoopRunning() {
   return group && gtk_window_group_get_current_grab(group);
 }
 
+namespace {
+bool controlAtBPress = false;
+}  // namespace
+
 void appEventsMessage(GdkEvent* Msg, gpointer) {
   bool Handled = false;
   GWeakPtr<WebKitWebView> reload;
@@ -109,10 +114,14 @@ void appEventsMessage(GdkEvent* Msg, gpointer) {
       [&] {
         FilterState state;
         state.modal = ModalLoopRunning();
-        state.sideListFolded = MainForm && MainForm->pnl_left && !MainForm->pnl_left->get_visible();
+        // The side list hidden for a movie on the whole screen is not folded.
+        state.sideListFolded = MainForm && MainForm->pnl_left && !MainForm->pnl_left->get_visible() &&
+                               !MovieFullScreenActive(*MainForm);
         TWebBrowser* active = ActiveBrowser();
         state.activeTabBusy = active && active->Busy();
         const EventInfo info = DescribeEvent(Msg);
+        state.controlAtBPress = controlAtBPress;
+        controlAtBPress = ControlAtBPressAfter(info, controlAtBPress);
         const EventDecision d = DecideEvent(info, state);
         if (d.hideWindow) HideMainWindow();
         if (d.toSideList) return OnSideListMouse && OnSideListMouse(Msg);
@@ -120,7 +129,10 @@ void appEventsMessage(GdkEvent* Msg, gpointer) {
         if (d.reloadTab && active) reload = GWeakPtr<WebKitWebView>(active->View());
         if (d.swallow || !MainForm) return d.swallow;
         // What the rules passed on may be one of the browser's keys.
-        const BrowserKey key = BrowserKeyOf(info, state, MainWindowFullScreen(*MainForm));
+        // Esc in the address entry leaves the entry.
+        const bool asking = MainForm->openPrompts && MainForm->openPrompts->address.has_focus();
+        const bool fullScreen = !asking && (MainWindowFullScreen(*MainForm) || MovieFullScreenActive(*MainForm));
+        const BrowserKey key = BrowserKeyOf(info, state, fullScreen);
         if (key == BrowserKey::None) return false;
         RunBrowserKey(*MainForm, key);
         return true;

@@ -1,27 +1,20 @@
 #include "app/OpenTarget.h"
 
-#include <algorithm>
-#include <cctype>
+#include <glib.h>
 
+#include <algorithm>
+
+#include "app/BundleTarget.h"
+#include "config/DisplayText.h"
 #include "config/Translation.h"
 #include "platform/SchemePaths.h"
 
 namespace {
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
 // The scheme of an absolute address ("" when `s` has none), lower-cased.
 std::string SchemeOf(const std::string& s) {
-  if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return {};
-  for (std::size_t i = 1; i < s.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c == ':') return Lower(s.substr(0, i));
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
-  }
-  return {};
+  const char* scheme = g_uri_peek_scheme(s.c_str());
+  return scheme ? scheme : "";
 }
 
 bool HasSpaceOrControl(const std::string& s) {
@@ -34,9 +27,11 @@ OpenTarget Refuse(std::string why) {
   return t;
 }
 
-std::string Quoted(const std::string& given) { return "“" + given + "”"; }
+// What the user gave, as a message shows it: an argument need not be text.
+std::string Quoted(const std::string& given) { return "“" + DisplayFileName(given) + "”"; }
 
 OpenTarget JudgeFile(const std::string& given, const std::string& path) {
+  if (std::optional<OpenTarget> bundle = JudgeBundle(given, path)) return *bundle;
   MovieFileFacts facts = InspectMovieFile(path);
   const std::string q = Quoted(given);
   switch (facts.problem) {
@@ -66,16 +61,10 @@ OpenTarget JudgeFile(const std::string& given, const std::string& path) {
 // The local path of a file: address, or nothing for another machine's file
 // or a malformed one.
 std::optional<std::string> FileUriPath(const std::string& uri) {
-  std::string rest = uri.substr(5);  // after "file:"
-  if (rest.compare(0, 2, "//") != 0) return std::nullopt;
-  rest.erase(0, 2);
-  std::size_t slash = rest.find('/');
-  if (slash == std::string::npos) return std::nullopt;
-  std::string host = Lower(rest.substr(0, slash));
-  if (!host.empty() && host != "localhost") return std::nullopt;
-  std::string path = rest.substr(slash);
-  path = path.substr(0, path.find_first_of("?#"));
-  auto decoded = PercentDecodeOnce(path);
+  std::optional<UriParts> parts = SplitUri(uri);
+  if (!parts || !parts->host || parts->userinfo || parts->port != -1 || parts->path.empty()) return std::nullopt;
+  if (!parts->host->empty() && g_ascii_strcasecmp(parts->host->c_str(), "localhost") != 0) return std::nullopt;
+  auto decoded = PercentDecodeOnce(parts->path);
   if (!decoded || decoded->find('\0') != std::string::npos) return std::nullopt;
   return decoded;
 }
@@ -86,12 +75,12 @@ OpenTarget JudgeOpenTarget(const std::string& given, const std::string& cwd) {
   if (given.empty()) return Refuse(Tr("不能打开空的参数。"));
   const std::string scheme = SchemeOf(given);
   if (scheme == "http" || scheme == "https") {
-    const std::string after = given.substr(scheme.size() + 1);
-    if (after.size() < 3 || after.compare(0, 2, "//") != 0 || after[2] == '/' || HasSpaceOrControl(given))
+    const std::optional<UriParts> parts = SplitUri(given);
+    if (!parts || !parts->host || parts->host->empty() || HasSpaceOrControl(given))
       return Refuse(Fill(Tr("%1不是有效的网页地址。"), {Quoted(given)}));
     OpenTarget t;
     t.kind = OpenTarget::Kind::Address;
-    t.address = given;
+    t.address = AddressText(given);
     return t;
   }
   if (scheme == "file") {
@@ -108,8 +97,33 @@ OpenTarget JudgeOpenTarget(const std::string& given, const std::string& cwd) {
   return JudgeFile(given, base + given);
 }
 
+StartOutcome SettleStart(std::vector<OpenTarget> judged) {
+  StartOutcome out;
+  std::size_t unopened = 0;
+  for (OpenTarget& t : judged) {
+    if (t.kind == OpenTarget::Kind::Refused)
+      out.refusals.push_back(std::move(t.refusal));
+    else if (out.open.size() < kMaxTabsPerStart)
+      out.open.push_back(std::move(t));
+    else
+      ++unopened;
+  }
+  const std::size_t named = out.refusals.size();
+  for (std::size_t i = 0; i < named && i < kMaxRefusalsListed; ++i)
+    out.message += (out.message.empty() ? "" : "\n") + out.refusals[i];
+  if (named > kMaxRefusalsListed)
+    out.message += "\n" + Fill(Tr("……以及另外 %1 项。"), {std::to_string(named - kMaxRefusalsListed)});
+  if (unopened) {
+    out.refusals.push_back(Fill(Tr("一次最多打开 %1 个标签页，另有 %2 个没有打开。"),
+                                {std::to_string(kMaxTabsPerStart), std::to_string(unopened)}));
+    out.message += (out.message.empty() ? "" : "\n") + out.refusals.back();
+  }
+  return out;
+}
+
 std::string MovieFileTitle(const std::string& path) {
-  std::string name = path.substr(path.find_last_of('/') + 1);
+  // The file keeps its name on disk; the title is text.
+  std::string name = DisplayFileName(path.substr(path.find_last_of('/') + 1));
   std::size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name;

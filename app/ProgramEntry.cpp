@@ -14,6 +14,7 @@
 
 #include "app/ApplicationId.h"
 #include "app/ApplicationTitle.h"
+#include "app/CollectionCommand.h"
 #include "app/CommandLine.h"
 #include "app/DataRootLock.h"
 #include "app/DesktopOpen.h"
@@ -39,29 +40,11 @@ namespace {
 // before that window shows it too.
 const char kProgramTitle[] = "Tamsu游戏盒";
 
-// The data root as one name for every way of writing it.
-std::string RealPath(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  std::string r = real ? real : path;
-  free(real);
-  return r;
-}
-
 std::string CurrentFolder() {
   char* cwd = getcwd(nullptr, 0);
   std::string r = cwd ? cwd : "/";
   free(cwd);
   return r;
-}
-
-// Whether a session bus is there to be found. Without its address or the
-// user's bus socket GDBus would start a bus of its own for the display
-// (dbus-launch), which nobody ends.
-bool SessionBusKnown() {
-  const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address && *address) return true;
-  const char* runtime = getenv("XDG_RUNTIME_DIR");
-  return runtime && *runtime && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0;
 }
 
 // What a later start hands over, on the application's command line after
@@ -87,8 +70,9 @@ void RaiseOpenDialogs() {
   g_list_free(all);
 }
 
-// What later starts handed over before the main window was there.
-std::vector<OpenTarget> handedEarly;
+// What later starts handed over before the main window was there, start by
+// start.
+std::vector<StartOutcome> handedEarly;
 
 // A later start of the program on this data root: its arguments are judged
 // at once (its standard error hears of the refused ones) and open here, the
@@ -96,20 +80,20 @@ std::vector<OpenTarget> handedEarly;
 int OnLaterStart(GApplication*, GApplicationCommandLine* cl, gpointer) {
   return Guarded(
       [cl] {
+        if (int status = 0; TakeCollectionRequest(cl, status)) return status;
         const gchar* cwd = g_application_command_line_get_cwd(cl);
-        std::vector<OpenTarget> targets = JudgeGiven(HandedOver(cl), cwd ? cwd : "/", [cl](const std::string& line) {
+        StartOutcome outcome = JudgeGiven(HandedOver(cl), cwd ? cwd : "/", [cl](const std::string& line) {
           g_application_command_line_printerr(cl, "%s\n", line.c_str());
         });
-        int refused = 0;
-        for (const OpenTarget& t : targets) refused += t.kind == OpenTarget::Kind::Refused;
+        const int status = outcome.refusals.empty() ? 0 : 1;
         if (!MainForm) {
-          handedEarly.insert(handedEarly.end(), targets.begin(), targets.end());
-          return refused ? 1 : 0;
+          handedEarly.push_back(std::move(outcome));
+          return status;
         }
-        OpenJudged(*MainForm, targets);
+        OpenJudged(*MainForm, outcome);
         ShowMainWindow();
         RaiseOpenDialogs();
-        return refused ? 1 : 0;
+        return status;
       },
       1);
 }
@@ -131,6 +115,9 @@ int RunProgram(int argc, char** argv) {
     case CommandLine::Action::UsageError:
       std::fprintf(stderr, "orvix: %s\n%s\n", commandLine.error.c_str(), Tr("请用“orvix --help”查看用法。"));
       return 2;
+    case CommandLine::Action::ExportCollection:
+    case CommandLine::Action::ImportCollection:
+      return RunCollectionCommand(commandLine, argv[0]);
     case CommandLine::Action::Run:
       break;
   }
@@ -155,7 +142,7 @@ int RunProgram(int argc, char** argv) {
   const std::string dataRoot = UserDataPath("");
   Glib::RefPtr<Gtk::Application> application;
   if (haveDisplay && SessionBusKnown()) {
-    application = Gtk::Application::create(ApplicationIdFor(RealPath(dataRoot)),
+    application = Gtk::Application::create(ApplicationIdFor(RealDataRoot(dataRoot)),
                                            Gio::APPLICATION_HANDLES_COMMAND_LINE);
     try {
       application->register_application();
@@ -223,7 +210,7 @@ int RunProgram(int argc, char** argv) {
   // meanwhile.
   OpenGiven(*mainForm, commandLine.operands, CurrentFolder(),
             [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
-  OpenJudged(*mainForm, std::exchange(handedEarly, {}));
+  for (const StartOutcome& early : std::exchange(handedEarly, {})) OpenJudged(*mainForm, early);
 
   // 5. The hint window of the start: never shown, gone after 10 s.
   UpdateHintForm = new TUpdateHintForm;

@@ -39,10 +39,10 @@ void Received(GdkDragContext* c, GtkSelectionData* data, guint time) {
     for (gchar** u = uris; *u; ++u) given.emplace_back(*u);
     g_strfreev(uris);
   }
-  int refused = 0;
+  int opened = 0;
   if (MainForm && !given.empty())
-    refused = OpenGiven(*MainForm, given, "/", [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
-  gtk_drag_finish(c, !given.empty() && refused < static_cast<int>(given.size()), FALSE, time);
+    opened = OpenGiven(*MainForm, given, "/", [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+  gtk_drag_finish(c, opened > 0, FALSE, time);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class GameSite {
   // The report after the first `before`, once it arrives within `timeoutMs`.
   std::optional<PageReport> WaitReport(std::size_t before, int timeoutMs) const;
   // The Ruffle renderer the own-Ruffle pages ask for ("" = Ruffle's
-  // choice); at first the one Orvix's tabs ask for (tabs/TabScripts.h).
+  // choice); at first the one Orvix's tabs ask for (resources/scripts/movie-helper.js).
   void SetRenderer(const std::string& renderer) { renderer_ = renderer; }
   const std::string& renderer() const { return renderer_; }
 

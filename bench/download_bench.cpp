@@ -9,9 +9,11 @@
 // folder. Both write into the same temporary folder.
 //
 // Then a game of 200 files (its movie and 199 files it loaded, a few KB to a
-// few hundred KB each): the program's download of all of them, one after
-// another, with their checksums, metadata and the move into place, beside
-// one `curl` run that fetches the same 200 addresses one after another.
+// few hundred KB each): the program's download of all of them, several at a
+// time, with their checksums, metadata and the move into place, beside one
+// `curl` run that fetches the same 200 addresses one after another, and
+// beside the engine's own download of them in a bare WebKitGTK program, as
+// many at a time as the program fetches (what the engine itself costs).
 //
 //   orvix_bench_download [megabytes]     (default 200)
 #include <glibmm/main.h>
@@ -36,6 +38,7 @@
 #include "config/U_Config.h"
 #include "library/GameLibrary.h"
 #include "library/GameList.h"
+#include "library/MovieTransfer.h"
 #include "tabs/O_WebPageControlEx.h"
 #include "platform/WebEngine.h"
 #include "tests/integration/GtkPump.h"
@@ -51,6 +54,26 @@ namespace {
 
 double Seconds(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Runs the main loop as the program does (the test's pump sleeps between
+// its turns) until `cond` holds, looking every millisecond; false when
+// `timeout` passes first.
+template <class F>
+bool RunUntil(F&& cond, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  Glib::RefPtr<Glib::MainLoop> loop = Glib::MainLoop::create();
+  bool held = false;
+  sigc::connection look = Glib::signal_timeout().connect(
+      [&] {
+        held = cond();
+        if (held || std::chrono::steady_clock::now() >= end) loop->quit();
+        return true;
+      },
+      1);
+  if (!(held = cond())) loop->run();
+  look.disconnect();
+  return held;
 }
 
 // Answers every message box with OK as soon as it shows (the progress
@@ -126,7 +149,10 @@ int Bench(std::size_t megabytes) {
   auto t0 = std::chrono::steady_clock::now();
   form->library->Download();
   const std::string listFile = d + "gamelocal.xml";
-  bool listed = PumpUntil([&] { return TGameList::Load(listFile).FindTitle("Bench").has_value(); }, 60s);
+  // The list is read only once the library has ended: reading it is no
+  // part of the program's time.
+  bool listed = RunUntil(
+      [&] { return !form->library->Busy() && TGameList::Load(listFile).FindTitle("Bench").has_value(); }, 60s);
   const double orvixSeconds = Seconds(t0);
   timer.disconnect();
   if (!listed) {
@@ -185,7 +211,8 @@ int Bench(std::size_t megabytes) {
   timer = Glib::signal_timeout().connect([&] { return AnswerBoxes(answered); }, 10);
   t0 = std::chrono::steady_clock::now();
   form->library->Download();
-  listed = PumpUntil([&] { return TGameList::Load(listFile).FindTitle("Many").has_value(); }, 120s);
+  listed = RunUntil(
+      [&] { return !form->library->Busy() && TGameList::Load(listFile).FindTitle("Many").has_value(); }, 120s);
   const double manySeconds = Seconds(t0);
   timer.disconnect();
   std::size_t keptFiles = 0;
@@ -216,6 +243,22 @@ int Bench(std::size_t megabytes) {
     return 1;
   }
 
+  // The engine alone, as many at a time as the program fetches.
+  const fs::path bareFolder = folder / "bare-many";
+  fs::create_directories(bareFolder);
+  std::vector<std::string> bareArgs{ORVIX_BARE_WEBVIEW, "--download-many", std::to_string(TMovieTransfer::kAtOnce),
+                                    bareFolder.string()};
+  for (const std::string& p : paths) bareArgs.push_back(server.Url(p));
+  RunResult bareMany = Run(bareArgs, {}, 120s);
+  std::size_t bareBytes = 0;
+  for (auto& e : fs::directory_iterator(bareFolder)) bareBytes += e.file_size();
+  if (bareMany.status != 0 || bareBytes != gameBytes) {
+    std::fprintf(stderr, "the bare engine's download of many files failed (status %d, %zu bytes): %s\n",
+                 bareMany.status, bareBytes, bareMany.err.c_str());
+    return 1;
+  }
+  const double bareManySeconds = std::stod(bareMany.out);
+
   MainForm = nullptr;
   form.reset();
 
@@ -233,13 +276,17 @@ int Bench(std::size_t megabytes) {
 
   std::printf("\nDownload of a game of %zu files (%.1f MB in all) from 127.0.0.1\n", kFiles,
               static_cast<double>(gameBytes) / (1024.0 * 1024.0));
-  std::printf("                         %-11s %-10s %s\n", "orvix", "curl", "orvix/curl");
-  std::printf("seconds                  %-11.3f %-10.3f %.2f\n", manySeconds, curlManySeconds,
-              manySeconds / curlManySeconds);
-  std::printf("ms per file              %-11.1f %-10.1f\n", manySeconds * 1000 / kFiles,
-              curlManySeconds * 1000 / kFiles);
+  std::printf("                         %-11s %-10s %-12s %-12s %s\n", "orvix", "curl", "bare engine",
+              "orvix/curl", "orvix/engine");
+  std::printf("seconds                  %-11.3f %-10.3f %-12.3f %-12.2f %.2f\n", manySeconds, curlManySeconds,
+              bareManySeconds, manySeconds / curlManySeconds, manySeconds / bareManySeconds);
+  std::printf("ms per file              %-11.1f %-10.1f %-12.1f\n", manySeconds * 1000 / kFiles,
+              curlManySeconds * 1000 / kFiles, bareManySeconds * 1000 / kFiles);
   Headline("download of a game of " + std::to_string(kFiles) + " files from 127.0.0.1", manySeconds,
            curlManySeconds, "s", "one curl run fetching the same files one after another");
+  Headline("download of a game of " + std::to_string(kFiles) + " files from 127.0.0.1", manySeconds,
+           bareManySeconds, "s",
+           "the engine's download, bare WebKitGTK, " + std::to_string(TMovieTransfer::kAtOnce) + " at a time");
   return 0;
 }
 

@@ -100,11 +100,19 @@ int main(int argc, char** argv) {
   const auto entry = FindKeptGame(site.Url("/busy-link.html"), kept);
   if (!entry) std::fprintf(stderr, "the side list never showed the kept game\n");
 
+  // A run whose movie never counted its frames is one its contender failed:
+  // told, counted and marked failed in the contender's headline rows; the
+  // others go on, and the benchmark exits 1 at its end.
   std::map<Kind, std::vector<double>> fps, drawn, shown;
+  std::map<Kind, int> failed;
   for (int i = 0; i < runs; ++i)
     for (Kind k : kinds) {
       const std::string page = k == Kind::OrvixOffline ? "/busy-link.html" : BringsRuffle(k) ? "/busy.html" : "/busy-own.html";
       Rates r = Rate(site, k, site.Url(page), kept, entry, seconds);
+      if (!r.movie) {
+        ++failed[k];
+        std::fprintf(stderr, "%s failed run %d: its movie never counted its frames\n", ContenderName(k).c_str(), i + 1);
+      }
       if (r.movie) fps[k].push_back(*r.movie);
       if (r.drawn) drawn[k].push_back(*r.drawn);
       if (r.shown) shown[k].push_back(*r.shown);
@@ -123,16 +131,19 @@ int main(int argc, char** argv) {
     return std::string(text);
   };
   for (Kind k : kinds)
-    std::printf("%-16s %24s %24s %24s\n", ContenderName(k).c_str(), cell(fps[k]).c_str(), cell(drawn[k]).c_str(),
-                cell(shown[k]).c_str());
+    std::printf("%-16s %24s %24s %24s   %d of %d runs failed\n", ContenderName(k).c_str(), cell(fps[k]).c_str(),
+                cell(drawn[k]).c_str(), cell(shown[k]).c_str(), failed[k], runs);
   for (auto* figure : {&fps, &shown}) {
     const std::string what = figure == &fps ? "movie's frames a second" : "frames on screen a second";
     auto median = [&](Kind k) { return (*figure)[k].empty() ? 0 : Summarise((*figure)[k]).median; };
+    auto value = [&](Kind k) { return failed[k] > 0 ? HeadlineFigure() : HeadlineFigure(median(k)); };
     for (Kind k : {Kind::OrvixOnline, Kind::OrvixOffline})
       for (Kind base : {Kind::Chromium, Kind::Bare})
-        if (median(k) > 0 && median(base) > 0)
-          Headline("playback, busy movie, " + ContenderName(k) + ": " + what, median(k), median(base), "fps",
+        if ((median(k) > 0 || failed[k] > 0) && (median(base) > 0 || failed[base] > 0))
+          Headline("playback, busy movie, " + ContenderName(k) + ": " + what, value(k), value(base), "fps",
                    base == Kind::Chromium ? "Chromium + Ruffle" : "bare WebKitGTK + Ruffle");
   }
+  for (Kind k : kinds)
+    if (failed[k] > 0) return 1;
   return 0;
 }

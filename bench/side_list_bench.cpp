@@ -2,7 +2,8 @@
 // entries: from the program's get_xml call until the list is drawn and a
 // frame has been painted since; and the longest the header page (same web
 // process) waits for its turn meanwhile, which is how late a click on one
-// of its buttons would be answered.
+// of its buttons would be answered. Then each keystroke in the search field
+// over the 200,000 entries.
 //
 //   orvix_bench_side_list [runs]   (default 3 runs per size)
 #include <gtk/gtk.h>
@@ -10,6 +11,7 @@
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +72,53 @@ window.orvixBenchGap = {max: 0, stop: false};
 })(performance.now());
 0;)JS";
 
+// Typing into the search field over the 200,000 favourites just drawn:
+// each keystroke from its input event until what it found is drawn and a
+// frame has been painted since. The words narrow letter by letter (each
+// search looks among the last one's matches), then widen again (a search
+// of every entry), then start afresh in full width.
+void Filter(TWebBrowser& side, int runs) {
+  Eval(side,
+       "window.orvixBenchType = function (text) {"
+       "  var field = document.getElementById('gamefavorites-query');"
+       "  field.value = text; field.dispatchEvent(new Event('input'));"
+       "  return orvixBenchFrame().then(function () {"
+       "    var found = document.getElementById('gamefavorites-found');"
+       "    return found.hidden ? 'all' : String(Array.from(found.children)"
+       "      .reduce(function (n, g) { return n + g.orvixFound.length; }, 0)); });"
+       "}; 0;");
+  const std::vector<std::string> typed{"小",          "小游",          "小游戏",        "小游戏 ",
+                                       "小游戏 1",    "小游戏 19",     "小游戏 199",    "小游戏 1999",
+                                       "小游戏 19999", "小游戏 1999",   "小游戏 199",    "小游戏 19",
+                                       "小游戏 1",    "小游戏",        "",             "１",
+                                       "１９",        "１９９",        "１９９９",      ""};
+  std::printf("side list: a keystroke in the search field over 200,000 entries until drawn and painted, %d runs\n",
+              runs);
+  std::printf("  %-16s  %8s  %10s  %10s\n", "field holds", "found", "median ms", "max ms");
+  std::vector<double> all;
+  double slowest = 0;  // the slowest keystroke's median
+  for (const std::string& text : typed) {
+    std::vector<double> ms;
+    std::string found;
+    for (int i = 0; i < runs; ++i) {
+      // From what the field held before, as typing comes to it.
+      if (i > 0) Call(side, "orvixBenchType", {&text == &typed.front() ? "" : *(&text - 1)});
+      auto t0 = Clock::now();
+      found = Call(side, "orvixBenchType", {text}).str;
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    Figures f = Summarise(ms);
+    all.insert(all.end(), ms.begin(), ms.end());
+    slowest = std::max(slowest, f.median);
+    std::printf("  %-16s  %8s  %10.1f  %10.1f\n", ("\"" + text + "\"").c_str(), found.c_str(), f.median, f.max);
+  }
+  Figures f = Summarise(all);
+  std::printf("  every keystroke: median %.1f ms, max %.1f ms; the slowest keystroke's median %.1f ms\n", f.median,
+              f.max, slowest);
+  Headline("side list: filter 200000 entries, a keystroke (median)", f.median, 0, "ms", "");
+  Headline("side list: filter 200000 entries, the slowest keystroke (its median)", slowest, 0, "ms", "");
+}
+
 int Bench(int runs) {
   TempDir data;
   fs::copy(fs::path(ORVIX_SOURCE_DIR) / "Data", data.path(), fs::copy_options::recursive);
@@ -121,6 +170,7 @@ int Bench(int runs) {
     Headline("side list: draw " + std::to_string(n) + " entries", f.median, 0, "ms", "");
     Headline("side list: header's longest wait while " + std::to_string(n) + " entries draw", g.max, 0, "ms", "");
   }
+  Filter(side, runs);
   return 0;
 }
 

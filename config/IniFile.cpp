@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "config/AnsiText.h"
+#include "config/DisplayText.h"
 
 namespace {
 
@@ -246,7 +247,8 @@ std::vector<std::string> TIniFile::ReadStrings(std::string_view section, const s
 
 void TIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
   Validate(Trim(section), Trim(ident), value);
-  const EIniFileException failure("Unable to write to " + FFileName);
+  // Shown in a message box when the start fails: the path as text.
+  const EIniFileException failure("Unable to write to " + DisplayFileName(FFileName));
 
   // Read the current text; a missing file is empty, any other failure fails
   // the write (writing would lose what the file holds).

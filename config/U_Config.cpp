@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "config/DisplayText.h"
 #include "config/IniFile.h"
 #include "config/ProgramPaths.h"
 #include "config/U_HDS.h"
@@ -22,9 +23,12 @@ const char kSection[] = "System";
 const char kDefaultSoftName[] = "游戏盒子";
 const char kAboutBlank[] = "about:blank";
 
-bool FileExists(const std::string& path) {
+// A first start that could not write its file (a full disk) leaves it
+// empty; such a file holds none of the first run's lines and is written
+// again as a missing one is. A file with any content is the user's.
+bool FileHasContent(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
 }  // namespace
@@ -37,9 +41,10 @@ void TConfig::LoadConfig() {
   // 1. The user's file: in Data/ beside a portable program, in the user's data folder for an installed one.
   const std::string path = DataRootsOf(FProgramFile).user + "Config.dat";
 
-  // 2. First run: the values written when the file is missing, one write
-  // each (the first creates the file; a missing folder makes it raise).
-  if (!FileExists(path)) {
+  // 2. First run: the values written when the file is missing or empty,
+  // one write each (the first creates the file; a missing folder makes it
+  // raise).
+  if (!FileHasContent(path)) {
     TIniFile ini(path);
     ini.WriteString(kSection, "SoftName", kDefaultSoftName);
     ini.WriteString(kSection, "UpdatePath", "");
@@ -55,12 +60,15 @@ void TConfig::LoadConfig() {
                                                             {"HomePage", kAboutBlank},
                                                             {"ReportURL", kAboutBlank},
                                                             {"CheckURL", kAboutBlank}});
-  SoftName = values[0];
+  // The file is the user's text: what is not UTF-8 in it reaches the window
+  // (and the accessibility bus) in its display form, and the addresses with
+  // such bytes percent-encoded, as a browser sends them.
+  SoftName = DisplayText(values[0]);
   Version = GetFileVersionText(FProgramFile);
-  UpdatePath = values[1];
-  HomePage = values[2];
-  ReportURL = values[3];
-  CheckURL = values[4];
+  UpdatePath = AddressText(values[1]);
+  HomePage = AddressText(values[2]);
+  ReportURL = AddressText(values[3]);
+  CheckURL = AddressText(values[4]);
 
   // 7. The machine fingerprint: MAC text, disk serial, BIOS text.
   MachineID = GetMacAddress() + THDS().Serial + TRomCtrl().GetBiosText();

@@ -1,5 +1,7 @@
 #include "library/DownloadFailure.h"
 
+#include <glib.h>
+
 #include <cerrno>
 
 #include "config/Translation.h"
@@ -10,6 +12,7 @@ namespace {
 // Characters of a title shown in full; a page may name its game at length.
 constexpr std::size_t kTitleCharacters = 40;
 
+// `title` is valid UTF-8.
 std::string ShortTitle(std::string_view title) {
   std::size_t characters = 0;
   for (std::size_t i = 0; i < title.size(); ++i) {
@@ -59,10 +62,17 @@ std::string Reason(const DownloadOutcome& o) {
 
 }  // namespace
 
+std::string ShownTitle(std::string_view title) {
+  gchar* valid = g_utf8_make_valid(title.data(), static_cast<gssize>(title.size()));
+  std::string shown = ShortTitle(valid);
+  g_free(valid);
+  return shown;
+}
+
 std::string DownloadFailedText(std::string_view title, const DownloadOutcome& outcome) {
   std::string reason = Reason(outcome);
   if (reason.empty()) return "";
-  return Fill(Tr("游戏“%1”下载失败：%2。"), {ShortTitle(title), reason});
+  return Fill(Tr("游戏“%1”下载失败：%2。"), {ShownTitle(title), reason});
 }
 
 DownloadFailure WriteFailure(int error) {

@@ -29,6 +29,10 @@ struct DownloadOutcome {
 // title is cut, never inside a character.
 std::string DownloadFailedText(std::string_view title, const DownloadOutcome& outcome);
 
+// A game's title as a message shows it: valid UTF-8 (what is not shows as
+// replacement characters), a very long one cut, never inside a character.
+std::string ShownTitle(std::string_view title);
+
 // What a write to the movies folder that failed with `error` (an errno
 // value) means to the user.
 DownloadFailure WriteFailure(int error);

@@ -1,5 +1,6 @@
 #include "library/GameLibrary.h"
 
+#include <glibmm/main.h>
 #include <unistd.h>
 
 #include <map>
@@ -9,95 +10,34 @@
 #include "app/MessageBox.h"
 #include "app/MessageFilter.h"
 #include "app/OpenTarget.h"
+#include "config/DisplayText.h"
 #include "config/Translation.h"
 #include "library/DownloadFailure.h"
 #include "library/GameDownload.h"
+#include "library/KeptPicture.h"
 #include "library/KeptStore.h"
 #include "library/MovieCopy.h"
 #include "library/MovieTransfer.h"
+#include "library/LibraryRules.h"
+#include "pages/SideContract.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
+#include "platform/PageScripts.h"
+#include "platform/PlayerViews.h"
 
 namespace {
 
-// The side helper, in the program's isolated world of wb_left's top frame.
-// The application's event filter takes the right button and the keyboard's
-// menu request before the view sees them; should one reach the page all the
-// same, it goes no further. A left release over a downloaded game is taken
-// here, together with the click events it would cause, and reported; the
-// press before it reaches the page as usual. Events that a script makes are
-// not the user's and are left alone.
-const char* const kSideHelper = R"JS(
-(function () {
-  if (window.__orvixSideHelper) return;
-  window.__orvixSideHelper = true;
-  function take(e) {
-    e.preventDefault();
-    e.stopImmediatePropagation();
-  }
-  var afterTaken = false;  // the click events of a taken release follow it
-  window.addEventListener('mousedown', function (e) {
-    if (!e.isTrusted) return;
-    if (e.button === 2) take(e);
-    else if (e.button === 0) afterTaken = false;
-  }, true);
-  window.addEventListener('mouseup', function (e) {
-    if (!e.isTrusted) return;
-    if (e.button === 2) return take(e);
-    if (e.button !== 0) return;
-    var el = document.elementFromPoint(e.clientX, e.clientY);
-    if (!el || el.className !== 'gamelocal') return;
-    take(e);
-    afterTaken = true;
-    // A double click plays the game once.
-    if (e.detail > 1) return;
-    orvixPost('orvixSide', {
-      kind: 'play', className: String(el.className), innerText: String(el.innerText),
-      top: window === window.top
-    });
-  }, true);
-  ['click', 'dblclick'].forEach(function (type) {
-    window.addEventListener(type, function (e) { if (e.isTrusted && afterTaken && e.button === 0) take(e); }, true);
-  });
-  window.addEventListener('auxclick', function (e) { if (e.isTrusted && e.button === 2) take(e); }, true);
-  window.addEventListener('contextmenu', function (e) { if (e.isTrusted) take(e); }, true);
-})();
-)JS";
 
-// The element under a point of the view: its class name and inner text.
+// The element under a point of the view: its class name, inner text and
+// place in its list.
 std::string HitTestScript(int x, int y) {
-  return "(function (x, y) { var e = document.elementFromPoint(x, y);"
-         " return e ? {className: String(e.className), innerText: String(e.innerText)} : {}; })(" +
-         std::to_string(x) + ", " + std::to_string(y) + ")";
+  return PageScriptCall("hit-test.js",
+                        ScriptConfig().Set("x", x).Set("y", y).Set("placeAttribute", kEntryPlaceAttribute));
 }
 
 // A hit test whose answer never came (the side page navigated) stops
 // holding back new ones after this long.
 constexpr gint64 kHitTestPatience = 2 * G_USEC_PER_SEC;
-
-// The string members of a JSON object posted by a helper.
-std::map<std::string, std::string> JsonStrings(const std::string& json) {
-  static JSCContext* context = jsc_context_new();
-  std::map<std::string, std::string> out;
-  auto value = GObjectPtr<JSCValue>::Adopt(jsc_value_new_from_json(context, json.c_str()));
-  if (!value || !jsc_value_is_object(value.get())) return out;
-  if (gchar** names = jsc_value_object_enumerate_properties(value.get())) {
-    for (gchar** n = names; *n; ++n) {
-      auto member = GObjectPtr<JSCValue>::Adopt(jsc_value_object_get_property(value.get(), *n));
-      if (member && jsc_value_is_string(member.get())) {
-        gchar* s = jsc_value_to_string(member.get());
-        out[*n] = s ? s : "";
-        g_free(s);
-      } else if (member && jsc_value_is_boolean(member.get())) {
-        out[*n] = jsc_value_to_boolean(member.get()) ? "true" : "false";
-      }
-    }
-    g_strfreev(names);
-  }
-  // A failed parse leaves an exception in the context.
-  jsc_context_clear_exception(context);
-  return out;
-}
 
 // Marks an operation as under way for as long as it lasts.
 class Running {
@@ -110,6 +50,14 @@ class Running {
  private:
   bool& flag_;
 };
+
+// Lets `object` go from the main loop: its own signal may be running now.
+template <class T>
+void DropLater(std::unique_ptr<T> object) {
+  if (!object) return;
+  std::shared_ptr<T> held(std::move(object));
+  Glib::signal_idle().connect_once([held] {});
+}
 
 
 bool IsEntryClass(const std::string& className) {
@@ -138,6 +86,16 @@ bool PointerIn(GtkWidget* widget, int& x, int& y) {
 
 }  // namespace
 
+// A download under way, with what its end needs.
+struct TGameLibrary::PendingDownload {
+  explicit PendingDownload(bool& flag) : running(flag) {}
+  Running running;
+  GameSnapshot game;
+  std::string stamp, extension;
+  std::optional<TKeptPicture> picture;
+  std::unique_ptr<TGameFetch> fetch;
+};
+
 // A stored game that goes again unless it is listed.
 class FetchedMovie {
  public:
@@ -155,20 +113,27 @@ class FetchedMovie {
 };
 
 TGameLibrary::TGameLibrary(TMainForm& form, std::string dataFolder, LocalClock clock)
-    : menu_delete(Tr("删除")), form_(form), data_(std::move(dataFolder)), clock_(std::move(clock)) {
+    : menu_delete(Tr("删除")),
+      menu_export(Tr("导出…")),
+      form_(form),
+      data_(std::move(dataFolder)),
+      clock_(std::move(clock)) {
   if (!data_.empty() && data_.back() != '/') data_ += '/';
   flash_ = data_ + "Flash/";
   pm_left.append(menu_delete);
+  pm_left.append(menu_export);
   pm_left.show_all();
   pm_left.attach_to_widget(form_);
   menu_delete.signal_activate().connect([this] { Guarded([this] { menu_deleteClick(); }); });
+  menu_export.signal_activate().connect([this] { Guarded([this] { menu_exportClick(); }); });
 
   TWebBrowser& side = *form_.wb_left;
-  side.AddHelperScript(kSideHelper, false);
+  side.AddHelperScript(PageScript("side-helper.js"), false);
   // A side page that has loaded already gets the helper now.
-  if (side.ReadyStateComplete()) side.EvaluateInHelperWorld(kSideHelper);
-  side.OnHelperMessage("orvixSide", [this, alive = std::weak_ptr<bool>(alive_)](const std::string& json) {
-    if (alive.lock()) SideMessage(json);
+  if (side.ReadyStateComplete()) side.EvaluateInHelperWorld(PageScript("side-helper.js"));
+  side.OnPageMessage([this, alive = std::weak_ptr<bool>(alive_)](const PageMessage& message) {
+    const auto* m = std::get_if<SideMessage>(&message);
+    if (m && alive.lock()) TakeSideMessage(*m);
   });
 }
 
@@ -202,16 +167,23 @@ void TGameLibrary::ReloadList(const std::string& listName) {
 void TGameLibrary::Collect() {
   if (running_ || !form_.pager_games) return;
   TWebPageEx* page = form_.pager_games->ActivePage();
-  if (!page || !page->Browser || page->Browser->LocationURL().empty()) return;  // no document
+  if (!page || !page->Browser) return;
+  if (page->Browser->LocationURL().empty()) {  // no document
+    ShowMessageBox(Tr("该网页无法收藏！"), &form_);
+    return;
+  }
   // The address and title of the document shown now, read where the page's
   // own scripts cannot change what they answer. An answer for a document
   // that has been left meanwhile is dropped by the browser.
   auto read = [this, alive = std::weak_ptr<bool>(alive_)](const ScriptResult& r) {
     if (!alive.lock() || running_ || ModalLoopRunning()) return;
-    if (!r.ok() || !r.has("address") || !r.has("title")) return;
+    if (!r.ok() || !r.has("address") || !r.has("title")) {
+      ShowMessageBox(Tr("该网页无法收藏！"), &form_);
+      return;
+    }
     FinishCollect(r.prop("address"), r.prop("title"));
   };
-  page->Browser->EvaluateInHelperWorld("({address: String(location.href), title: String(document.title)})", read);
+  page->Browser->EvaluateInHelperWorld(PageScript("page-identity.js"), read);
 }
 
 bool TGameLibrary::SaveOrSay(const TGameList& list) {
@@ -230,12 +202,22 @@ void TGameLibrary::FinishCollect(const std::string& address, const std::string& 
   // Read, changed and saved with nothing in between that waits: a success
   // is told only once it is on disk.
   std::optional<TGameList> list = OpenQuietly(kFavoritesList);
-  if (!list) return;
-  if (list->FindAddress(address)) {
-    ShowMessageBox(Tr("该游戏已经收藏！"), &form_);
+  if (!list) {
+    ShowMessageBox(Tr("收藏列表无法读取"), &form_);
     return;
   }
-  list->Append(title, address);
+  try {
+    if (list->FindAddress(address)) {
+      ShowMessageBox(Tr("该游戏已经收藏！"), &form_);
+      return;
+    }
+    list->Append(title, address);
+  } catch (const EGameListStop& e) {
+    ShowMessageBox(e.GetKind() == EGameListStop::Kind::UnstorableValue ? Tr("该网页的标题或地址无法存入收藏列表！")
+                                                                        : Tr("收藏列表无法读取"),
+                   &form_);
+    return;
+  }
   if (!SaveOrSay(*list)) return;
   ReloadList(std::string(kFavoritesList));
   ShowMessageBox(Tr("该游戏收藏成功！"), &form_);
@@ -245,64 +227,151 @@ void TGameLibrary::Download() {
   if (running_ || !form_.pager_games) return;
   TWebPageEx* page = form_.pager_games->ActivePage();
   if (!page || !page->Browser) return;
-  if (page->ShowsOpenedFile()) return KeepOpenedMovie(page->OpenedFile, page->OpenedFacts);
+  if (page->ShowsOpenedFile()) {
+    TKeptPicture picture(*page->Browser);
+    return KeepOpenedMovie(page->OpenedFile, page->OpenedFacts, &picture);
+  }
+  if (page->ShowsOpenedBundle()) return KeepOpenedBundle(*page);
   // What the operation needs, taken now: the page may navigate while the
   // files are on their way.
-  GameSnapshot game = SnapshotOf(*page);
-
-  Running running(running_);
+  auto pending = std::make_unique<PendingDownload>(running_);
+  pending->game = SnapshotOf(*page);
+  const GameSnapshot& game = pending->game;
   const std::tm now = clock_();
-  const std::string stamp = DownloadStamp(now), extension = DownloadExtension(game.movieUrl);
-  if (!ListTaking(game.title, stamp, extension)) return;
-  TSavesReading saves(*page);
+  pending->stamp = DownloadStamp(now);
+  pending->extension = DownloadExtension(game.movieUrl);
+  std::optional<Taking> taking = ListTaking(game.title, game.movieUrl, pending->stamp, pending->extension);
+  if (!taking) return;
 
-  // Told once the transfer's leftovers have gone.
-  StoredGame stored = FetchGame(game, saves, flash_, stamp, &form_);
-  if (stored.outcome.failure != DownloadFailure::None) {
-    if (std::string text = DownloadFailedText(game.title, stored.outcome); !text.empty())
-      ShowMessageBox(text, &form_);
-    return;
-  }
-  // The list is read again: the transfer waited for the user. Whatever
-  // stops the listing takes the game away again.
-  FetchedMovie movie(flash_, stored.movie);
-  if (std::optional<TGameList> list = ListTaking(game.title, stamp, extension)) ListStored(*list, game.title, movie);
+  // A game listed under a numbered title records its movie's address, by
+  // which it is told from the others of its title.
+  pending->fetch = std::make_unique<TGameFetch>(game, *page, flash_, pending->stamp, taking->numbered);
+  // As the player shows it now, before the page can move on.
+  pending->picture.emplace(*page->Browser);
+  pending->fetch->signal_finished.connect(sigc::mem_fun(*this, &TGameLibrary::Downloaded));
+  TGameFetch& fetch = *pending->fetch;
+  download_ = std::move(pending);
+  fetch.Start(&form_);
 }
 
-std::optional<TGameList> TGameLibrary::ListTaking(const std::string& title, const std::string& stamp,
-                                                  const std::string& extension) {
+void TGameLibrary::Downloaded(const StoredGame& stored) {
+  std::unique_ptr<PendingDownload> done = std::move(download_);
+  if (!done) return;
+  const GameSnapshot& game = done->game;
+  // The transfer's leftovers have gone by now.
+  Guarded([&] {
+    if (stored.outcome.failure != DownloadFailure::None) {
+      if (std::string text = DownloadFailedText(game.title, stored.outcome); !text.empty())
+        ShowMessageBox(text, &form_);
+      return;
+    }
+    // The list is read again: the transfer waited for the user. Whatever
+    // stops the listing takes the game away again.
+    FetchedMovie movie(flash_, stored.movie);
+    if (std::optional<Taking> again = ListTaking(game.title, game.movieUrl, done->stamp, done->extension))
+      ListStored(again->list, again->title, movie, game.title, done->picture ? &*done->picture : nullptr);
+  });
+  // `stored` is the download's own, and its signal is running.
+  DropLater(std::move(done->fetch));
+}
+
+std::optional<std::string> TGameLibrary::KeptTitle(const TGameList& list, const std::string& title,
+                                                   const std::optional<std::string>& movieUrl) const {
+  std::optional<std::size_t> first = list.FindTitle(title);
+  if (!first) return title;
+  if (!movieUrl) return std::nullopt;
+  // What an entry's metadata says its movie is; nothing for a movie kept
+  // alone, which may be any game of its title.
+  auto movieOf = [&](std::size_t i) -> std::optional<std::string> {
+    try {
+      return KeptMovieAddress(flash_, list.Address(i));
+    } catch (const EGameListStop&) {
+      return std::nullopt;
+    }
+  };
+  if (std::optional<std::string> kept = movieOf(*first); !kept || *kept == *movieUrl) return std::nullopt;
+  // Another game has the title: the entries of the title and of its
+  // numbered titles.
+  const std::string prefix = title + " (";
+  std::map<unsigned, std::vector<std::size_t>> numbered;  // 0: the title itself
+  for (std::size_t i = *first; i < list.Count(); ++i) {
+    const std::string t = list.Title(i);
+    if (t == title) {
+      numbered[0].push_back(i);
+    } else if (t.size() > prefix.size() + 1 && t.starts_with(prefix) && t.back() == ')') {
+      const std::string digits = t.substr(prefix.size(), t.size() - prefix.size() - 1);
+      if (digits.size() <= 6 && digits[0] != '0' && digits.find_first_not_of("0123456789") == std::string::npos &&
+          std::stoul(digits) >= 2)
+        numbered[static_cast<unsigned>(std::stoul(digits))].push_back(i);
+    }
+  }
+  for (const auto& [n, entries] : numbered)
+    for (std::size_t i : entries) {
+      std::optional<std::string> kept = movieOf(i);
+      if (kept ? *kept == *movieUrl : n == 0) return std::nullopt;
+    }
+  unsigned n = 2;
+  while (numbered.count(n)) ++n;
+  return NumberedTitle(title, n);
+}
+
+std::optional<TGameLibrary::Taking> TGameLibrary::ListTaking(const std::string& title,
+                                                             const std::optional<std::string>& movieUrl,
+                                                             const std::string& stamp, const std::string& extension) {
   std::optional<TGameList> list = OpenQuietly(kLocalList);
-  if (!list) return std::nullopt;
-  if (list->FindTitle(title)) {
-    ShowMessageBox(Tr("该游戏已经下载！"), &form_);
+  if (!list) {
+    ShowMessageBox(Tr("下载列表无法读取"), &form_);
     return std::nullopt;
   }
-  // What the list cannot hold is refused before anything is stored; a
-  // numbered name holds what the first one does.
-  list->CheckStorable(title, NumberedFileName(stamp, extension, 0));
-  return list;
+  try {
+    std::optional<std::string> keptAs = KeptTitle(*list, title, movieUrl);
+    if (!keptAs) {
+      ShowMessageBox(Tr("该游戏已经下载！"), &form_);
+      return std::nullopt;
+    }
+    // What the list cannot hold is refused before anything is stored; a
+    // numbered name holds what the first one does.
+    list->CheckStorable(*keptAs, NumberedFileName(stamp, extension, 0));
+    return Taking{std::move(*list), *keptAs, *keptAs != title};
+  } catch (const EGameListStop& e) {
+    ShowMessageBox(e.GetKind() == EGameListStop::Kind::UnstorableValue
+                       ? Fill(Tr("游戏名“%1”无法存入下载列表！"), {ShownTitle(title)})
+                       : Tr("下载列表无法读取"),
+                   &form_);
+    return std::nullopt;
+  }
 }
 
-void TGameLibrary::ListStored(TGameList& list, const std::string& title, FetchedMovie& movie) {
+void TGameLibrary::ListStored(TGameList& list, const std::string& title, FetchedMovie& movie,
+                              const std::string& asked, TKeptPicture* picture) {
   list.Append(title, movie.Name());
   if (!SaveOrSay(list)) return;
+  // A picture that comes only later is shown once it does.
+  if (picture)
+    picture->KeepFor(flash_, movie.Name(), [this, alive = std::weak_ptr<bool>(alive_)] {
+      if (alive.lock()) ReloadList(std::string(kLocalList));
+    });
   movie.Keep();
   ReloadList(std::string(kLocalList));
-  ShowMessageBox(Tr("该游戏下载成功！"), &form_);
+  ShowMessageBox(title == asked ? Tr("该游戏下载成功！")
+                                : Fill(Tr("该游戏下载成功！已有另一个同名的游戏，它列为“%1”。"), {title}),
+                 &form_);
 }
 
-void TGameLibrary::KeepOpenedMovie(const std::string& path, const MovieFileFacts& facts) {
+void TGameLibrary::KeepOpenedMovie(const std::string& path, const MovieFileFacts& facts, TKeptPicture* picture) {
   Running running(running_);
   const std::string title = MovieFileTitle(path);
   // The file was judged a SWF movie by its signature, whatever its name.
   const std::string stamp = DownloadStamp(clock_()), extension = ".swf";
-  std::optional<TGameList> list = ListTaking(title, stamp, extension);
-  if (!list) return;
+  // Its title is its file's: any entry of that title may be it.
+  std::optional<Taking> taking = ListTaking(title, std::nullopt, stamp, extension);
+  if (!taking) return;
   // Nothing waits between reading the list and saving it: no other change
   // can come in between.
   MovieCopyResult copy = CopyMovieInto(path, facts, flash_, stamp, extension);
   if (copy.readError) {
-    ShowMessageBox(Fill(Tr("无法读取文件“%1”，它可能已被移动或更改。游戏没有下载。"), {path}), &form_);
+    ShowMessageBox(Fill(Tr("无法读取文件“%1”，它可能已被移动或更改。游戏没有下载。"), {DisplayFileName(path)}),
+                   &form_);
     return;
   }
   if (copy.writeError) {
@@ -310,36 +379,54 @@ void TGameLibrary::KeepOpenedMovie(const std::string& path, const MovieFileFacts
     return;
   }
   FetchedMovie movie(flash_, copy.name);
-  ListStored(*list, title, movie);
+  ListStored(taking->list, title, movie, title, picture);
+}
+
+std::optional<std::size_t> TGameLibrary::ClickedPlace(std::string_view listName) const {
+  // Only for the entry the side page last told of: the fields may have been
+  // set since by other means.
+  if (clicked_.list != listName || form_.ClickedList != listName || clicked_.game != form_.ClickedGame)
+    return std::nullopt;
+  return clicked_.place;
+}
+
+void TGameLibrary::SetClicked(const std::string& listName, const std::string& game, const std::string& place) {
+  form_.ClickedList = listName;
+  form_.ClickedGame = game;
+  clicked_ = {listName, game, EntryPlace(place)};
 }
 
 void TGameLibrary::PlayLocalGame() {
   const std::string game = form_.ClickedGame;
   // A missing or unreadable list goes on to the exception log.
   TGameList list = TGameList::Load(ListPath(kLocalList));
-  std::optional<std::size_t> entry = list.FindTitle(game);
+  std::optional<std::size_t> entry = list.FindClicked(game, ClickedPlace(kLocalList));
   if (!entry) return;
-  TWebPageEx* page = form_.pager_games->AddPage(LocalPlayerAddress(list.Address(*entry)), true);
-  // The navigation start has been raised inside AddPage: these stay.
+  const std::string movie = list.Address(*entry);
+  TWebPageEx* page = form_.pager_games->AddPage("", true);
+  // The tab reads this game alone, whatever its page is asked to play.
+  BindKeptGame(page->Browser->View(), movie);
+  page->Browser->Navigate(LocalPlayerAddress(movie));
+  // The navigation start has been raised inside Navigate: these stay.
   page->SetCaption(game);
   page->GameTitle = game;
-}
-
-void TGameLibrary::DeleteMovie(const std::string& name) const {
-  // Only what lies directly inside the movies folder under the names the
-  // entry's own gives, never the player page that lives there too. Whether
-  // it goes is not examined.
-  RemoveKeptGame(flash_, name);
 }
 
 void TGameLibrary::menu_deleteClick() {
   const std::string listName = form_.ClickedList, game = form_.ClickedGame;
   TGameList list = TGameList::Load(ListPath(listName));
-  if (std::optional<std::size_t> entry = list.FindTitle(game)) {
-    if (listName == kLocalList) DeleteMovie(list.Address(*entry));
+  std::string movie;
+  if (std::optional<std::size_t> entry = list.FindClicked(game, ClickedPlace(listName))) {
+    if (listName == kLocalList) movie = list.Address(*entry);
     list.RemoveAt(*entry);
   }
-  list.Save();
+  // The list first: a movie is never gone while an entry still names it. A
+  // list that cannot be saved keeps the movie too.
+  if (!SaveOrSay(list)) return;
+  // Only what lies directly inside the movies folder under the names the
+  // entry's own gives, never the player page that lives there too. Whether
+  // it goes is not examined.
+  if (!movie.empty()) RemoveKeptGame(flash_, movie);
   ReloadList(listName);
 }
 
@@ -377,26 +464,27 @@ void TGameLibrary::RequestMenu(GdkEvent* event) {
         menuAskedAt_ = 0;
         if (ModalLoopRunning() || !SideListShowsItsPage()) return;
         if (!r.ok()) throw std::runtime_error("Side list: " + *r.error);
-        if (r.has("className")) ShowMenuFor(r.prop("className"), r.prop("innerText"), trigger.get());
+        if (r.has("className"))
+          ShowMenuFor(r.prop("className"), r.prop("innerText"), r.has("place") ? r.prop("place") : "",
+                      trigger.get());
       });
 }
 
 void TGameLibrary::ShowMenuFor(const std::string& className, const std::string& innerText,
-                               GdkEvent* trigger) {
+                               const std::string& place, GdkEvent* trigger) {
   if (!IsEntryClass(className)) return;
-  form_.ClickedList = className;
-  form_.ClickedGame = innerText;
+  SetClicked(className, innerText, place);
+  // Only a downloaded game is a game to export.
+  menu_export.set_visible(className == kLocalList);
   // At the pointer as it is now; "删除" runs once the menu has closed.
   pm_left.popup_at_pointer(trigger);
 }
 
-void TGameLibrary::SideMessage(const std::string& json) {
+void TGameLibrary::TakeSideMessage(const SideMessage& m) {
   // Only the shipped side page, in its top frame, speaks for the user, and
   // not while a menu or dialog of the program is open.
   if (!SideListShowsItsPage() || ModalLoopRunning() || running_) return;
-  std::map<std::string, std::string> m = JsonStrings(json);
-  if (m["kind"] != "play" || m["top"] != "true" || m["className"] != kLocalList) return;
-  form_.ClickedList = m["className"];
-  form_.ClickedGame = m["innerText"];
+  if (m.kind != "play" || !m.top || m.className != kLocalList) return;
+  SetClicked(m.className, m.innerText, m.place);
   PlayLocalGame();
 }

@@ -1,6 +1,7 @@
 #include "library/GameList.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <iconv.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -94,23 +95,12 @@ void DropBlankText(xmlNode* parent) {
 // Valid UTF-8 made only of characters that XML 1.0 can carry.
 bool IsXmlText(std::string_view s) {
   if (s.size() > INT_MAX) return false;  // libxml2 takes int lengths
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* end = p + s.size();
-  while (p < end) {
-    unsigned c = *p;
-    int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (more < 0 || end - p <= more) return false;
-    unsigned cp = more == 0 ? c : c & (0x3F >> more);
-    for (int i = 1; i <= more; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      cp = cp << 6 | (p[i] & 0x3F);
-    }
-    static constexpr unsigned kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[more]) return false;  // overlong
+  if (!g_utf8_validate_len(s.data(), s.size(), nullptr)) return false;
+  for (const char* p = s.data(); p < s.data() + s.size(); p = g_utf8_next_char(p)) {
+    gunichar cp = g_utf8_get_char(p);
     bool allowed = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
                    (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
     if (!allowed) return false;
-    p += more + 1;
   }
   return true;
 }
@@ -333,6 +323,24 @@ std::optional<std::size_t> TGameList::FindTitle(std::string_view key) const { re
 
 std::optional<std::size_t> TGameList::FindAddress(std::string_view key) const {
   return Find(1, "address", key);
+}
+
+std::optional<std::size_t> TGameList::FindClicked(std::string_view title, std::optional<std::size_t> place) const {
+  std::optional<std::size_t> first = FindTitle(title);
+  if (!first || !place || *place == *first) return first;
+  // Entries after the first of the title: one that cannot be read is none
+  // of it.
+  auto titled = [&](std::size_t i) {
+    try {
+      return Title(i) == title;
+    } catch (const EGameListStop&) {
+      return false;
+    }
+  };
+  if (*place < FEntries.size() && titled(*place)) return place;
+  for (std::size_t i = *first + 1; i < FEntries.size(); ++i)
+    if (titled(i)) return std::nullopt;
+  return first;
 }
 
 bool TGameList::Storable(std::string_view title, std::string_view address) const {

@@ -108,6 +108,13 @@ class TGameList {
   // with EGameListStop; entries after the match are never read.
   std::optional<std::size_t> FindTitle(std::string_view key) const;
   std::optional<std::size_t> FindAddress(std::string_view key) const;
+  // The entry a click on the side list meant: the side page showed `title`
+  // at `place`. The walk for `title` first, as FindTitle (so a title that
+  // is there once is that entry, wherever it was shown); of several, the one
+  // at `place` when its title is still `title`. When the list has changed
+  // since the page showed it and the title is there more than once, which
+  // one was meant cannot be told: none.
+  std::optional<std::size_t> FindClicked(std::string_view title, std::optional<std::size_t> place) const;
 
   // Appends a new entry (UTF-8 texts). A text that is not valid UTF-8 or
   // holds characters XML cannot carry (control characters, NUL), or an

@@ -4,6 +4,7 @@
 //   <stamp>.files/  the further files its movie loaded, flat, each under
 //                   KeptFileName(index, address)
 //   <stamp>.json    the metadata: addresses, FlashVars, base, files, saves
+//   <stamp>.png     a picture of the movie as it showed when it was kept
 // The names come from the stamp alone; nothing the metadata says is ever
 // used as a path.
 #include <cstddef>
@@ -13,6 +14,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <memory>
+
+typedef struct _JsonNode JsonNode;
 
 inline constexpr std::size_t kKeptMaxFiles = 2000;
 inline constexpr std::uint64_t kKeptMaxBytes = std::uint64_t{2} << 30;  // movie and files together
@@ -41,11 +46,32 @@ std::optional<std::string> KeptStamp(std::string_view movieName);
 bool IsKeptStamp(std::string_view stamp);
 std::string KeptMetadataName(std::string_view stamp);  // "<stamp>.json"
 std::string KeptFolderName(std::string_view stamp);    // "<stamp>.files"
+std::string KeptPictureName(std::string_view stamp);   // "<stamp>.png"
 
 // The names in the movies folder that belong to the list entry `movieName`
-// and go with it: the movie, and for a stamped name its folder of files and
-// its metadata. Nothing for a name that is not a bare file name.
+// and go with it: the movie, and for a stamped name its folder of files, its
+// metadata and its picture. Nothing for a name that is not a bare file name.
 std::vector<std::string> KeptNamesOf(std::string_view movieName);
+
+// A kept game's picture: a PNG of at most this many pixels on its long side
+// and of at most this many bytes.
+inline constexpr int kKeptPictureSide = 96;
+inline constexpr std::size_t kKeptPictureMaxBytes = 1 << 20;
+
+// Where the picture is cut from a snapshot of the view and how large it is
+// made: the movie's rectangle (x, y, width, height in the page's pixels, of
+// a viewport of viewWidth x viewHeight) in the snapshot's pixels
+// (snapshotWidth x snapshotHeight, the same viewport), clipped to it; and
+// that part scaled to fit kKeptPictureSide, never up. Nothing when too
+// little of the movie shows (less than 8 pixels either way) or the numbers
+// make no sense.
+struct PictureCut {
+  int x = 0, y = 0, width = 0, height = 0;  // in the snapshot
+  int pictureWidth = 0, pictureHeight = 0;
+  bool operator==(const PictureCut&) const = default;
+};
+std::optional<PictureCut> CutPicture(double x, double y, double width, double height, double viewWidth,
+                                     double viewHeight, int snapshotWidth, int snapshotHeight);
 
 struct KeptFile {
   std::string url;   // the original address
@@ -84,17 +110,34 @@ bool HasMoreThanTheMovie(const KeptGame& game);
 // ";"), or empty for anything else.
 std::string CleanContentType(std::string_view type);
 
-// The metadata as UTF-8 JSON (version 1).
-std::string WriteKeptGame(const KeptGame& game);
+// A metadata file's JSON as parsed, shared by whoever holds it.
+struct KeptMetadataTree {
+  std::shared_ptr<JsonNode> root;
+};
 
-// The metadata of `json`; nothing when it is not JSON, not an object or not
-// of version 1. Members of the wrong type read as empty. A file entry is
+// The metadata as UTF-8 JSON (version 1). Bytes that are not UTF-8, and
+// U+0000, are written as U+FFFD.
+std::string WriteKeptGame(const KeptGame& game);
+// The metadata `metadata` (as read) as the player page is given it: as it
+// is, with `saves` for its saves and "savesFrom", the stamp of the kept game
+// each save's copy was kept with.
+std::string WritePlayedMetadata(const KeptMetadataTree& metadata, const std::map<std::string, std::string>& saves,
+                                const std::map<std::string, std::string>& savesFrom);
+
+// The metadata of `json`; nothing when it is not strict JSON (nested at most
+// 32 deep), not an object or not of version 1. U+0000 in a string reads as
+// U+FFFD. Of two members of one name the first counts. Members of the wrong
+// type read as empty. A file entry is
 // dropped unless every member is sound: a keepable address, a name that
 // IsKeptFileName accepts, a size within the bound, a SHA-256 of 64 hex
 // digits, a clean type (or none). Entries whose name or address came before
 // are dropped, so are those beyond kKeptMaxFiles or beyond kKeptMaxBytes in
 // all. Saves keep their string members only.
 std::optional<KeptGame> ReadKeptGame(std::string_view json);
+// The same of metadata already parsed.
+// The metadata's JSON, parsed once, to be read or given to the player again.
+std::optional<KeptMetadataTree> ParseKeptMetadata(std::string_view json);
+std::optional<KeptGame> ReadKeptGame(const KeptMetadataTree& metadata);
 
 // The recorded content type of the stored file `name`, empty when none.
 std::string KeptFileType(const KeptGame& game, std::string_view name);

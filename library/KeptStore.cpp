@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <set>
@@ -86,7 +87,8 @@ std::string StoreFetchedGame(const FetchedGame& game, const std::string& folder,
     // Kept alone; but never beside another movie's metadata or files.
     return StoreWithoutReplacing(game.movie, folder, stamp, extension, [&](const std::string& name) {
       std::optional<std::string> s = KeptStamp(name);
-      return s && (Exists(folder + KeptMetadataName(*s)) || Exists(folder + KeptFolderName(*s)));
+      return s && (Exists(folder + KeptMetadataName(*s)) || Exists(folder + KeptFolderName(*s)) ||
+                   Exists(folder + KeptPictureName(*s)));
     });
   }
   // The metadata waits beside the movie, so that it moves as one rename.
@@ -132,6 +134,30 @@ std::string StoreFetchedGame(const FetchedGame& game, const std::string& folder,
   return name;
 }
 
+bool StoreKeptPicture(const std::string& folder, std::string_view movieName, const std::string& png) {
+  static constexpr std::string_view kSignature = "\x89PNG\r\n\x1a\n";
+  std::optional<std::string> stamp = IsBareFileName(movieName) ? KeptStamp(movieName) : std::nullopt;
+  if (!stamp || png.size() > kKeptPictureMaxBytes || !std::string_view(png).starts_with(kSignature)) return false;
+  const std::string picture = KeptPictureName(*stamp);
+  std::error_code ec;
+  if (picture == movieName || fs::symlink_status(folder + std::string(movieName), ec).type() != fs::file_type::regular)
+    return false;
+  // A stamp that another movie kept alone shares: its picture would be
+  // taken away with either.
+  const std::vector<std::string> own = KeptNamesOf(movieName);
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (KeptStamp(name) == stamp && std::find(own.begin(), own.end(), name) == own.end()) return false;
+  }
+  if (ec) return false;
+  try {
+    WriteWhole(folder + picture, png);  // never over anything
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
 void RemoveKeptGame(const std::string& folder, std::string_view movieName) {
   const std::vector<std::string> names = KeptNamesOf(movieName);
   for (const std::string& name : names) {
@@ -146,4 +172,31 @@ void RemoveKeptGame(const std::string& folder, std::string_view movieName) {
       fs::remove(path, ec);
     }
   }
+}
+
+std::optional<std::string> KeptMovieAddress(const std::string& folder, std::string_view movieName) {
+  std::optional<std::string> stamp = IsBareFileName(movieName) ? KeptStamp(movieName) : std::nullopt;
+  if (!stamp) return std::nullopt;
+  // Far more than any game's metadata; a larger file is no metadata of ours.
+  constexpr off_t kMetadataLimit = 64 << 20;
+  const std::string path = folder + KeptMetadataName(*stamp);
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  std::string text;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMetadataLimit) {
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = read(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    text.resize(done);
+  }
+  close(fd);
+  std::optional<KeptGame> game = ReadKeptGame(text);
+  if (!game || game->movie.empty()) return std::nullopt;
+  return game->movie;
 }

@@ -15,7 +15,8 @@ struct FetchedGame {
 
 // Moves the game into `folder` (with its trailing '/') under the first
 // numbered name of `stamp` + `extension` that is free: for a game kept
-// alone, a name whose stamp has no metadata or files; for a game with more,
+// alone, a name whose stamp has no metadata, files or picture; for a game
+// with more,
 // a stamp that no entry of the folder has at all. The movie, its folder of
 // files and its metadata are moved into place without replacing anything
 // (the metadata written beside the movie first). Returns the movie's name.
@@ -24,7 +25,20 @@ struct FetchedGame {
 std::string StoreFetchedGame(const FetchedGame& game, const std::string& folder, std::string_view stamp,
                              std::string_view extension);
 
+// Keeps `png` as the picture of the list entry `movieName` in `folder` (with
+// its trailing '/'), beside its movie: only for a stamped movie that is
+// there, whose stamp nothing else in the folder has (the picture goes with
+// its movie alone), under a name that is free. False, with nothing left
+// behind, when it is not kept; a picture is never worth failing a game.
+bool StoreKeptPicture(const std::string& folder, std::string_view movieName, const std::string& png);
+
 // Removes what belongs to the list entry `movieName` in `folder` (with its
 // trailing '/'): exactly the names KeptNamesOf gives. A link among them is
 // removed as a link; nothing outside `folder` is followed or touched.
 void RemoveKeptGame(const std::string& folder, std::string_view movieName);
+
+// The movie address that the metadata of the list entry `movieName` in
+// `folder` (with its trailing '/') records; nothing when the entry has no
+// metadata (a movie kept alone), or it cannot be read or says none. A link
+// is not followed.
+std::optional<std::string> KeptMovieAddress(const std::string& folder, std::string_view movieName);

@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <system_error>
+
+#include <glib.h>
 
 #include "config/Translation.h"
 #include "platform/SchemePaths.h"
@@ -28,12 +32,26 @@ std::string DownloadStamp(const std::tm& t) {
 }
 
 std::string DownloadExtension(std::string_view movieUrl) {
-  auto dot = movieUrl.rfind('.');
-  if (dot == std::string_view::npos) return "";
-  std::string_view tail = movieUrl.substr(dot);
-  // "/" is the path separator here, as "\" and ":" were.
-  if (tail.find_first_of("\\:/") != std::string_view::npos) return "";
-  return std::string(tail);
+  // The path alone: a query or fragment is no part of a file's name.
+  std::string address(movieUrl);
+  gchar* path = nullptr;
+  if (!g_uri_split(address.c_str(), G_URI_FLAGS_ENCODED, nullptr, nullptr, nullptr, nullptr, &path, nullptr,
+                   nullptr, nullptr))
+    return "";
+  std::string_view name(path);
+  if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  auto dot = name.rfind('.');
+  std::string extension;
+  if (dot != std::string_view::npos) {
+    // Letters and digits only, as a movie's own extension is; whatever
+    // follows them (";jsessionid=...", "%20") stays behind.
+    std::string_view tail = name.substr(dot + 1);
+    std::size_t run = 0;
+    while (run < tail.size() && std::isalnum(static_cast<unsigned char>(tail[run]))) ++run;
+    if (run > 0 && run <= kMaxDownloadExtension) extension = "." + std::string(tail.substr(0, run));
+  }
+  g_free(path);
+  return extension;
 }
 
 std::string DownloadFileName(std::string_view movieUrl, const std::tm& local) {
@@ -45,6 +63,12 @@ std::string NumberedFileName(std::string_view stamp, std::string_view extension,
   if (n > 0) name += "-" + std::to_string(n);
   name += extension;
   return name;
+}
+
+std::string NumberedTitle(std::string_view title, unsigned n) {
+  std::string numbered(title);
+  if (n >= 2) numbered += " (" + std::to_string(n) + ")";
+  return numbered;
 }
 
 bool IsBareFileName(std::string_view name) {
@@ -112,27 +136,56 @@ std::string StoreWithoutReplacing(const std::string& source, const std::string& 
   MoveFailed(EEXIST, dir + NumberedFileName(stamp, extension, kMaxNumber));
 }
 
-namespace {
-
 std::string SizeText(std::uint64_t bytes) {
+  if (bytes < 1024) return Fill(Tr("%1 字节"), {std::to_string(bytes)});
+  static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB"};
+  double value = static_cast<double>(bytes);
+  std::size_t unit = 0;
+  for (;; ++unit) {
+    value /= 1024.0;
+    // What the one decimal would show: 1023.96 KiB is 1.0 MiB.
+    if (std::round(value * 10) < 10240 || unit + 1 == std::size(kUnits)) break;
+  }
   char buf[64];
-  if (bytes < 1024)
-    return Fill(Tr("%1 字节"), {std::to_string(bytes)});
-  if (bytes < 1024 * 1024)
-    std::snprintf(buf, sizeof buf, "%.1f KB", bytes / 1024.0);
-  else
-    std::snprintf(buf, sizeof buf, "%.1f MB", bytes / (1024.0 * 1024.0));
+  std::snprintf(buf, sizeof buf, "%.1f %s", value, kUnits[unit]);
   return buf;
 }
 
-}  // namespace
+void TransferRate::Add(std::int64_t nowUs, std::uint64_t received) {
+  if (firstUs_ < 0) firstUs_ = nowUs;
+  samples_.push_back({nowUs, received});
+  // The oldest sample kept is the last one at least a window old.
+  while (samples_.size() > 2 && nowUs - samples_[1].us >= kWindowUs) samples_.pop_front();
+}
 
-std::string TransferProgressText(std::uint64_t received, std::uint64_t total) {
+std::optional<double> TransferRate::BytesPerSecond(std::int64_t nowUs) const {
+  if (samples_.empty() || nowUs - firstUs_ < kFirstUs) return std::nullopt;
+  const Sample& from = samples_.front();
+  const Sample& to = samples_.back();
+  if (nowUs <= from.us || to.received < from.received) return std::nullopt;
+  return static_cast<double>(to.received - from.received) * 1e6 / static_cast<double>(nowUs - from.us);
+}
+
+std::string TimeLeftText(std::uint64_t seconds) {
+  if (seconds < 60) return Fill(Tr("%1 秒"), {std::to_string(seconds)});
+  if (seconds < 3600)
+    return Fill(Tr("%1 分 %2 秒"), {std::to_string(seconds / 60), std::to_string(seconds % 60)});
+  return Fill(Tr("%1 小时 %2 分"), {std::to_string(seconds / 3600), std::to_string(seconds / 60 % 60)});
+}
+
+std::string TransferProgressText(std::uint64_t received, std::uint64_t total, std::optional<double> bytesPerSecond) {
   std::string text = Fill(Tr("已接收 %1"), {SizeText(received)});
-  if (total == 0) return text;
-  // A compressed answer may decode to more than its announced size.
-  std::uint64_t percent = received >= total ? 100 : received * 100 / total;
-  return text + " / " + SizeText(total) + Fill(Tr("（%1%%）"), {std::to_string(percent)});
+  if (total > 0) {
+    // A compressed answer may decode to more than its announced size.
+    std::uint64_t percent = received >= total ? 100 : received * 100 / total;
+    text += " / " + SizeText(total) + Fill(Tr("（%1%%）"), {std::to_string(percent)});
+  }
+  if (!bytesPerSecond || !(*bytesPerSecond >= 0)) return text;
+  const std::string speed = SizeText(static_cast<std::uint64_t>(std::llround(std::min(*bytesPerSecond, 1e18))));
+  // At least a byte a second: slower than that the line has stopped.
+  if (total == 0 || received >= total || *bytesPerSecond < 1) return text + "\n" + Fill(Tr("%1/秒"), {speed});
+  const double left = std::ceil(static_cast<double>(total - received) / *bytesPerSecond);
+  return text + "\n" + Fill(Tr("%1/秒，还剩 %2"), {speed, TimeLeftText(static_cast<std::uint64_t>(left))});
 }
 
 std::string TransferCountText(std::size_t current, std::size_t total) {
@@ -150,6 +203,8 @@ std::string DownloadReferer(std::string_view pageUrl, std::string_view movieUrl)
   const bool https = StartsWithNoCase(pageUrl, "https://");
   if (!https && !StartsWithNoCase(pageUrl, "http://")) return "";
   if (https && !StartsWithNoCase(movieUrl, "https://")) return "";
+  for (char c : pageUrl)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return "";
   std::string_view page = pageUrl.substr(0, pageUrl.find('#'));
   // A user name (and password) sits between the scheme and the host.
   const std::size_t host = page.find("://") + 3;

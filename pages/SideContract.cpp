@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/PageScripts.h"
+
 std::optional<HeaderCommand> CommandForId(std::string_view id) {
   static const std::pair<const char*, HeaderCommand> table[] = {
       {"ShowLeftView", HeaderCommand::ShowLeftView},
@@ -61,19 +63,16 @@ std::string JsString(std::string_view s) {
 }
 
 std::string ToolbarScript(const std::vector<std::pair<std::string, std::string>>& writes) {
-  // Each write looks its element up afresh: the first element in document
-  // order with that id or name.
-  std::string s = "(function () {\n  var writes = [";
-  for (std::size_t i = 0; i < writes.size(); ++i)
-    s += (i ? ", [" : "[") + JsString(writes[i].first) + ", " + JsString(writes[i].second) + "]";
-  s += "];\n"
-       "  for (var i = 0; i < writes.length; ++i) {\n"
-       "    var id = writes[i][0], q = CSS.escape(id);\n"
-       "    var e = document.querySelector('[id=\"' + q + '\"], [name=\"' + q + '\"]');\n"
-       "    if (!e) throw new Error('No element ' + id + ' in the header page');\n"
-       "    e.style.display = writes[i][1];\n"
-       "  }\n"
-       "  return writes.length;\n"
-       "})()";
-  return s;
+  return PageScriptCall("toolbar.js", ScriptConfig().Set("writes", writes));
+}
+
+std::optional<std::size_t> EntryPlace(std::string_view text) {
+  // Far more entries than a list file holds.
+  if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+  std::size_t place = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    place = place * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return place;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // What the program and its two side pages agree on.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,15 @@ std::vector<std::pair<std::string, std::string>> ToolbarWrites(const ToolbarInpu
 // The script that makes the writes in the header page, stopping at the first
 // element that is missing (it then throws, naming the element).
 std::string ToolbarScript(const std::vector<std::pair<std::string, std::string>>& writes);
+
+// The side list's entries: an element whose class is its list's name and
+// whose text is its title carries, in this attribute, its place in the list
+// file (its position among the document element's child nodes), so that a
+// click tells one game from another of the same title.
+inline constexpr std::string_view kEntryPlaceAttribute = "data-place";
+// The place an entry's attribute gives: decimal digits without a leading
+// zero, as the side page writes them; nothing for anything else.
+std::optional<std::size_t> EntryPlace(std::string_view text);
 
 // A JavaScript string literal holding `s` exactly.
 std::string JsString(std::string_view s);

@@ -10,36 +10,19 @@
 #include "config/U_Config.h"
 #include "platform/StartPage.h"
 #include "pages/SideContract.h"
+#include "platform/PageScripts.h"
 
-namespace {
-// Reports the clicked element's id and cancels the default action; the
-// elements' own scripts have already run (bubbling phase, at the document).
-// Only the user's clicks are reported, never those a script makes.
-const char* const kHeaderHelper = R"JS(
-(function () {
-  document.addEventListener('click', function (e) {
-    var t = e.target;
-    var id = t && t.nodeType === 1 ? String(t.id || '') : '';
-    e.preventDefault();
-    if (!e.isTrusted) return;
-    orvixPost('orvixHeader', { id: id, top: window === window.top });
-  }, false);
-})();
-)JS";
-}  // namespace
 
 void TMainForm::ConnectSidePages() {
-  wb_top->AddHelperScript(kHeaderHelper, false);
-  wb_top->OnHelperMessage("orvixHeader", [this](const std::string& json) {
-    // Only the shipped header page, loaded completely, speaks for the user;
-    // nothing is acted on while a dialog or menu of the program is open.
-    if (!headerConnected_ || wb_top->LocationURL() != TopPagePath || ModalLoopRunning()) return;
-    // The message is {"id": ..., "top": ...}; read it back through the page's
-    // own JSON, without a parser of our own.
-    wb_top->EvaluateInHelperWorld("(function (m) { return m.top === true ? {id: String(m.id)} : {}; })(" + json + ")",
-                                  [this](const ScriptResult& r) {
-                                    if (r.ok() && r.has("id")) TopPageClick(r.prop("id"));
-                                  });
+  wb_top->AddHelperScript(PageScript("header-helper.js"), false);
+  wb_top->OnPageMessage([this](const PageMessage& message) {
+    const auto* click = std::get_if<HeaderMessage>(&message);
+    // Only the shipped header page, loaded completely, in its top frame,
+    // speaks for the user; nothing is acted on while a dialog or menu of the
+    // program is open.
+    if (!click || !click->top || !headerConnected_ || wb_top->LocationURL() != TopPagePath || ModalLoopRunning())
+      return;
+    TopPageClick(click->id);
   });
   wb_top->OnDocumentComplete = [this](const std::string&, bool top) {
     if (top) wb_topDownloadComplete();
@@ -114,8 +97,8 @@ void TMainForm::UpdateToolbarState(bool logFailure) {
     in.canBack = a->CanBack;
     in.canForward = a->CanForward;
     in.isBusy = a->IsBusy;
-    // A movie opened from disk can be kept as a downloaded one is.
-    in.hasMovie = a->HasMovie || a->ShowsOpenedFile();
+    // A movie or a bundle opened from disk can be kept as a downloaded one is.
+    in.hasMovie = a->HasMovie || a->ShowsOpenedFile() || a->ShowsOpenedBundle();
   }
   in.leftVisible = pnl_left && pnl_left->get_visible();
   wb_top->EvaluateInHelperWorld(ToolbarScript(ToolbarWrites(in)), [logFailure](const ScriptResult& r) {

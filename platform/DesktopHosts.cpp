@@ -9,8 +9,10 @@
 #include <map>
 #include <sstream>
 
+#include "platform/BundleHost.h"
 #include "platform/GObjectPtr.h"
 #include "platform/OrvixScheme.h"
+#include "platform/PlayerViews.h"
 #include "platform/StartPage.h"
 
 namespace {
@@ -101,6 +103,7 @@ std::string IssueLocalMovieToken(WebKitWebView* view, const std::string& path, c
   do token = NewToken();
   while (Movies().count(token));
   Movies()[token] = LocalMovie{GWeakPtr<WebKitWebView>(view), path, facts};
+  MakePlayerView(view);
   return token;
 }
 
@@ -108,8 +111,15 @@ void SetStartPage(std::string file, std::string configPath, std::function<bool(W
   Start() = StartPage{std::move(file), std::move(configPath), std::move(isHomeTab)};
 }
 
+std::string NewDesktopToken() { return NewToken(); }
+
+void RespondWithStream(WebKitURISchemeRequest* request, const OrvixResource& res, GInputStream* stream, gint64 size) {
+  Respond(request, res, stream, size);
+}
+
 void ServeDesktopHost(WebKitURISchemeRequest* request, const OrvixResource& res) {
   if (res.host == OrvixHost::Local) return ServeLocal(request, res);
   if (res.host == OrvixHost::Start) return ServeStart(request, res);
+  if (res.host == OrvixHost::Bundle) return ServeBundle(request, res);
   RefuseOrvixRequest(request, G_IO_ERROR_NOT_FOUND);
 }

@@ -13,7 +13,8 @@
 
 // A new token under which the player page in `view` reads the movie at
 // `path`, checked as `facts` says: while that file is still the one checked,
-// for as long as the program runs. Every call gives a token of its own.
+// for as long as the program runs. Every call gives a token of its own, and
+// makes `view` a player view.
 std::string IssueLocalMovieToken(WebKitWebView* view, const std::string& path, const MovieFileFacts& facts);
 
 // The start page is the shipped page `file`, in which the mark
@@ -21,5 +22,13 @@ std::string IssueLocalMovieToken(WebKitWebView* view, const std::string& path, c
 // `isHomeTab` tells which view may load it.
 void SetStartPage(std::string file, std::string configPath, std::function<bool(WebKitWebView*)> isHomeTab);
 
-// Answers a request for a Local or Start resource (always, before returning).
+// Answers a request for a Local, Start or Bundle resource (always, before
+// returning).
 void ServeDesktopHost(WebKitURISchemeRequest* request, const OrvixResource& resource);
+
+// A new token of 32 lower-case hexadecimal digits, from the system's random
+// source.
+std::string NewDesktopToken();
+
+// Answers `request` with `stream` of `size` bytes and the headers of `res`.
+void RespondWithStream(WebKitURISchemeRequest* request, const OrvixResource& res, GInputStream* stream, gint64 size);

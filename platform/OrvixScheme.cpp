@@ -1,8 +1,13 @@
 #include "platform/OrvixScheme.h"
 
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <libsoup/soup.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <utility>
 
 #include "config/ProgramPaths.h"
@@ -11,13 +16,17 @@
 #include "platform/DesktopHosts.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
+#include "platform/MoviesFolder.h"
+#include "platform/PlayerViews.h"
 #include "platform/SchemePaths.h"
+#include "tabs/MovieSaves.h"
 
 namespace {
 
 struct SchemeState {
   OrvixSchemeFolders folders;
   std::function<bool(WebKitWebView*)> isSideView;
+  KeptMetadataCache metadata{folders.flash};
 };
 
 void Refuse(WebKitURISchemeRequest* request, GIOErrorEnum code) {
@@ -42,9 +51,11 @@ std::string PathOf(const OrvixSchemeFolders& f, const OrvixResource& r) {
     case OrvixFolder::Player:
       return f.player;
     case OrvixFolder::Flash:
+    case OrvixFolder::Pictures:
       return in(f.flash);
     case OrvixFolder::Local:
     case OrvixFolder::Start:
+    case OrvixFolder::Bundle:
       break;
     case OrvixFolder::Texts:
       return f.texts.empty() ? ShippedDataPath(PageTextsFile(ChosenCatalogue())) : f.texts;
@@ -52,42 +63,65 @@ std::string PathOf(const OrvixSchemeFolders& f, const OrvixResource& r) {
   return {};
 }
 
-// Opens a regular file for reading; its size goes to `size`. Anything else
-// (missing, a folder, a FIFO whose open would block) gives nothing.
-GObjectPtr<GFileInputStream> OpenRegularFile(const std::string& path, gint64& size) {
-  auto file = GObjectPtr<GFile>::Adopt(g_file_new_for_path(path.c_str()));
-  auto info = GObjectPtr<GFileInfo>::Adopt(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_TYPE,
-                                                             G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
-  if (!info || g_file_info_get_file_type(info.get()) != G_FILE_TYPE_REGULAR) return {};
-  auto stream = GObjectPtr<GFileInputStream>::Adopt(g_file_read(file.get(), nullptr, nullptr));
-  if (!stream) return {};
-  // The size of what was opened, not of what the name pointed at before.
-  auto opened = GObjectPtr<GFileInfo>::Adopt(
-      g_file_input_stream_query_info(stream.get(), G_FILE_ATTRIBUTE_STANDARD_SIZE, nullptr, nullptr));
-  if (!opened) return {};
-  size = g_file_info_get_size(opened.get());
-  return stream;
-}
-
 // The content type that a kept game's metadata records for the file `res`
 // names; empty when there is none or the metadata cannot be read.
-std::string RecordedType(const OrvixSchemeFolders& f, const OrvixResource& res) {
-  // Far more than any game's metadata; a larger file is no metadata of ours.
-  constexpr gint64 kMetadataLimit = 64 << 20;
-  gint64 size = -1;
-  auto stream = OpenRegularFile(f.flash + "/" + res.metadata, size);
-  if (!stream || size < 0 || size > kMetadataLimit) return "";
-  std::string text(static_cast<std::size_t>(size), '\0');
-  gsize read = 0;
-  if (!g_input_stream_read_all(G_INPUT_STREAM(stream.get()), text.data(), text.size(), &read, nullptr, nullptr))
-    return "";
-  text.resize(read);
-  std::optional<KeptGame> game = ReadKeptGame(text);
-  return game ? KeptFileType(*game, res.file.substr(res.file.find('/') + 1)) : "";
+std::string RecordedType(SchemeState& state, const OrvixResource& res) {
+  const KnownMetadata* kept = state.metadata.Get(res.metadata, true);
+  if (!kept) return "";
+  auto type = kept->types.find(res.file.substr(res.file.find('/') + 1));
+  return type == kept->types.end() ? "" : type->second;
+}
+
+// The metadata of the kept game `stamp` as its player is given it: as kept,
+// with the newest kept copy of each save its movie shares with other games
+// of its site; nothing when the file is no kept game's metadata.
+std::optional<std::string> PlayedMetadata(SchemeState& state, const std::string& stamp) {
+  std::optional<KeptMetadataCache::Whole> kept = state.metadata.Read(KeptMetadataName(stamp));
+  if (!kept) return std::nullopt;
+  std::vector<KeptSavesOf> others;
+  state.metadata.ForEachKept([&](const std::string& other, const KnownMetadata& known) {
+    if (other != stamp && known.sound && !known.saves.empty()) others.push_back({other, &known.saves});
+  });
+  SavesToPlay play = ChooseSavesToPlay(kept->game.movie, {stamp, &kept->game.saves}, others);
+  return WritePlayedMetadata(kept->tree, play.values, play.from);
+}
+
+// A kept game's picture: read whole from the file itself, never through a
+// link, and only while it is of a picture's size.
+void ServePicture(WebKitURISchemeRequest* request, const OrvixResource& res, const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  std::string bytes;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      static_cast<std::uint64_t>(st.st_size) <= kKeptPictureMaxBytes) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+  }
+  if (fd >= 0) close(fd);
+  if (bytes.empty()) return Refuse(request, G_IO_ERROR_NOT_FOUND);
+  const gint64 size = static_cast<gint64>(bytes.size());
+  GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+  auto stream = GObjectPtr<GInputStream>::Adopt(g_memory_input_stream_new_from_bytes(data));
+  g_bytes_unref(data);
+  auto response = GObjectPtr<WebKitURISchemeResponse>::Adopt(webkit_uri_scheme_response_new(stream.get(), size));
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response.get(), res.contentType.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : res.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
+  soup_message_headers_set_content_length(headers, size);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 // Answers the request (always, before returning normally).
-void Serve(WebKitURISchemeRequest* request, const SchemeState& state) {
+void Serve(WebKitURISchemeRequest* request, SchemeState& state) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   OrvixLookup lookup = ResolveOrvixUri(uri ? uri : "");
   if (!lookup.ok())
@@ -100,19 +134,32 @@ void Serve(WebKitURISchemeRequest* request, const SchemeState& state) {
   SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
   const char* origin = asked ? soup_message_headers_get_one(asked, "Origin") : nullptr;
   const char* top = view ? webkit_web_view_get_uri(view) : nullptr;
-  if (!OrvixMayRead(res, {origin ? origin : "", top ? top : ""}))
+  const std::string keptGame = KeptGameOf(view);
+  if (!OrvixMayRead(res, {origin ? origin : "", top ? top : "", IsPlayerView(view), keptGame}))
     return Refuse(request, G_IO_ERROR_PERMISSION_DENIED);
-  if (res.host == OrvixHost::Local || res.host == OrvixHost::Start) return ServeDesktopHost(request, res);
-  gint64 size = -1;
-  auto stream = OpenRegularFile(PathOf(state.folders, res), size);
-  if (!stream) return Refuse(request, G_IO_ERROR_NOT_FOUND);
+  if (res.host == OrvixHost::Local || res.host == OrvixHost::Start || res.host == OrvixHost::Bundle)
+    return ServeDesktopHost(request, res);
+  if (res.folder == OrvixFolder::Pictures) return ServePicture(request, res, PathOf(state.folders, res));
+  OpenedFile file = res.folder == OrvixFolder::Flash ? OpenInMovies(state.folders.flash, res.file)
+                                                     : OpenRegularFile(PathOf(state.folders, res));
+  if (!file) return Refuse(request, G_IO_ERROR_NOT_FOUND);
   if (!res.metadata.empty()) {
-    if (std::string type = RecordedType(state.folders, res); !type.empty()) SetContentType(res, std::move(type));
+    if (std::string type = RecordedType(state, res); !type.empty()) SetContentType(res, std::move(type));
   }
+  std::optional<std::string> stamp = res.host == OrvixHost::Flash ? KeptStamp(res.file) : std::nullopt;
+  if (stamp && res.file == KeptMetadataName(*stamp)) {
+    if (std::optional<std::string> played = PlayedMetadata(state, *stamp)) {
+      GBytes* bytes = g_bytes_new(played->data(), played->size());
+      file.stream = GObjectPtr<GInputStream>::Adopt(g_memory_input_stream_new_from_bytes(bytes));
+      file.size = static_cast<gint64>(played->size());
+      g_bytes_unref(bytes);
+    }
+  }
+  const gint64 size = file.size;
 
   // WebKit reads the stream asynchronously.
   auto response = GObjectPtr<WebKitURISchemeResponse>::Adopt(
-      webkit_uri_scheme_response_new(G_INPUT_STREAM(stream.get()), size));
+      webkit_uri_scheme_response_new(file.stream.get(), size));
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
   webkit_uri_scheme_response_set_content_type(response.get(), res.contentType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -127,7 +174,7 @@ void Serve(WebKitURISchemeRequest* request, const SchemeState& state) {
 void OnRequest(WebKitURISchemeRequest* request, gpointer data) {
   bool answered = Guarded(
       [&] {
-        Serve(request, *static_cast<const SchemeState*>(data));
+        Serve(request, *static_cast<SchemeState*>(data));
         return true;
       },
       false);

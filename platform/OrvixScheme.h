@@ -3,9 +3,10 @@
 // its own origin:
 //   orvix://data/<file>    side pages and the two lists, only to the side views
 //   orvix://ruffle/<file>  Ruffle, to anyone
-//   orvix://player/swf.htm the local player page, to anyone
+//   orvix://player/swf.htm the local player page, to player views only
 //   orvix://flash/<name>   downloaded movies, never as a page, only to the
-//                          player page (its origin, its view)
+//                          player page (its origin, its view), of the one
+//                          kept game its view is bound to (PlayerViews.h)
 //   orvix://texts/texts.js the pages' texts in the user's language, only to
 //                          views showing the program's own pages
 //   orvix://local/, orvix://start/  see platform/DesktopHosts.h

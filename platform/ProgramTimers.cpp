@@ -16,6 +16,8 @@ constexpr std::array<Designed, kProgramTimers> kDesigned{{
     {"saves-answers", 3000},
     {"saves-patience", 5000},
     {"transfer-answer", 15000},
+    {"transfer-tick", 1000},
+    {"transfer-redraw", 50},
 }};
 // No test needs a timer longer than the longest designed one many times over.
 constexpr unsigned kLongest = 600000;

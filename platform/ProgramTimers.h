@@ -13,8 +13,10 @@ enum class ProgramTimer : std::size_t {
   SavesAnswers,    // the frames of a page answer for their saves
   SavesPatience,   // a download waits for the saves after its files
   TransferAnswer,  // a server answers a transfer
+  TransferTick,    // the download dialog redraws a line that has stopped
+  TransferRedraw,  // the download dialog draws no more often than this
 };
-inline constexpr std::size_t kProgramTimers = 5;
+inline constexpr std::size_t kProgramTimers = 7;
 
 using TimerLengths = std::array<unsigned, kProgramTimers>;
 

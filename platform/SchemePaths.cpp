@@ -1,8 +1,11 @@
 #include "platform/SchemePaths.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <memory>
 
 #include "library/KeptGame.h"
 
@@ -38,13 +41,6 @@ constexpr std::string_view kMovieType = "application/x-shockwave-flash";
 constexpr std::string_view kMetadataType = "application/json";
 constexpr std::string_view kKeptFileType = "application/octet-stream";
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string Lower(std::string_view s) {
   std::string r(s);
   std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -78,7 +74,19 @@ OrvixLookup Found(OrvixHost host, OrvixFolder folder, std::string file, std::str
   return OrvixLookup{std::move(r), OrvixRefusal::None};
 }
 
+// "pictures/<stamp>.png": a kept game's picture, by its stamp alone.
+constexpr std::string_view kPictureFolder = "pictures/";
+
+OrvixLookup ResolvePicture(std::string_view name) {
+  constexpr std::string_view kPng = ".png";
+  if (!name.ends_with(kPng) || !IsKeptStamp(name.substr(0, name.size() - kPng.size())))
+    return Refused(OrvixRefusal::Denied);
+  return Found(OrvixHost::Data, OrvixFolder::Pictures, std::string(name), "image/png",
+               {{"X-Content-Type-Options", "nosniff"}});
+}
+
 OrvixLookup ResolveData(const std::string& path) {
+  if (path.starts_with(kPictureFolder)) return ResolvePicture(std::string_view(path).substr(kPictureFolder.size()));
   if (path == "top.html" || path == "left.html")
     return Found(OrvixHost::Data, OrvixFolder::Data, path, kHtmlType);
   if (path == "gamefavorites.xml" || path == "gamelocal.xml")
@@ -150,11 +158,34 @@ OrvixLookup ResolveLocal(const std::string& path) {
                 {"Content-Security-Policy", "sandbox"}});
 }
 
-// The start page: one static page without scripts.
+// A Ruffle bundle opened from disk, named by its token:
+// "<token>/options.json", its player options, and "<token>/at/<address>",
+// the file of the bundle the movie reaches at that address. Served as a
+// downloaded movie is, to the player page only.
+OrvixLookup ResolveBundle(const std::string& path) {
+  constexpr std::size_t kToken = 32;
+  constexpr std::string_view kOptions = "/options.json", kAt = "/at/";
+  if (path.size() <= kToken || !IsLocalMovieToken(std::string_view(path).substr(0, kToken)))
+    return Refused(OrvixRefusal::NotFound);
+  const std::string_view rest = std::string_view(path).substr(kToken);
+  std::string_view type = kKeptFileType;
+  if (rest == kOptions)
+    type = kMetadataType;
+  else if (!rest.starts_with(kAt) || rest.size() == kAt.size() || rest.size() > kAt.size() + kKeptMaxAddress)
+    return Refused(OrvixRefusal::NotFound);
+  return Found(OrvixHost::Bundle, OrvixFolder::Bundle, path, type,
+               {{"Access-Control-Allow-Origin", std::string(kOrvixPlayerOrigin)},
+                {"X-Content-Type-Options", "nosniff"},
+                {"Content-Security-Policy", "sandbox"}});
+}
+
+// The start page: one static page without scripts. Its form is the
+// program's helper's to read, never sent anywhere.
 OrvixLookup ResolveStart(const std::string& path) {
   if (path != "index.html") return Refused(OrvixRefusal::NotFound);
   return Found(OrvixHost::Start, OrvixFolder::Start, path, kHtmlType,
-               {{"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src orvix:"},
+               {{"Content-Security-Policy",
+                 "default-src 'none'; style-src 'unsafe-inline'; img-src orvix:; form-action 'none'"},
                 {"Cache-Control", "no-store"}});
 }
 
@@ -180,23 +211,22 @@ bool IsLocalMovieToken(std::string_view t) {
 }
 
 std::optional<std::string> PercentDecodeOnce(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      out += s[i];
-      continue;
-    }
-    if (i + 2 >= s.size()) return std::nullopt;
-    int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
+  if (s.empty()) return std::string();
+  // The bytes form, unlike g_uri_unescape_string, keeps %00 for the caller
+  // to judge.
+  GBytes* bytes = g_uri_unescape_bytes(s.data(), static_cast<gssize>(s.size()), nullptr, nullptr);
+  if (!bytes) return std::nullopt;
+  gsize size = 0;
+  const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string out(data ? data : "", size);
+  g_bytes_unref(bytes);
   return out;
 }
 
 OrvixLookup ResolveOrvixUri(std::string_view uri) {
+  // Split here as the engine wrote the address, not by GUri: GUri decodes the
+  // host (orvix://pl%61yer/ would be the player) and, relaxed, drops white
+  // space, and an allowlist takes only the exact text.
   constexpr std::string_view kPrefix = "orvix://";
   if (uri.size() < kPrefix.size() || Lower(uri.substr(0, kPrefix.size())) != kPrefix)
     return Refused(OrvixRefusal::NotFound);
@@ -216,6 +246,7 @@ OrvixLookup ResolveOrvixUri(std::string_view uri) {
   if (host == "local") return ResolveLocal(*path);
   if (host == "start") return ResolveStart(*path);
   if (host == "texts") return ResolveTexts(*path);
+  if (host == "bundle") return ResolveBundle(*path);
   return Refused(OrvixRefusal::NotFound);
 }
 
@@ -227,26 +258,57 @@ void SetContentType(OrvixResource& r, std::string type) {
 
 bool OrvixMayRead(const OrvixResource& r, const OrvixRequester& who) {
   if (r.host == OrvixHost::Texts) return IsProgramPage(who.viewUri);
-  if (r.host != OrvixHost::Flash && r.host != OrvixHost::Local) return true;
-  if (who.origin != kOrvixPlayerOrigin) return false;
-  OrvixLookup top = ResolveOrvixUri(who.viewUri);
-  return top.ok() && top.resource->host == OrvixHost::Player;
+  if (r.folder == OrvixFolder::Pictures) {
+    OrvixLookup top = ResolveOrvixUri(who.viewUri);
+    return top.ok() && top.resource->host == OrvixHost::Data && top.resource->file == "left.html";
+  }
+  if (r.host == OrvixHost::Player) return who.playerView;
+  if (r.host != OrvixHost::Flash && r.host != OrvixHost::Local && r.host != OrvixHost::Bundle) return true;
+  if (who.origin != kOrvixPlayerOrigin || !who.playerView || !IsPlayerPageAddress(who.viewUri)) return false;
+  // A movie or bundle opened from disk: its token names the one view it goes to.
+  return r.host == OrvixHost::Local || r.host == OrvixHost::Bundle || BelongsToKeptGame(r.file, who.keptGame);
+}
+
+bool BelongsToKeptGame(std::string_view file, std::string_view movie) {
+  if (movie.empty()) return false;
+  if (file == movie) return true;
+  std::optional<std::string> stamp = KeptStamp(movie);
+  if (!stamp) return false;
+  const std::string folder = KeptFolderName(*stamp) + "/";
+  return file == KeptMetadataName(*stamp) || (file.starts_with(folder) && file.size() > folder.size());
+}
+
+bool IsPlayerPageAddress(std::string_view uri) {
+  OrvixLookup page = ResolveOrvixUri(uri);
+  return page.ok() && page.resource->host == OrvixHost::Player;
 }
 
 std::string PercentEncode(std::string_view s) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size() * 3);
-  for (unsigned char c : s) {
-    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
+  if (s.empty()) return std::string();
+  gchar* encoded = g_uri_escape_bytes(reinterpret_cast<const guint8*>(s.data()), s.size(), nullptr);
+  std::string out(encoded);
+  g_free(encoded);
   return out;
+}
+
+std::optional<UriParts> SplitUri(std::string_view uri) {
+  if (uri.find('\0') != std::string_view::npos) return std::nullopt;
+  const std::string text(uri);
+  // Relaxed, GUri also trims white space and drops tabs and line breaks,
+  // which changes the address; with any of them it splits strictly and keeps
+  // them, encoded.
+  const bool blank = text.find_first_of(" \t\n\r\v\f") != std::string::npos;
+  const GUriFlags flags = GUriFlags(G_URI_FLAGS_ENCODED | (blank ? 0 : G_URI_FLAGS_PARSE_RELAXED));
+  gchar *scheme = nullptr, *userinfo = nullptr, *host = nullptr, *path = nullptr;
+  UriParts parts;
+  if (!g_uri_split(text.c_str(), flags, &scheme, &userinfo, &host, &parts.port, &path, nullptr, nullptr, nullptr))
+    return std::nullopt;
+  auto take = [](gchar* s) { return std::unique_ptr<gchar, decltype(&g_free)>(s, g_free); };
+  auto ownScheme = take(scheme), ownUserinfo = take(userinfo), ownHost = take(host), ownPath = take(path);
+  if (!scheme) return std::nullopt;
+  parts.scheme = scheme;
+  if (userinfo) parts.userinfo = userinfo;
+  if (host) parts.host = host;
+  parts.path = path ? path : "";
+  return parts;
 }

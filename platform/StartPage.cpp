@@ -1,29 +1,20 @@
 #include "platform/StartPage.h"
 
+#include <glib.h>
+
 #include "config/Translation.h"
 
 namespace {
 
+// `s` as HTML text. A path need not be UTF-8: bytes that are not become
+// U+FFFD first, as g_markup_escape_text takes only UTF-8.
 std::string HtmlText(std::string_view s) {
-  std::string text;
-  for (char c : s) {
-    switch (c) {
-      case '<':
-        text += "&lt;";
-        break;
-      case '>':
-        text += "&gt;";
-        break;
-      case '&':
-        text += "&amp;";
-        break;
-      case '"':
-        text += "&quot;";
-        break;
-      default:
-        text += c;
-    }
-  }
+  if (s.empty()) return "";
+  gchar* valid = g_utf8_make_valid(s.data(), static_cast<gssize>(s.size()));
+  gchar* escaped = g_markup_escape_text(valid, -1);
+  std::string text(escaped);
+  g_free(escaped);
+  g_free(valid);
   return text;
 }
 

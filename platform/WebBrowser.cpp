@@ -5,6 +5,8 @@
 #include <set>
 
 #include "platform/GuardedCallback.h"
+#include "platform/PageScripts.h"
+#include "platform/PlayerViews.h"
 #include "platform/SchemePaths.h"
 #include "platform/WebEngine.h"
 
@@ -12,6 +14,8 @@ const char* const kHelperWorld = "orvix";
 
 namespace {
 const char* const kSelfKey = "orvix-browser";
+// The one message handler of every view, in the program's world.
+const char* const kMessageHandler = "orvix";
 
 // Every live browser by its id, so a message reaches the view that sent it.
 std::map<unsigned, TWebBrowser*>& Browsers() {
@@ -20,55 +24,10 @@ std::map<unsigned, TWebBrowser*>& Browsers() {
 }
 unsigned nextId = 1;
 
-// Defines orvixPost in the program's world of every frame before any helper
-// runs. A message names the page it comes from by a token the top document
-// draws, since the engine may hand a new window's messages to its opener's
-// handlers. A frame of the same origin reads its top document's token; one of
-// another origin cannot, and asks the top document's helper over a port of its
-// own. The top page's scripts never see the ask (the helper's listener comes
-// first and stops it), nor the frame's scripts the answer. The frame's
-// messages wait for it.
-std::string PostPrologue(unsigned id) {
-  return "(function () {\n"
-         "  var view = " + std::to_string(id) + ", token = '', waiting = [];\n"
-         "  function send(name, value) {\n"
-         "    var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers[name];\n"
-         "    if (h) h.postMessage({ view: view, token: token, value: value });\n"
-         "  }\n"
-         "  if (window === window.top) {\n"
-         "    token = Array.prototype.join.call(crypto.getRandomValues(new Uint32Array(4)), '-');\n"
-         "    Object.defineProperty(window, 'orvixPageToken', { value: token });\n"
-         "    window.addEventListener('message', function (e) {\n"
-         "      if (!e.isTrusted || !e.ports || e.ports.length !== 1) return;\n"
-         "      var d = e.data;\n"
-         "      if (!d || d.orvixAsk !== true) return;\n"
-         "      e.stopImmediatePropagation();\n"
-         "      e.ports[0].postMessage(token);\n"
-         "      e.ports[0].close();\n"
-         "    }, true);\n"
-         "  } else {\n"
-         "    try { token = String(window.top.orvixPageToken || ''); } catch (e) {}\n"
-         "    if (!token) {\n"
-         "      var channel = new MessageChannel();\n"
-         "      channel.port1.onmessage = function (e) {\n"
-         "        if (token || typeof e.data !== 'string' || !/^[0-9]+(-[0-9]+){3}$/.test(e.data)) return;\n"
-         "        token = e.data;\n"
-         "        channel.port1.close();\n"
-         "        waiting.splice(0).forEach(function (m) { send(m[0], m[1]); });\n"
-         "      };\n"
-         "      try { window.top.postMessage({ orvixAsk: true }, '*', [channel.port2]); } catch (e) {}\n"
-         "    }\n"
-         "  }\n"
-         "  window.orvixPost = function (name, value) {\n"
-         "    if (token) send(name, value);\n"
-         "    else if (waiting.length < 64) waiting.push([name, value]);\n"
-         "  };\n"
-         "})();\n";
-}
-
 // Messages whose page is not known yet, while the views are asked for theirs.
 struct PendingMessage {
-  std::string name, token, json;
+  std::string token;
+  PageMessage message;
   unsigned ask;                   // the asking that went out for it
   std::set<unsigned> unanswered;  // the views that have not answered it yet
 };
@@ -79,20 +38,6 @@ std::vector<PendingMessage>& Undelivered() {
 // A view that never answers does not make them pile up.
 constexpr std::size_t kMaxUndelivered = 1024;
 unsigned lastAsk = 0;
-// Every frame's document completion, whatever its origin, and the
-// same-document navigations of every frame (an anchor, a history step), which
-// complete without a load.
-const char* const kDocumentHelper = R"JS(
-(function () {
-  var top = window === window.top;
-  function complete(e) {
-    if (e.isTrusted) orvixPost('orvixComplete', (top ? 'top ' : 'frame ') + encodeURIComponent(location.href));
-  }
-  if (!top) window.addEventListener('load', complete);
-  window.addEventListener('hashchange', complete);
-  window.addEventListener('popstate', complete);
-})();
-)JS";
 
 std::string Str(const gchar* s) { return s ? s : ""; }
 
@@ -142,6 +87,7 @@ struct TWebBrowser::Pending {
 };
 
 TWebBrowser::ForeignDropHandler TWebBrowser::ForeignDrops;
+std::function<void(TWebBrowser&, bool)> TWebBrowser::OnElementFullScreen;
 
 TWebBrowser* TWebBrowser::FromView(WebKitWebView* view) {
   return view ? static_cast<TWebBrowser*>(g_object_get_data(G_OBJECT(view), kSelfKey)) : nullptr;
@@ -151,7 +97,7 @@ TWebBrowser::TWebBrowser(Kind kind, TWebBrowser* relatedTo) : kind_(kind), id_(n
   Browsers()[id_] = this;
   content_ = GObjectPtr<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
   {
-    std::string prologue = PostPrologue(id_);
+    const std::string prologue = PageScriptCall("post.js", ScriptConfig().Set("view", id_));
     WebKitUserScript* s =
         webkit_user_script_new_for_world(prologue.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kHelperWorld, nullptr, nullptr);
@@ -169,24 +115,20 @@ TWebBrowser::TWebBrowser(Kind kind, TWebBrowser* relatedTo) : kind_(kind), id_(n
   g_object_set_data(G_OBJECT(view_), kSelfKey, this);
   WebKitSettings* s = webkit_web_view_get_settings(view_);
   g_object_set(s, "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
-               "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE, nullptr);
+               "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
+               "enable-fullscreen", kind_ == Kind::Tab, nullptr);
   if (kind_ == Kind::SidePage)
     // Two small pages of the program's own: drawn without a GL context in
     // their web process, and with none of what games need.
     g_object_set(s, "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "enable-webgl", FALSE,
                  "enable-webaudio", FALSE, "enable-media", FALSE, "enable-page-cache", FALSE, nullptr);
   Connect();
+  ConnectMessages();
   if (kind_ == Kind::Tab) {
-    AddHelperScript(kDocumentHelper, true);
-    OnHelperMessage("orvixComplete", [this](const std::string& json) {
-      // A JSON string without escapes: "top <address>" or "frame <address>",
-      // the address percent-encoded.
-      const bool top = json.rfind("\"top ", 0) == 0;
-      if (!top && json.rfind("\"frame ", 0) != 0) return;
-      std::string encoded = json.substr(top ? 5 : 7);
-      if (!encoded.empty()) encoded.pop_back();
-      std::string address = PercentDecodeOnce(encoded).value_or("");
-      if (OnDocumentComplete) OnDocumentComplete(top ? LocationURL() : address, top);
+    AddHelperScript(PageScript("document-helper.js"), true);
+    OnPageMessage([this](const PageMessage& message) {
+      const auto* m = std::get_if<CompleteMessage>(&message);
+      if (m && OnDocumentComplete) OnDocumentComplete(m->top ? LocationURL() : m->url, m->top);
     });
   }
 }
@@ -197,9 +139,8 @@ TWebBrowser::~TWebBrowser() {
   TokenAnswered(id_, lastAsk, "");
   *alive_ = false;
   connections_.clear();
-  for (auto& [name, fn] : handlers_)
-    webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), name.c_str(),
-                                                                          kHelperWorld);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), kMessageHandler,
+                                                                        kHelperWorld);
   g_object_set_data(G_OBJECT(view_), kSelfKey, nullptr);
   webkit_web_view_stop_loading(view_);
   gtk_widget_destroy(GTK_WIDGET(view_));
@@ -217,6 +158,12 @@ void TWebBrowser::Connect() {
             webkit_policy_decision_ignore(d);
             return TRUE;
           }
+          // Only a view the program made a player shows the player page;
+          // no page can start a kept game elsewhere.
+          if (IsPlayerPageAddress(uri) && !IsPlayerView(view_)) {
+            webkit_policy_decision_ignore(d);
+            return TRUE;
+          }
           // A server redirect continues the same navigation.
           if (webkit_navigation_action_is_redirect(action)) return FALSE;
           if (ownNavigation_ && *ownNavigation_ == uri) {
@@ -226,9 +173,24 @@ void TWebBrowser::Connect() {
           RaiseBeforeNavigate(uri);
           return FALSE;
         }
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+          auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
+          // A new window is no player view.
+          if (IsPlayerPageAddress(Str(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action))))) {
+            webkit_policy_decision_ignore(d);
+            return TRUE;
+          }
+        }
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+          auto* response = WEBKIT_RESPONSE_POLICY_DECISION(d);
           // What the engine cannot show would become a download nobody asked for.
-          if (!webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(d))) {
+          if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+            webkit_policy_decision_ignore(d);
+            return TRUE;
+          }
+          // The player page is a top document or nothing.
+          const std::string uri = Str(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
+          if (!webkit_response_policy_decision_is_main_frame_main_resource(response) && IsPlayerPageAddress(uri)) {
             webkit_policy_decision_ignore(d);
             return TRUE;
           }
@@ -282,6 +244,7 @@ void TWebBrowser::Connect() {
   connections_.push_back(
       ConnectGuarded<GtkWidget*(WebKitNavigationAction*)>(v, "create", [this](WebKitNavigationAction* a) -> GtkWidget* {
         std::string uri = Str(webkit_uri_request_get_uri(webkit_navigation_action_get_request(a)));
+        if (IsPlayerPageAddress(uri)) return nullptr;
         TWebBrowser* b = OnNewWindow2 ? OnNewWindow2(uri) : nullptr;
         return b ? b->Widget() : nullptr;
       }));
@@ -317,6 +280,14 @@ void TWebBrowser::Connect() {
       }));
   connections_.push_back(ConnectGuarded<gboolean(gchar*, GTlsCertificate*, GTlsCertificateFlags)>(
       v, "load-failed-with-tls-errors", [](gchar*, GTlsCertificate*, GTlsCertificateFlags) { return TRUE; }));
+  // The engine's own handling then makes the window full screen or gives it
+  // back; the window hides its other parts meanwhile.
+  for (bool entering : {true, false})
+    connections_.push_back(ConnectGuarded<gboolean()>(v, entering ? "enter-fullscreen" : "leave-fullscreen",
+                                                      [this, entering]() -> gboolean {
+                                                        if (OnElementFullScreen) OnElementFullScreen(*this, entering);
+                                                        return FALSE;
+                                                      }));
   connections_.push_back(ConnectGuarded<gboolean(WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*)>(
       v, "context-menu", [](WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*) { return TRUE; }));
 }
@@ -344,6 +315,7 @@ void TWebBrowser::Navigate(const std::string& url) {
   // Checked here as well: the engine asks nothing before it runs a
   // javascript: address in the page.
   if (onlyPage_ && url != *onlyPage_) return;
+  if (IsPlayerPageAddress(url) && !IsPlayerView(view_)) return;
   // The navigation start is raised before this returns, so what a caller sets
   // right after is not undone by it; the engine's own decision for the same
   // request is then skipped once.
@@ -441,16 +413,16 @@ void TWebBrowser::AddHelperScript(const std::string& source, bool allFrames, boo
   webkit_user_script_unref(s);
 }
 
-void TWebBrowser::Route(const std::string& name, const std::string& token, const std::string& json) {
+void TWebBrowser::Route(const std::string& token, const PageMessage& message) {
   for (auto& [id, b] : Browsers())
-    if (b->pageToken_ == token) return b->Deliver(name, json);
+    if (b->pageToken_ == token) return b->Deliver(message);
   // Not known yet: every view is asked for its page's token. The message goes
   // to the view whose page has it, and nowhere once every view asked has
   // answered with another (its page has gone).
   auto& pending = Undelivered();
   if (pending.size() >= kMaxUndelivered) pending.erase(pending.begin());
   const unsigned ask = ++lastAsk;
-  PendingMessage m{name, token, json, ask, {}};
+  PendingMessage m{token, message, ask, {}};
   for (auto& [id, b] : Browsers()) m.unanswered.insert(id);
   pending.push_back(std::move(m));
   for (auto& [id, b] : Browsers()) b->AskToken(ask);
@@ -462,9 +434,9 @@ void TWebBrowser::AskToken(unsigned ask) {
   struct Asked {
     unsigned view, ask;
   };
-  static const char* const kScript = "String(window.orvixPageToken || '')";
+  static const std::string kScript = PageScript("page-token.js");
   webkit_web_view_evaluate_javascript(
-      view_, kScript, -1, kHelperWorld, nullptr, nullptr,
+      view_, kScript.c_str(), -1, kHelperWorld, nullptr, nullptr,
       [](GObject* source, GAsyncResult* res, gpointer data) {
         std::unique_ptr<Asked> asked(static_cast<Asked*>(data));
         Guarded([&] {
@@ -505,13 +477,14 @@ void TWebBrowser::TokenAnswered(unsigned view, unsigned ask, const std::string& 
     // A handler may close the view.
     auto b = Browsers().find(view);
     if (b == Browsers().end()) return;
-    b->second->Deliver(m.name, m.json);
+    b->second->Deliver(m.message);
   }
 }
 
-void TWebBrowser::Deliver(const std::string& name, const std::string& json) {
-  auto it = handlers_.find(name);
-  if (it != handlers_.end()) it->second(json);
+void TWebBrowser::Deliver(const PageMessage& message) {
+  // A listener may close the view.
+  const std::shared_ptr<bool> alive = alive_;
+  for (std::size_t i = 0; i < listeners_.size() && *alive; ++i) listeners_[i](message);
 }
 
 void TWebBrowser::AddPageScript(const std::string& source, bool allFrames, bool atStart) {
@@ -523,27 +496,29 @@ void TWebBrowser::AddPageScript(const std::string& source, bool allFrames, bool 
   webkit_user_script_unref(s);
 }
 
-void TWebBrowser::OnHelperMessage(const std::string& name, std::function<void(const std::string&)> handler) {
-  if (!handlers_.count(name)) {
-    // Connected before registering, so no message can slip in between.
-    std::string signal = "script-message-received::" + name;
-    connections_.push_back(ConnectGuarded<void(WebKitJavascriptResult*)>(
-        content_.get(), signal.c_str(), [name](WebKitJavascriptResult* result) {
-          JSCValue* v = result ? webkit_javascript_result_get_js_value(result) : nullptr;
-          if (!v || !jsc_value_is_object(v)) return;
-          JSCValue* token = jsc_value_object_get_property(v, "token");
-          JSCValue* value = jsc_value_object_get_property(v, "value");
-          gchar* t = token && jsc_value_is_string(token) ? jsc_value_to_string(token) : nullptr;
-          gchar* j = value ? jsc_value_to_json(value, 0) : nullptr;
-          std::string tok = t ? t : "", json = j ? j : "undefined";
-          g_free(t);
-          g_free(j);
-          if (token) g_object_unref(token);
-          if (value) g_object_unref(value);
-          if (!tok.empty()) Route(name, tok, json);
-        }));
-    webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), name.c_str(),
-                                                                         kHelperWorld);
-  }
-  handlers_[name] = std::move(handler);
+void TWebBrowser::OnPageMessage(std::function<void(const PageMessage&)> listener) {
+  listeners_.push_back(std::move(listener));
+}
+
+void TWebBrowser::ConnectMessages() {
+  // Connected before registering, so no message can slip in between. The
+  // posted object is {view, token, message}; the message is read here, once.
+  std::string signal = std::string("script-message-received::") + kMessageHandler;
+  connections_.push_back(
+      ConnectGuarded<void(WebKitJavascriptResult*)>(content_.get(), signal.c_str(), [](WebKitJavascriptResult* result) {
+        JSCValue* v = result ? webkit_javascript_result_get_js_value(result) : nullptr;
+        if (!v || !jsc_value_is_object(v)) return;
+        JSCValue* token = jsc_value_object_get_property(v, "token");
+        JSCValue* value = jsc_value_object_get_property(v, "message");
+        gchar* t = token && jsc_value_is_string(token) ? jsc_value_to_string(token) : nullptr;
+        gchar* j = value && jsc_value_is_object(value) ? jsc_value_to_json(value, 0) : nullptr;
+        std::string tok = t ? t : "", json = j ? j : "";
+        g_free(t);
+        g_free(j);
+        if (token) g_object_unref(token);
+        if (value) g_object_unref(value);
+        if (tok.empty()) return;
+        if (auto message = ParsePageMessage(json)) Route(tok, *message);
+      }));
+  webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), kMessageHandler, kHelperWorld);
 }

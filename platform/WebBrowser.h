@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/GObjectPtr.h"
+#include "platform/PageMessage.h"
 
 // What a script call gave back. `error` is set when the script raised or
 // the call failed; `json` holds the value as JSON ("undefined" when the
@@ -92,12 +93,13 @@ class TWebBrowser {
   // A script of the program that page scripts must see (Ruffle's loader),
   // injected into the page's own world at document start or end.
   void AddPageScript(const std::string& source, bool allFrames, bool atStart);
-  // Messages posted by helpers with orvixPost(name, value) (defined in the
-  // program's world of every view); the handler gets the value as JSON. The
-  // engine may deliver a new window's messages to its opener's handlers, so
-  // each message names its page and is handed to the view showing it. Only
+  // Messages posted by helpers with orvixPost({type, ...}) (defined in the
+  // program's world of every view), read by ParsePageMessage; every listener
+  // gets every message of the view and takes the types it knows. The engine
+  // may deliver a new window's messages to its opener's handlers, so each
+  // message names its page and is handed to the view showing it. Only
   // helpers can post.
-  void OnHelperMessage(const std::string& name, std::function<void(const std::string& json)> handler);
+  void OnPageMessage(std::function<void(const PageMessage&)> listener);
 
   // The five events of the old browser control.
   std::function<void(const std::string& url)> OnBeforeNavigate2;
@@ -117,21 +119,27 @@ class TWebBrowser {
     std::function<bool(GdkDragContext*, guint time)> motion, drop;
   };
   static ForeignDropHandler ForeignDrops;
+  // A tab's element full screen (the Fullscreen API: the program's own
+  // request, a page's or Ruffle's): `entering` is told before the engine
+  // makes the window full screen, and its end before the engine gives the
+  // window back. Side pages have no full screen.
+  static std::function<void(TWebBrowser&, bool entering)> OnElementFullScreen;
   unsigned Id() const { return id_; }
 
  private:
   struct Pending;
   void Connect();
+  void ConnectMessages();
   void RaiseBeforeNavigate(const std::string& url);
   void UpdateCommands();
   void Finish(const std::shared_ptr<Pending>& p, GObject* source, GAsyncResult* res, bool call);
   void Run(const std::string& script, const char* world, ResultFn done);
 
-  static void Route(const std::string& name, const std::string& token, const std::string& json);
+  static void Route(const std::string& token, const PageMessage& message);
   // Asks the view for its page's token, for the messages of asking `ask` and before.
   void AskToken(unsigned ask);
   static void TokenAnswered(unsigned view, unsigned ask, const std::string& token);
-  void Deliver(const std::string& name, const std::string& json);
+  void Deliver(const PageMessage& message);
   std::string pageToken_;  // of the page shown, once asked
 
   Kind kind_;
@@ -139,7 +147,7 @@ class TWebBrowser {
   WebKitWebView* view_ = nullptr;  // floating reference sunk: we own one
   GObjectPtr<WebKitUserContentManager> content_;
   std::vector<SignalConnection> connections_;
-  std::map<std::string, std::function<void(const std::string&)>> handlers_;
+  std::vector<std::function<void(const PageMessage&)>> listeners_;
   std::optional<std::string> ownNavigation_;  // one-shot token of Navigate
   std::optional<std::string> onlyPage_;
   unsigned navigations_ = 0;

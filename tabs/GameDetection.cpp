@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 #include <fenv.h>
+#include <glib.h>
 
+#include "platform/PageScripts.h"
 #include "platform/SchemePaths.h"
 
 namespace {
@@ -15,17 +17,8 @@ std::size_t Characters(const std::string& s) {
   return n;
 }
 
-bool ValidUtf8(const std::string& s) {
-  for (std::size_t i = 0; i < s.size();) {
-    unsigned char c = s[i];
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (!len || i + len > s.size() || (len == 2 && c < 0xC2)) return false;
-    for (std::size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += len;
-  }
-  return true;
-}
+// GLib's rule, the list's too: no surrogates, overlong forms or NUL.
+bool ValidUtf8(const std::string& s) { return g_utf8_validate_len(s.data(), s.size(), nullptr); }
 }  // namespace
 
 double RoundHalfEven(double v) {
@@ -68,32 +61,8 @@ std::optional<std::string> ApplyGameProbe(GameFields& f, const GameProbe& p) {
 }
 
 std::string GameProbeScript(bool titleSet, bool topDocument, bool readName) {
-  return std::string("(function (titleSet, top, readName) {\n") +
-         "  var r = {};\n"
-         "  try { r.title = String(document.title); } catch (e) {}\n"
-         "  if (readName) try {\n"
-         "    var v = n;\n"
-         "    r.declared = '1';\n"
-         "    if (v !== null) r.name = v === undefined ? '' : String(v);\n"
-         "  } catch (e) {}\n"
-         "  else try { void n; r.declared = '1'; } catch (e) {}\n"
-         "  if (!top) { r.movie = 'frame'; return r; }\n"
-         "  if (!(r.name !== undefined ? r.name !== '' : titleSet)) { r.movie = 'notitle'; return r; }\n"
-         "  try {\n"
-         "    var host = document.domain;\n"
-         "    var path = f;\n"
-         "    if (path === null) throw new Error('f is null');\n"
-         "    path = path === undefined ? '' : String(path);\n"
-         "    if (path === '') { r.movie = 'emptypath'; return r; }\n"
-         "    window.nPercent = Math.abs(movie.PercentLoaded());\n"
-         "    var p = window.nPercent;\n"
-         "    if (typeof p !== 'number' || !isFinite(p)) throw new Error('no percentage');\n"
-         "    r.movie = 'measured'; r.host = String(host); r.path = path; r.percent = String(p);\n"
-         "  } catch (e) { r.movie = 'failed'; }\n"
-         "  return r;\n"
-         "})(" +
-         (titleSet ? "true" : "false") + ", " + (topDocument ? "true" : "false") + ", " +
-         (readName ? "true" : "false") + ")";
+  return PageScriptCall("game-probe.js",
+                        ScriptConfig().Set("titleSet", titleSet).Set("top", topDocument).Set("readName", readName));
 }
 
 GameProbe ParseGameProbe(const std::optional<std::string>& name, const std::string& movie, const std::string& host,
@@ -118,42 +87,19 @@ GameProbe ParseGameProbe(const std::optional<std::string>& name, const std::stri
   return p;
 }
 
-std::optional<PlayedMovie> ParsePlayedMovie(const std::string& json) {
-  if (json.size() < 2 || json.front() != '"' || json.back() != '"') return std::nullopt;
-  const std::string body = json.substr(1, json.size() - 2);
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = body.find(' ', start);
-    auto decoded = PercentDecodeOnce(std::string_view(body).substr(start, end - start));
-    if (!decoded) return std::nullopt;
-    fields.push_back(*decoded);
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  if (fields.size() != 4) return std::nullopt;
+PlayedMovie PlayedMovieOf(const PlayerMessage& report) {
   PlayedMovie m;
-  m.url = fields[0];
-  char* end = nullptr;
-  m.area = std::strtod(fields[1].c_str(), &end);
-  if (fields[1].empty() || !end || *end || !std::isfinite(m.area) || m.area < 0) return std::nullopt;
-  m.flashVars = fields[2];
-  if (IsMovieAddress(fields[3])) m.base = fields[3];
+  m.url = report.url;
+  m.area = report.area;
+  m.flashVars = report.flashVars;
+  if (IsMovieAddress(report.base)) m.base = report.base;
   return m;
 }
 
 bool IsMovieAddress(const std::string& url) {
-  std::size_t rest;
-  auto starts = [&](const char* scheme) {
-    std::size_t n = std::char_traits<char>::length(scheme);
-    if (url.size() < n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-    rest = n;
-    return true;
-  };
-  if (!starts("http://") && !starts("https://")) return false;
-  if (rest >= url.size() || url[rest] == '/' || url[rest] == '?' || url[rest] == '#') return false;
+  const std::optional<UriParts> parts = SplitUri(url);
+  if (!parts || (parts->scheme != "http" && parts->scheme != "https") || !parts->host || parts->host->empty())
+    return false;
   for (unsigned char c : url)
     if (c <= 0x20 || c == 0x7F) return false;
   return ValidUtf8(url) && Characters(url) <= kMaxMovieAddress;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/PageMessage.h"
+
 // What the page answered at one document completion.
 struct GameProbe {
   // The game name step: the text of `n`, or nothing when it could not be read
@@ -60,9 +62,9 @@ struct PlayedMovie {
   std::string flashVars, base;
 };
 
-// Reads a player's report: the JSON string of four percent-encoded fields
-// separated by spaces (address, area, FlashVars, base).
-std::optional<PlayedMovie> ParsePlayedMovie(const std::string& json);
+// What a player's report tells of its movie; a base that is no acceptable
+// address is left out.
+PlayedMovie PlayedMovieOf(const PlayerMessage& report);
 
 // Whether a page's movie address may become `MovieURL`: http or https with a
 // host, nothing a parsed address cannot hold, at most kMaxMovieAddress

@@ -7,18 +7,48 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/PageMessage.h"
 
 // Whether `key` names a SharedObject that the movie at `movie` (an absolute
 // http(s) address) can open.
 bool IsSaveKeyOf(const std::string& movie, const std::string& key);
 
-// One frame's answer to a request for saves: the JSON string
-// "<request> <key> <value> ...", each key and value percent-encoded.
+// Whether `key` is a save of `movie` that other movies can open too: one of
+// the site's root or of a folder of the movie's path, not of its own path.
+bool IsSharedSaveKeyOf(const std::string& movie, const std::string& key);
+
+// Kept games are stamped by the time they were kept: whether `a` names an
+// earlier one than `b` ("<14 digits>" or "<14 digits>-<n>").
+bool StampBefore(const std::string& a, const std::string& b);
+
+// The saves a kept game starts with offline: its own as kept, and of each
+// save that other games of its site share, the newest kept copy (`values`),
+// with the stamp of the game each was kept with (`from`).
+struct KeptSavesOf {
+  std::string stamp;
+  const std::map<std::string, std::string>* saves = nullptr;
+};
+struct SavesToPlay {
+  std::map<std::string, std::string> values, from;
+};
+SavesToPlay ChooseSavesToPlay(const std::string& movie, const KeptSavesOf& own, const std::vector<KeptSavesOf>& others);
+
+// Whether `origin` (as a page serializes its own) is the origin of the
+// movie at `movie`: its scheme, host and port. Only that origin's storage
+// holds the movie's saves; any other page can write keys of the same form.
+bool IsOriginOf(const std::string& movie, const std::string& origin);
+
+// One frame's answer to a request for saves, within the bounds below: the
+// origin whose storage was read and its entries; nothing when the origin or
+// an entry's key is empty.
 struct SavesAnswer {
   unsigned request = 0;
+  std::string origin;
   std::map<std::string, std::string> entries;
 };
-std::optional<SavesAnswer> ParseSavesAnswer(const std::string& json);
+std::optional<SavesAnswer> SavesAnswerOf(const SavesMessage& message);
 
 // At most so many entries, and so many bytes of keys and values, are kept.
 constexpr std::size_t kMaxSaves = 1000;

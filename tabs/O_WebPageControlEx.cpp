@@ -1,21 +1,49 @@
 #include "tabs/O_WebPageControlEx.h"
 
+#include <glib.h>
 #include <glibmm/main.h>
 
 #include <algorithm>
 #include <utility>
 
 #include "config/Translation.h"
+#include "platform/PageScripts.h"
 #include "pages/SideContract.h"
 #include "platform/ProgramTimers.h"
+#include "platform/SchemePaths.h"
 #include "tabs/CaptionRules.h"
 #include "tabs/GameDetection.h"
 #include "tabs/MovieSaves.h"
-#include "tabs/TabScripts.h"
 
 namespace {
 // About the width of the longest caption the caption rules make.
 constexpr int kTabLabelChars = 32;
+
+// A movie address as a player resolves one: scheme and port normalised,
+// percent-encoding made uniform, no fragment. Empty when it is none.
+std::string ComparableAddress(const std::string& url) {
+  GUri* uri = g_uri_parse(url.c_str(),
+                          GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE | G_URI_FLAGS_PARSE_RELAXED),
+                          nullptr);
+  if (!uri) return "";
+  char* text = g_uri_to_string_partial(uri, G_URI_HIDE_FRAGMENT);
+  std::string out = text ? text : "";
+  g_free(text);
+  g_uri_unref(uri);
+  return out;
+}
+
+// The player that plays `url`, the largest of them (the first of equals); null
+// when none does. MovieURL is "http://" + domain + f as the page wrote f, a
+// player's address as its document resolved it: both are compared normalised.
+const PlayedMovie* PlayerOf(const std::vector<PlayedMovie>& played, const std::string& url) {
+  const std::string wanted = ComparableAddress(url);
+  if (wanted.empty()) return nullptr;
+  const PlayedMovie* best = nullptr;
+  for (const auto& m : played)
+    if ((!best || m.area > best->area) && ComparableAddress(m.url) == wanted) best = &m;
+  return best;
+}
 }  // namespace
 
 // The caption stays whole; on screen a long one ends in an ellipsis, so the
@@ -44,19 +72,28 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
   Browser->OnNewWindow2 = [this](const std::string& url) { return BrowserNewWindow2(url); };
   Browser->OnCommandStateChange = [this](int c, bool e) { BrowserCommandStateChange(c, e); };
   Browser->OnTitleChange = [this](const std::string& t) { BrowserTitleChange(t); };
-  Browser->AddPageScript(kRuffleLoader, true, true);
+  Browser->AddPageScript(PageScript("ruffle-loader.js"), true, true);
   // From the start too: Ruffle may come while the page still parses.
-  Browser->AddHelperScript(kMovieHelper, true, true);
+  Browser->AddHelperScript(PageScript("file-record.js"), true, true);
+  Browser->AddHelperScript(PageScript("movie-helper.js"), true, true);
   // Ruffle loads the movie after the document: look again once it has.
-  Browser->OnHelperMessage("orvixMovie", [this](const std::string&) {
-    movieLoadedIn_ = Browser->DocumentCount();
-    RunGameSteps(true, false);
+  Browser->OnPageMessage([this](const PageMessage& message) {
+    if (std::holds_alternative<MovieLoadedMessage>(message)) {
+      movieLoadedIn_ = Browser->DocumentCount();
+      RunGameSteps(true, false);
+    } else if (const auto* player = std::get_if<PlayerMessage>(&message)) {
+      PlayerLoaded(*player);
+    } else if (const auto* files = std::get_if<FilesMessage>(&message)) {
+      files_.Add(*files);
+      UpdateMovieFiles();
+    } else if (const auto* saves = std::get_if<SavesMessage>(&message)) {
+      SavesAnswered(*saves);
+    } else if (std::holds_alternative<PlayerShownMessage>(message) && IsPlayerPageAddress(Browser->LocationURL())) {
+      awaitingPlayer_ = false;
+      UpdateLoadingSign();
+    }
   });
-  Browser->OnHelperMessage("orvixPlayer", [this](const std::string& json) { PlayerLoaded(json); });
-  Browser->OnHelperMessage("orvixFiles", [this](const std::string& json) {
-    if (files_.Add(json)) UpdateMovieFiles();
-  });
-  Browser->OnHelperMessage("orvixSaves", [this](const std::string& json) { SavesAnswered(json); });
+  Browser->AddHelperScript(PageScript("player-helper.js"), false, true);
   committed_ = ConnectGuarded<void(WebKitLoadEvent)>(Browser->View(), "load-changed", [this](WebKitLoadEvent e) {
     if (e == WEBKIT_LOAD_COMMITTED) DocumentCommitted();
   });
@@ -67,9 +104,11 @@ TWebPageEx::TWebPageEx(TWebPageControlEx& owner, TWebBrowser* relatedTo)
   close_.set_tooltip_text(Tr("关闭"));
   close_.get_style_context()->add_class("tab-close");
   close_.signal_clicked().connect([this] { owner_.ClosePage(this); });
+  tab_.pack_start(spinner_, Gtk::PACK_SHRINK);
   tab_.pack_start(label_, Gtk::PACK_SHRINK);
   tab_.pack_start(close_, Gtk::PACK_SHRINK);
   tab_.show_all();
+  spinner_.hide();
   show_all();
 }
 
@@ -94,6 +133,7 @@ void TWebPageEx::ForgetGame() {
   GameTitle.clear();
   MovieURL.clear();
   MovieFiles.clear();
+  TooManyMovieFiles = false;
   HasMovie = false;
   FlashVars.clear();
   MovieBase.clear();
@@ -102,6 +142,20 @@ void TWebPageEx::ForgetGame() {
 void TWebPageEx::BrowserBeforeNavigate2(const std::string& url) {
   SetCaption(NavigationCaption(url));
   ForgetGame();
+  awaitingPlayer_ = IsPlayerPageAddress(url);
+  UpdateLoadingSign();
+}
+
+bool TWebPageEx::Loading() const { return awaitingPlayer_ || (Browser && Browser->Busy()); }
+
+void TWebPageEx::UpdateLoadingSign() {
+  const bool on = Loading();
+  if (on == spinner_.get_visible()) return;
+  spinner_.set_visible(on);
+  if (on)
+    spinner_.start();
+  else
+    spinner_.stop();
 }
 
 void TWebPageEx::ReadSaves(std::function<void(std::map<std::string, std::string>)> done) {
@@ -118,8 +172,8 @@ void TWebPageEx::ReadSaves(std::function<void(std::map<std::string, std::string>
     read.timeout = Glib::signal_idle().connect([this, id] { FinishSaves(id, true); return false; });
     return;
   }
-  const std::string script = "window.orvixReadSaves ? orvixReadSaves(" + std::to_string(id) + ", " +
-                             JsString(MovieURL) + ", " + (fromPlayed_ ? "false" : "true") + ") : 0";
+  const std::string script = PageScriptCall(
+      "read-saves.js", ScriptConfig().Set("request", id).Set("movie", MovieURL).Set("topDeclares", !fromPlayed_));
   Browser->EvaluateInHelperWorld(script, [this, id](const ScriptResult& r) {
     auto it = saves_.find(id);
     if (it == saves_.end()) return;
@@ -128,15 +182,18 @@ void TWebPageEx::ReadSaves(std::function<void(std::map<std::string, std::string>
   });
 }
 
-void TWebPageEx::SavesAnswered(const std::string& json) {
-  auto answer = ParseSavesAnswer(json);
+void TWebPageEx::SavesAnswered(const SavesMessage& message) {
+  auto answer = SavesAnswerOf(message);
   if (!answer) return;
   auto it = saves_.find(answer->request);
   if (it == saves_.end()) return;
   SavesRead& read = it->second;
   ++read.answers;
-  for (auto& [key, value] : answer->entries)
-    if (read.entries.size() < kMaxSaves && IsSaveKeyOf(read.movie, key)) read.entries.emplace(key, value);
+  // Only from the storage of the movie's own origin.
+  if (IsOriginOf(read.movie, answer->origin)) {
+    for (auto& [key, value] : answer->entries)
+      if (read.entries.size() < kMaxSaves && IsSaveKeyOf(read.movie, key)) read.entries.emplace(key, value);
+  }
   if (read.expected >= 0 && read.answers >= read.expected) FinishSaves(answer->request, true);
 }
 
@@ -197,6 +254,7 @@ void TWebPageEx::RunGameSteps(bool topDocument, bool readName) {
     GameTitle = f.GameTitle;
     MovieURL = f.MovieURL;
     HasMovie = f.HasMovie;
+    if (probe.declaresName) TakePlayerFacts();
     NotifyState();
     // A frame's completion clears the movie; a player that has loaded its
     // movie still has it, so look at it again as after its load.
@@ -213,16 +271,28 @@ void TWebPageEx::ApplyPlayed(GameFields& f) {
   }
 }
 
-void TWebPageEx::PlayerLoaded(const std::string& json) {
-  auto m = ParsePlayedMovie(json);
-  if (!m || !IsMovieAddress(m->url)) return;
+void TWebPageEx::TakePlayerFacts() {
+  const PlayedMovie* m = HasMovie ? PlayerOf(played_, MovieURL) : nullptr;
+  FlashVars = m ? m->flashVars : "";
+  MovieBase = m ? m->base : "";
+}
+
+void TWebPageEx::PlayerLoaded(const PlayerMessage& report) {
+  const PlayedMovie m = PlayedMovieOf(report);
+  if (!IsMovieAddress(m.url)) return;
   // A page can make players without end; the first ones are the page's.
   if (played_.size() >= 64) return;
-  played_.push_back(*m);
-  // Only where the top document declares no game of its own.
-  Browser->EvaluateScript("(function () { try { void n; return true; } catch (e) { return false; } })()",
+  played_.push_back(m);
+  // A page that declares its game keeps it; its player gives what the page
+  // gave the movie.
+  Browser->EvaluateScript(PageScriptCall("game-declared.js"),
                           [this](const ScriptResult& r) {
-                            if (!r.ok() || !r.isBoolean || r.boolean) return;
+                            if (!r.ok() || !r.isBoolean) return;
+                            if (r.boolean) {
+                              TakePlayerFacts();
+                              NotifyState();
+                              return;
+                            }
                             GameFields f{GameTitle, MovieURL, HasMovie};
                             ApplyPlayed(f);
                             GameTitle = f.GameTitle;
@@ -238,6 +308,7 @@ void TWebPageEx::DocumentCommitted() {
   titleAtCompletion_.reset();
   files_.Clear();
   MovieFiles.clear();
+  TooManyMovieFiles = false;
   // Saves asked for of the last document are no longer there to read.
   std::vector<unsigned> asked;
   for (auto& [id, read] : saves_) asked.push_back(id);
@@ -256,6 +327,7 @@ void TWebPageEx::BrowserCommandStateChange(int command, bool enable) {
   switch (command) {
     case CSC_UPDATECOMMANDS:
       IsBusy = Browser->Busy();
+      UpdateLoadingSign();
       break;
     case CSC_NAVIGATEFORWARD:
       CanForward = enable;
@@ -271,6 +343,7 @@ void TWebPageEx::BrowserCommandStateChange(int command, bool enable) {
 
 void TWebPageEx::UpdateMovieFiles() {
   MovieFiles = HasMovie ? files_.FilesOf(MovieURL, !fromPlayed_) : std::vector<std::string>();
+  TooManyMovieFiles = HasMovie && files_.TooManyFilesOf(MovieURL, !fromPlayed_);
 }
 
 void TWebPageEx::NotifyState() {

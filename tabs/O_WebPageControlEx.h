@@ -4,6 +4,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/notebook.h>
+#include <gtkmm/spinner.h>
 
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/BundleHost.h"
 #include "platform/GuardedCallback.h"
 #include "platform/MovieFile.h"
 #include "platform/WebBrowser.h"
@@ -41,12 +43,14 @@ class TWebPageEx : public Gtk::Box {
   bool HasMovie = false;
   std::string MovieURL;
   std::string GameTitle;
-  // What the page gave the movie of a game found by its player.
+  // What the page gave the game's movie, as its player reported it.
   std::string FlashVars;
   std::string MovieBase;
   // Web addresses the game's movie asked for besides itself, in the order
   // first asked, each once; reset with MovieURL.
   std::vector<std::string> MovieFiles;
+  // The movie asked for more files than MovieFiles holds.
+  bool TooManyMovieFiles = false;
   // The localStorage entries that keep the movie's saves, given once on the
   // UI thread (empty when there are none).
   void ReadSaves(std::function<void(std::map<std::string, std::string>)> done);
@@ -57,9 +61,18 @@ class TWebPageEx : public Gtk::Box {
   bool ShowsOpenedFile() const {
     return !OpenedFile.empty() && Browser && Browser->LocationURL() == OpenedAddress;
   }
+  // A Ruffle bundle the user opened, unpacked; OpenedAddress shows it.
+  std::shared_ptr<const OpenedBundle> OpenedBundleGame;
+  bool ShowsOpenedBundle() const {
+    return OpenedBundleGame && Browser && Browser->LocationURL() == OpenedAddress;
+  }
   std::function<void(TWebPageEx*)> OnStateChange;
   std::unique_ptr<TWebBrowser> Browser;
 
+  // The page is still loading, or the player page's movie has not shown
+  // its first frame yet: the tab shows a spinner before its caption.
+  bool Loading() const;
+  const Gtk::Spinner& LoadingSign() const { return spinner_; }
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
   bool ShowClose() const { return showClose_; }
@@ -73,6 +86,7 @@ class TWebPageEx : public Gtk::Box {
   void BrowserCommandStateChange(int command, bool enable);
   void BrowserTitleChange(const std::string& text);
   void NotifyState();
+  void UpdateLoadingSign();
   // The game fields and what was kept with the movie, as before a game.
   void ForgetGame();
   // MovieFiles from what the players fetched, for the present MovieURL.
@@ -81,7 +95,10 @@ class TWebPageEx : public Gtk::Box {
   void RunGameSteps(bool topDocument, bool readName);
   // A page that declares no game is one when a player in it loaded a movie.
   void ApplyPlayed(GameFields& fields);
-  void PlayerLoaded(const std::string& json);
+  // On a page that declares its game: FlashVars and MovieBase from the player
+  // whose movie is MovieURL, none without one.
+  void TakePlayerFacts();
+  void PlayerLoaded(const PlayerMessage& report);
   void DocumentCommitted();
 
   TWebPageControlEx& owner_;
@@ -101,7 +118,7 @@ class TWebPageEx : public Gtk::Box {
   };
   std::map<unsigned, SavesRead> saves_;
   unsigned savesAsked_ = 0;
-  void SavesAnswered(const std::string& json);
+  void SavesAnswered(const SavesMessage& message);
   // Gives request `id` what came, or nothing when the page has moved on.
   void FinishSaves(unsigned id, bool give);
   bool fromPlayed_ = false;          // the game fields came from played_
@@ -111,7 +128,10 @@ class TWebPageEx : public Gtk::Box {
   SignalConnection committed_;
   std::string caption_;
   bool showClose_ = true;
+  // A player page whose movie has not shown yet.
+  bool awaitingPlayer_ = false;
   Gtk::Box tab_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Spinner spinner_;
   TTabLabel label_;
   Gtk::Button close_;
 };

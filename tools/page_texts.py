@@ -65,10 +65,14 @@ class Marked(html.parser.HTMLParser):
 def page_texts(path):
     with open(path, encoding="utf-8") as f:
         source = f.read()
-    parser = Marked()
-    parser.feed(source)
-    texts = list(parser.found)
-    for first, script in parser.script_lines:
+    if path.endswith(".js"):
+        # A page's script file: all of it is script.
+        texts, scripts = [], [(1, source)]
+    else:
+        parser = Marked()
+        parser.feed(source)
+        texts, scripts = list(parser.found), parser.script_lines
+    for first, script in scripts:
         for m in SCRIPT_TEXT.finditer(script):
             texts.append((first + script.count("\n", 0, m.start()), json.loads('"' + m.group(1) + '"')))
     return texts

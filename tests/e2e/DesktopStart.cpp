@@ -20,3 +20,7 @@ std::vector<pid_t> ProcessesOf(const fs::path& program) {
 }
 
 bool TypeKeys(const std::string& keys) { return Run({"xdotool", "key", "--clearmodifiers", keys}).status == 0; }
+
+bool TypeText(const std::string& text) {
+  return Run({"xdotool", "type", "--clearmodifiers", "--delay", "40", text}).status == 0;
+}

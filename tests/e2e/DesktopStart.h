@@ -10,3 +10,5 @@
 std::vector<pid_t> ProcessesOf(const std::filesystem::path& program);
 // Types `keys` (xdotool's names, e.g. "ctrl+w") into the focused window.
 bool TypeKeys(const std::string& keys);
+// Types `text` character by character into the focused window.
+bool TypeText(const std::string& text);

@@ -1,8 +1,12 @@
 #include "tests/e2e/KeptGames.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <regex>
 #include <thread>
 
+#include "library/KeptGame.h"
 #include "tests/support/Screenshot.h"
 
 namespace fs = std::filesystem;
@@ -67,4 +71,19 @@ std::set<std::string> MoviesFolder(const ProgramFolder& program) {
     if (rel != "swf.htm") names.insert(rel + (it->is_directory() ? "/" : ""));
   }
   return names;
+}
+
+std::string KeptMovieWithBase(const ProgramFolder& program, const std::string& base) {
+  const std::set<std::string> names = MoviesFolder(program);
+  std::smatch stamp;
+  const std::string first = names.empty() ? "" : *names.rbegin();
+  if (names.size() != 2 || !std::regex_match(first, stamp, std::regex(R"((.+)\.swf)")) ||
+      !names.count(stamp[1].str() + ".json")) {
+    ADD_FAILURE() << "Data/Flash holds " << ::testing::PrintToString(names);
+    return "";
+  }
+  const fs::path metadata = program.data("Flash") / (stamp[1].str() + ".json");
+  auto facts = ReadKeptGame(ReadFile(metadata));
+  EXPECT_TRUE(facts && facts->base == base) << ReadFile(metadata);
+  return first;
 }

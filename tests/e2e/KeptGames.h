@@ -48,3 +48,9 @@ bool RemoveFromSideList(const ScopedAccessibilityBus& bus, const std::string& ti
 // Everything in the program's Data/Flash/ but the player page, a folder's
 // files as "<folder>/<name>".
 std::set<std::string> MoviesFolder(const ProgramFolder& program);
+
+// The movie's name of the one game kept in `program`, when Data/Flash/ holds
+// that movie and its metadata alone and the metadata gives the movie `base`
+// (a game page gives its own folder); otherwise empty, and the test fails
+// with what is there.
+std::string KeptMovieWithBase(const ProgramFolder& program, const std::string& base);

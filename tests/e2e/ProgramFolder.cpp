@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "library/GameList.h"
+#include "library/KeptGame.h"
 #include "tests/e2e/FindElement.h"
 #include "tests/support/ProgramFolderCopy.h"
 
@@ -61,8 +62,11 @@ bool ProgramFolder::ListsGame(const std::string& list, const std::string& title)
 
 std::vector<std::string> ProgramFolder::Movies() const {
   std::vector<std::string> names;
-  for (auto& e : fs::directory_iterator(data("Flash")))
-    if (e.path().filename() != "swf.htm") names.push_back(e.path().filename());
+  for (auto& e : fs::directory_iterator(data("Flash"))) {
+    const std::string name = e.path().filename();
+    std::optional<std::string> stamp = KeptStamp(name);
+    if (name != "swf.htm" && !(stamp && name == KeptPictureName(*stamp))) names.push_back(name);
+  }
   return names;
 }
 
@@ -75,13 +79,16 @@ std::vector<unsigned long> VisibleWindowsNamed(const std::string& title) {
 }
 
 unsigned long WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
-  // The tray icon's own window carries the same title; the main window is
-  // the one of a real size.
+  // The tray icon's own window carries the same title, and so does a message
+  // box that a start shows at once: the main window is the largest.
   unsigned long id = 0;
   WaitUntil(
       [&] {
-        for (unsigned long w : VisibleWindowsNamed(title))
-          if (GeometryOf(w).width > 100) id = w;
+        int largest = 0;
+        for (unsigned long w : VisibleWindowsNamed(title)) {
+          const WindowGeometry g = GeometryOf(w);
+          if (g.width > 100 && g.width * g.height > largest) id = w, largest = g.width * g.height;
+        }
         return id != 0;
       },
       timeout);

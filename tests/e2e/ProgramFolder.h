@@ -33,7 +33,8 @@ class ProgramFolder {
   // Whether the list file Data/<list> names a game `title`; false while it
   // cannot be read.
   bool ListsGame(const std::string& list, const std::string& title) const;
-  // The movies in Data/Flash/ (the player page left out).
+  // The movies in Data/Flash/ (the player page and the kept games' pictures
+  // left out).
   std::vector<std::string> Movies() const;
 
  private:

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/e2e/FindElement.h"
+#include "tests/e2e/KeptGames.h"
 #include "tests/e2e/ProgramFolder.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Screenshot.h"
@@ -77,9 +78,7 @@ TEST(GameAmongFrames, ALateAdFrameAndAnAnchorLeaveTheGameReadyToKeep) {
   ASSERT_TRUE(ClickAt(*download));
   ASSERT_TRUE(AnswerMessageBox(bus, kTitle, win, "该游戏下载成功！")) << program.Stderr();
   ASSERT_TRUE(WaitUntil([&] { return program.ListsGame("gamelocal.xml", kGame); }, 20s));
-  auto movies = program.Movies();
-  ASSERT_EQ(movies.size(), 1u);
-  EXPECT_EQ(ReadFile(program.data("Flash") / movies[0]), movie);
+  EXPECT_EQ(ReadFile(program.data("Flash") / KeptMovieWithBase(program, server.Url("/"))), movie);
   std::optional<ScreenPoint> entry = SideListEntry(bus, kTitle, win, kGame);
   ASSERT_TRUE(entry) << "the side list does not show the game";
   ASSERT_TRUE(ClickAt(*entry));

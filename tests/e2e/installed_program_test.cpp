@@ -170,26 +170,34 @@ TEST_F(InstalledProgram, LaysOutProgramPagesLauncherMenuEntryAndIcon) {
   }
 }
 
-// A file manager offers Orvix for Flash movies: the menu entry declares
-// their types and takes files and addresses, and the install has brought the
-// desktop database of the prefix up to date.
+// A file manager offers Orvix for Flash movies and Ruffle bundles: the menu
+// entry declares their types and takes files and addresses, the install
+// registers the bundles' type, and it has brought the desktop and MIME
+// databases of the prefix up to date.
 TEST_F(InstalledProgram, OffersItselfForFlashMoviesOnTheDesktop) {
   const fs::path entry = Installed("share/applications/orvix.desktop");
   RunResult valid = ::Run({"desktop-file-validate", entry.string()});
   EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
   auto keys = DesktopEntry(entry);
-  EXPECT_EQ(keys["MimeType"], "application/x-shockwave-flash;application/vnd.adobe.flash.movie;");
+  EXPECT_EQ(keys["MimeType"],
+            "application/x-shockwave-flash;application/vnd.adobe.flash.movie;application/x-ruffle-bundle;");
   const std::string exec = keys["Exec"];
   ASSERT_GE(exec.size(), 3u);
   EXPECT_EQ(exec.substr(exec.size() - 3), " %U");
   const fs::path cache = Installed("share/applications/mimeinfo.cache");
   ASSERT_TRUE(fs::exists(cache));
   const std::string text = ReadFile(cache);
-  for (const char* type : {"application/x-shockwave-flash=", "application/vnd.adobe.flash.movie="}) {
+  for (const char* type :
+       {"application/x-shockwave-flash=", "application/vnd.adobe.flash.movie=", "application/x-ruffle-bundle="}) {
     auto at = text.find(type);
     ASSERT_NE(at, std::string::npos) << type << "\n" << text;
     EXPECT_NE(text.substr(at, text.find('\n', at) - at).find("orvix.desktop"), std::string::npos) << type;
   }
+  // Ruffle bundles are a type of the prefix's MIME database, known by their
+  // name.
+  const fs::path globs = Installed("share/mime/globs2");
+  ASSERT_TRUE(fs::exists(globs)) << "the install did not bring the MIME database up to date";
+  EXPECT_NE(ReadFile(globs).find(":application/x-ruffle-bundle:*.ruf"), std::string::npos) << ReadFile(globs);
 }
 
 TEST_F(InstalledProgram, FirstStartKeepsTheUsersFilesInTheirDataFolderAndWritesNothingInstalled) {

@@ -2,7 +2,7 @@
 // image and an XML file, on its own page and on one that gives it a base; a
 // movie placed by its FlashVars) played online, kept with 下载, and played
 // again from the side list with the site gone: offline they show what they
-// showed online. A download whose second file the site refuses keeps
+// showed online, also where the page declares its game in `n` and `f`. A download whose second file the site refuses keeps
 // nothing and says so.
 #include <gtest/gtest.h>
 
@@ -30,9 +30,9 @@ const Rgb kChild{0xE0, 0x40, 0x20}, kImage{0x20, 0x80, 0xE0}, kDrawn{0x30, 0xC0,
 // A game page as a site writes one: its title names the game, the movie sits
 // at the page's top left at its own size.
 std::string GamePage(const std::string& game, const std::string& movie, int width, int height,
-                     const std::string& attributes = "") {
-  return "<html><head><meta charset='utf-8'><title>" + game +
-         "</title><style>html, body { margin: 0; background: #FFFFFF }</style></head><body><embed src='" + movie +
+                     const std::string& attributes = "", const std::string& script = "") {
+  return "<html><head><meta charset='utf-8'><title>" + game + "</title>" +
+         (script.empty() ? "" : "<script>" + script + "</script>") + "<style>html, body { margin: 0; background: #FFFFFF }</style></head><body><embed src='" + movie +
          "' width='" + std::to_string(width) + "' height='" + std::to_string(height) + "' " + attributes +
          "></body></html>";
 }
@@ -111,6 +111,18 @@ TEST(OfflineGames, AKeptGameShowsOfflineWhatItShowedOnline) {
     server.Add("/games/flashvars.swf", "application/x-shockwave-flash", FlashVarsMovie());
     return std::map<std::string, std::string>{};
   };
+  // The pages Orvix was first made for: the game's name in n, its movie's
+  // path on the host in f (with the port, which the movie address lacks),
+  // and the movie that plays it named movie.
+  const auto declaredGame = [](HttpServer& server, const std::string& game) {
+    server.Add("/games/declared.html", "text/html",
+               GamePage("另一个标题", "declared.swf", flashvars_movie::kWidth, flashvars_movie::kHeight,
+                        "name='movie' flashvars='x=200&y=150'",
+                        "var n = '" + game + "'; var f = ':" + std::to_string(server.port()) +
+                            "/games/declared.swf';"));
+    server.Add("/games/declared.swf", "application/x-shockwave-flash", FlashVarsMovie());
+    return std::map<std::string, std::string>{};
+  };
   struct Case {
     const char* what;
     std::string game, page;
@@ -132,6 +144,9 @@ TEST(OfflineGames, AKeptGameShowsOfflineWhatItShowedOnline) {
       {"a movie placed by its FlashVars", "参数游戏", "/games/flashvars.html", flashVarsGame,
        flashvars_movie::kWidth, flashvars_movie::kHeight, flashvars_movie::kBackground,
        {{flashvars_movie::kFill, 260, 180, flashvars_movie::kBox, flashvars_movie::kBox}}},
+      {"a page that declares n and f, its movie placed by its FlashVars", "声明游戏", "/games/declared.html",
+       declaredGame, flashvars_movie::kWidth, flashvars_movie::kHeight, flashvars_movie::kBackground,
+       {{flashvars_movie::kFill, 200, 150, flashvars_movie::kBox, flashvars_movie::kBox}}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -152,7 +167,7 @@ TEST(OfflineGames, AKeptGameShowsOfflineWhatItShowedOnline) {
     ASSERT_TRUE(GameShows(win, shot + "-online", c.background, c.width, c.height, c.shows, &seen, &online))
         << "online:" << seen;
     // The last file is held back half-way, so the progress dialog shows it
-    // counted among all: the movie first, then each file in the order asked.
+    // counted among all once every other file has come.
     const std::vector<std::string> order = FirstAsked(*server, files);
     ASSERT_EQ(order.size(), files.size());
     if (!files.empty()) server->Hold(order.back(), files.at(order.back()).size() / 2);
@@ -166,13 +181,17 @@ TEST(OfflineGames, AKeptGameShowsOfflineWhatItShowedOnline) {
     }
     ASSERT_TRUE(AnswerMessageBox(bus, title, win, "该游戏下载成功！")) << program.Stderr();
 
-    // Kept: the movie, its metadata, and each file it loaded as the site gave it.
+    // Kept: the movie, its metadata, its picture, and each file it loaded as
+    // the site gave it.
     const std::string movie = KeptMovie(program, c.game);
     std::smatch stamp;
     ASSERT_TRUE(std::regex_match(movie, stamp, std::regex(R"((\d{14}(-\d+)?)\.swf)"))) << movie;
     const std::string folder = stamp[1].str() + ".files/";
+    // With the picture of the movie as it played.
+    const std::string picture = stamp[1].str() + ".png";
+    EXPECT_TRUE(WaitUntil([&] { return MoviesFolder(program).count(picture) > 0; }, 20s)) << "no picture";
     const std::set<std::string> kept = MoviesFolder(program);
-    std::set<std::string> expected{movie, stamp[1].str() + ".json"};
+    std::set<std::string> expected{movie, stamp[1].str() + ".json", picture};
     if (!files.empty() || kept.count(folder)) expected.insert(folder);
     for (const auto& [path, body] : files) {
       const std::string name = StoredName(kept, folder, path);

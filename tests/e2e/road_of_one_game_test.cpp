@@ -13,6 +13,7 @@
 
 #include "library/GameList.h"
 #include "tests/e2e/FindElement.h"
+#include "tests/e2e/KeptGames.h"
 #include "tests/e2e/ProgramFolder.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/PulseServer.h"
@@ -118,10 +119,11 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
       },
       20s))
       << ReadFile(program.data("gamelocal.xml"));
-  auto movies = program.Movies();
-  ASSERT_EQ(movies.size(), 1u);
-  EXPECT_TRUE(std::regex_match(movies[0], std::regex(R"(\d{14}\.swf)"))) << movies[0];
-  EXPECT_EQ(ReadFile(program.data("Flash") / movies[0]), movie);
+  // The movie, and beside it what its player had from the page: the page's
+  // folder as its base.
+  const std::string stored = KeptMovieWithBase(program, server.Url("/"));
+  EXPECT_TRUE(std::regex_match(stored, std::regex(R"(\d{14}\.swf)"))) << stored;
+  EXPECT_EQ(ReadFile(program.data("Flash") / stored), movie);
   const bool listed = SideListEntry(bus, kTitle, win, kGame).has_value();
   Screenshot("road-2-listed");
   ASSERT_TRUE(listed) << "the side list does not show the downloaded game";
@@ -247,9 +249,7 @@ TEST(RoadOfOneGame, AMovieTheSiteKeepsToItsOwnPages) {
   ASSERT_TRUE(ClickAt(*download));
   ASSERT_TRUE(AnswerMessageBox(bus, kTitle, win, "该游戏下载成功！")) << program.Stderr();
   ASSERT_EQ(server.Requests("/kept/movie.swf").size(), asked + 1);
-  auto movies = program.Movies();
-  ASSERT_EQ(movies.size(), 1u);
-  EXPECT_EQ(ReadFile(program.data("Flash") / movies[0]), movie);
+  EXPECT_EQ(ReadFile(program.data("Flash") / KeptMovieWithBase(program, server.Url("/kept/"))), movie);
 
   // And the kept game plays from the side list.
   std::optional<ScreenPoint> entry = SideListEntry(bus, kTitle, win, game);

@@ -89,6 +89,15 @@ TEST_F(Desktop, TrayIconHidesAndShowsAndItsMenuClosesTheProgram) {
   Keys({"key", "Down", "Return"});
   ASSERT_TRUE(WaitUntil([&] { return Shown(); }, 10s));
 
+  // Ctrl+B as xdotool types it hides too; B alone does not.
+  ClickGamePage(1);
+  Keys({"key", "b"});
+  EXPECT_TRUE(Shown());
+  Keys({"key", "ctrl+b"});
+  ASSERT_TRUE(WaitUntil([&] { return Hidden(); }, 10s));
+  ASSERT_TRUE(ClickTrayIcon(1));
+  ASSERT_TRUE(WaitUntil([&] { return Shown(); }, 10s));
+
   // "关闭", the last item, ends the program and takes the icon away.
   ASSERT_TRUE(ClickTrayIcon(3));
   std::this_thread::sleep_for(700ms);
@@ -102,11 +111,11 @@ TEST_F(Desktop, TrayIconHidesAndShowsAndItsMenuClosesTheProgram) {
 TEST_F(Desktop, WithoutATrayTheBossKeyMinimises) {
   Start(false);
   ClickGamePage(1);
-  // Held without B coming up first: nothing.
+  // Held without B coming up: nothing.
   Keys({"keydown", "ctrl+b"});
-  Keys({"keyup", "ctrl", "keyup", "b"});
   EXPECT_TRUE(Shown());
-  BossKey();
+  // Control let go before B: the release of B still counts.
+  Keys({"keyup", "ctrl", "keyup", "b"});
   EXPECT_TRUE(WaitUntil([&] { return WmState(win) == "Iconic" && ClientListed(win); }, 10s));
 }
 

@@ -189,6 +189,28 @@ class LibraryTest : public ::testing::Test {
     return page;
   }
 
+  // Whether a dialog of the program shows (a box, the progress dialog).
+  static bool DialogShows() {
+    for (Gtk::Window* w : Gtk::Window::list_toplevels())
+      if (dynamic_cast<Gtk::Dialog*>(w) && w->get_mapped()) return true;
+    return false;
+  }
+  // Waits until the library has ended what it does and every dialog it
+  // showed has been answered.
+  bool Settled() {
+    return PumpUntil([&] { return !library->Busy() && !DialogShows(); }, 120s);
+  }
+  // The header's download command, run to its end.
+  void DownloadAndWait() {
+    form->Download();
+    EXPECT_TRUE(Settled()) << "the download did not end";
+  }
+  // 删除 of the side list's menu, run to its end.
+  void DeleteAndWait() {
+    library->menu_deleteClick();
+    EXPECT_TRUE(Settled());
+  }
+
   // The titles the side page shows for a list, joined by "|".
   std::string SideEntries(const std::string& listName) {
     return RunJs(Side(), "return Array.from(document.querySelectorAll('." + listName +
@@ -271,7 +293,9 @@ class LibraryTest : public ::testing::Test {
     int dx = x + w / 2 - (screen.get_x() + screen.get_width() / 2);
     int dy = y + h / 2 - (screen.get_y() + screen.get_height() / 2);
     b.centred = std::abs(dx) <= 12 && std::abs(dy) <= 12;
-    b.listsWhenShown = ReadFile(Data("gamefavorites.xml")) + ReadFile(Data("gamelocal.xml"));
+    // A list that is not there reads as nothing.
+    auto read = [](const fs::path& list) { return fs::exists(list) ? ReadFile(list) : std::string(); };
+    b.listsWhenShown = read(Data("gamefavorites.xml")) + read(Data("gamelocal.xml"));
     return b;
   }
 

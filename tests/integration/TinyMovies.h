@@ -34,6 +34,15 @@ inline Code KeepCount(const std::string& name, int count, const char* localPath 
 inline Code KeepVariable(const std::string& name, const std::string& variable) {
   return Keep(name, avm1::Var(variable));
 }
+// Loads `url` with LoadVars and keeps what came in the SharedObject `name`:
+// "got:" and the text, "got:undefined" when nothing came.
+inline Code KeepLoaded(const std::string& name, const std::string& url) {
+  using namespace avm1;
+  const std::string lv = "lv_" + name;
+  return SetVar(lv, New("LoadVars", {})) +
+         SetMember(Var(lv), "onData", Function({"src"}, Keep(name, Add(Str("got:"), Var("src"))))) +
+         Discard(CallMethod(Var(lv), "load", {Str(url)}));
+}
 // A one-colour movie that runs `actions` in its frame.
 inline std::string MovieWith(const Code& actions, std::uint8_t r = 0x20, std::uint8_t g = 0x80,
                              std::uint8_t b = 0x40) {

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "config/ProgramPaths.h"
+#include "platform/PlayerViews.h"
 #include "platform/WebEngine.h"
 #include "tabs/O_WebPageControlEx.h"
 #include "tests/integration/GtkPump.h"
@@ -396,9 +397,9 @@ const UsualMarkup kUsualMarkups[] = {
      " height='200'>\"); else document.write('no Flash Player');</script>",
      "", "check", "%AT%/game.swf?stage=2", "stage=2", "page"},
     {"AuthoringToolWithNAndF", "t", "<script>var n = '作者'; var f = ':%PORT%/game.swf';</script>",
-     Nested("id='game'"), "作者", "%AT%/game.swf", "", ""},
+     Nested("id='game'"), "作者", "%AT%/game.swf", "", "page"},
     {"AuthoringToolObjectNamedMovie", "t", "<script>var n = 'O'; var f = ':%PORT%/game.swf';</script>",
-     Nested("id='movie'"), "O", "%AT%/game.swf", "", ""},
+     Nested("id='movie'"), "O", "%AT%/game.swf", "", "page"},
     {"AuthoringToolWithoutN", "", "", Nested(""), "game", "%AT%/game.swf", "", "page"},
     {"BareEmbedWithFlashVarsAndBase", "", "",
      "<embed src='/m/%E6%B8%B8%E6%88%8F.swf' flashvars='a=1&b=2' base='/assets/' width='300' height='200'>",
@@ -487,7 +488,9 @@ TEST_F(GameDetection, FlashIsThereBeforeThePagesScriptsAndRuffleOnlyWhereAMovieI
 }
 
 TEST_F(GameDetection, ThePlayerPageIsLeftAsItIs) {
-  TWebPageEx* p = tabs.AddPage("orvix://player/swf.htm?none.swf", true);
+  TWebPageEx* p = tabs.AddPage("", true);
+  BindKeptGame(p->Browser->View(), "none.swf");
+  p->Browser->Navigate("orvix://player/swf.htm?none.swf");
   ASSERT_TRUE(PumpUntil([&] { return p->Browser->ReadyStateComplete(); }));
   std::optional<std::string> out;
   // Neither the plug-in of web pages nor their `movie`: it has its own Ruffle.
@@ -526,4 +529,35 @@ TEST_F(GameDetection, ThePlayersOfALastDocumentAreForgotten) {
   EXPECT_FALSE(p->HasMovie);
   EXPECT_EQ(p->MovieURL, "");
   EXPECT_EQ(p->Caption(), "next");
+}
+
+TEST_F(GameDetection, APageThatDeclaresItsGameGivesItWhatThePlayerOfItsMovieGot) {
+  server.Add("/m/other.swf", "application/x-shockwave-flash", MakeSwf(0xC0, 0x20, 0x20, 40, 40));
+  server.Add("/m/%E6%B8%B8%E6%88%8F.swf", "application/x-shockwave-flash", MakeSwf(0x20, 0xC0, 0x20));
+  const std::string at = "http://127.0.0.1:" + Port();
+  struct Case {
+    const char* what;
+    std::string f, body;
+    std::string flashVars, base;  // "page": the page's folder
+  } cases[] = {
+      {"the player of f, not the larger one beside it", "/game.swf",
+       "<embed src='/m/other.swf' flashvars='ad=1' width='400' height='300'>"
+       "<embed name='movie' src='/game.swf' flashvars='x=200&y=150' base='/assets/' width='300' height='200'>",
+       "x=200&y=150", at + "/assets/"},
+      {"f as the page wrote it, the player's address resolved", "/m/游戏.swf",
+       "<embed name='movie' src='/m/%E6%B8%B8%E6%88%8F.swf' flashvars='level=3' width='300' height='200'>",
+       "level=3", "page"},
+      {"no player plays f: none", "/game.swf",
+       "<embed name='movie' src='/m/other.swf' flashvars='ad=1' width='300' height='200'>", "", ""},
+  };
+  for (const Case& c : cases) {
+    TWebPageEx* p = Open("var n = 'declared'; var f = ':" + Port() + c.f + "';", c.body);
+    ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }, std::chrono::seconds(60))) << c.what << ": " << p->Caption();
+    ASSERT_TRUE(Completed(p)) << c.what;
+    // The name and the movie are the page's own, as always.
+    EXPECT_EQ(p->GameTitle, "declared") << c.what;
+    EXPECT_EQ(p->MovieURL, at + c.f) << c.what;
+    EXPECT_EQ(p->FlashVars, c.flashVars) << c.what;
+    EXPECT_EQ(p->MovieBase, c.base == "page" ? at + "/" : c.base) << c.what;
+  }
 }

@@ -10,6 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <regex>
+
+#include "library/KeptGame.h"
 #include "tests/integration/LibraryFixture.h"
 
 namespace {
@@ -81,13 +84,21 @@ class Collect : public LibraryTest {
     EXPECT_TRUE(PumpUntil([&] { return boxes.size() == boxesAfter; }, 10s));
     PumpFor(200ms);  // the save and the reload follow the box
   }
-  // Collects and checks that nothing at all happens.
-  void CollectNothingHappens() {
-    std::string before = ReadFile(Data("gamefavorites.xml"));
+  // Collects and checks that it is refused with `told`, and nothing else
+  // happens.
+  void CollectIsRefused(const std::string& told) {
+    const bool existed = fs::exists(Data("gamefavorites.xml"));
+    std::string before = existed ? ReadFile(Data("gamefavorites.xml")) : "";
+    boxes.clear();
     form->Collect();
-    PumpFor(1500ms);
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(ReadFile(Data("gamefavorites.xml")), before);
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }, 10s)) << told;
+    PumpFor(500ms);
+    std::vector<std::string> texts;
+    for (const ShownBox& b : boxes) texts.push_back(b.text);
+    EXPECT_EQ(texts, std::vector<std::string>{told});
+    EXPECT_EQ(fs::exists(Data("gamefavorites.xml")), existed);
+    if (existed) EXPECT_EQ(ReadFile(Data("gamefavorites.xml")), before);
+    boxes.clear();
   }
   TWebPageEx* Show(const std::string& url) {
     TWebPageEx* page = form->pager_games->AddPage(url, true);
@@ -120,8 +131,11 @@ class Download : public LibraryTest {
       form->Download();
     } catch (const SilentAbort&) {
     }
+    EXPECT_TRUE(Settled());
   }
 };
+
+class Removal : public LibraryTest {};
 
 }  // namespace
 
@@ -178,7 +192,7 @@ TEST_F(Collect, AddsTheActivePageOnceAndSaysWhichHappened) {
   EXPECT_TRUE(SideShows("gamefavorites", "坦克 & <大战>|坦克 & <大战>|"));
 }
 
-TEST_F(Collect, KeysOnTheTopDocumentAndStopsQuietlyOnBadLists) {
+TEST_F(Collect, KeysOnTheTopDocumentAndSaysWhatItCannotCollect) {
   Server().Add("/inner.html", "text/html", "<html><head><title>inner</title></head><body>i</body></html>");
   Server().Add(
       "/framed.html", "text/html",
@@ -189,21 +203,24 @@ TEST_F(Collect, KeysOnTheTopDocumentAndStopsQuietlyOnBadLists) {
   boxes.clear();
 
   // A comment ahead of the entries stops the walk; a file that is not XML
-  // and a missing file end the operation at once.
+  // and a missing file end the operation at once. Each is said.
   WriteFile(Data("gamefavorites.xml"), "<games><!-- mine --></games>");
-  CollectNothingHappens();
+  CollectIsRefused("收藏列表无法读取");
   WriteFile(Data("gamefavorites.xml"), "<games><item>");
-  CollectNothingHappens();
+  CollectIsRefused("收藏列表无法读取");
   fs::remove(Data("gamefavorites.xml"));
-  form->Collect();
-  PumpFor(1500ms);
-  EXPECT_TRUE(boxes.empty());
-  EXPECT_FALSE(fs::exists(Data("gamefavorites.xml")));
+  CollectIsRefused("收藏列表无法读取");
+
+  // A title the list cannot hold.
+  WriteList("gamefavorites", {});
+  Server().Add("/unstorable.html", "text/html; charset=utf-8",
+               "<html><head><title>a&#xFFFE;b</title></head><body>u</body></html>");
+  Show(Server().Url("/unstorable.html"));
+  CollectIsRefused("该网页的标题或地址无法存入收藏列表！");
 
   // A tab with no document at all.
-  WriteList("gamefavorites", {});
   form->pager_games->AddPage("", true);
-  CollectNothingHappens();
+  CollectIsRefused("该网页无法收藏！");
 }
 
 TEST_F(Download, StoresTheMovieUnderTheTimeAndListsItOnce) {
@@ -223,7 +240,7 @@ TEST_F(Download, StoresTheMovieUnderTheTimeAndListsItOnce) {
     shown = texts;
     Server().Release("/tank.swf");
   };
-  form->Download();
+  DownloadAndWait();
 
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "该游戏下载成功！");
@@ -237,16 +254,54 @@ TEST_F(Download, StoresTheMovieUnderTheTimeAndListsItOnce) {
   EXPECT_EQ(Server().Requests("/tank.swf")[0].Header("Cookie"), "session=42");
   EXPECT_EQ(shown, (std::vector<std::string>{"正在下载：坦克大战", halfway, "取消"}));
 
-  // Again, and another game under the same title: refused, nothing fetched.
-  form->Download();
+  // Again, and another game under the same title while the kept one's movie
+  // address is not known (a movie kept alone may be any game of its title):
+  // refused, nothing fetched.
+  DownloadAndWait();
   OpenGame(AddGame("/other.html", "坦克大战", "/other.swf"));
-  form->Download();
+  DownloadAndWait();
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[1].text, "该游戏已经下载！");
   EXPECT_EQ(boxes[2].text, "该游戏已经下载！");
   EXPECT_EQ(Server().Requests("/tank.swf").size(), 1u);
   EXPECT_TRUE(Server().Requests("/other.swf").empty());
   EXPECT_EQ(FlashFiles(), std::vector<std::string>{"20240131235959.swf"});
+}
+
+TEST_F(Download, TheDialogTellsTheSpeedAndTheTimeLeftOnceTheyCanBeKnown) {
+  std::string movie = MakeSwf(0, 0, 255);
+  movie += std::string(4096 - movie.size(), '\0');
+  Server().Add("/slow.swf", "application/x-shockwave-flash", movie);
+  OpenGame(AddGame("/slow.html", "慢游戏", "/slow.swf"));
+  // A quarter comes, then the line stops: a second later the dialog knows
+  // a speed and what is left at it, and says so in the units it divides by.
+  Server().Hold("/slow.swf", 1024);
+  const std::regex told("已接收 1\\.0 KiB / 4\\.0 KiB（25%）\n[0-9.]+ (字节|KiB)/秒，还剩 [0-9]+ (秒|分 [0-9]+ 秒)");
+  std::vector<std::string> first, timed;
+  onProgress = [&](Gtk::Dialog&, const std::vector<std::string>& texts) {
+    if (texts.size() < 2) return;
+    if (first.empty() && texts[1].rfind("已接收", 0) == 0) first = texts;
+    if (timed.empty() && std::regex_match(texts[1], told)) {
+      timed = texts;
+      Server().Release("/slow.swf");
+    }
+  };
+  // Should it never say so, the movie comes all the same, far later.
+  sigc::connection deadline = Glib::signal_timeout().connect(
+      [] {
+        Server().Release("/slow.swf");
+        return false;
+      },
+      30000);
+  DownloadAndWait();
+  deadline.disconnect();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "该游戏下载成功！");
+  ASSERT_EQ(timed.size(), 3u) << (first.size() > 1 ? first[1] : "");
+  EXPECT_EQ(timed[0], "正在下载：慢游戏");
+  // Before a second had passed it said only what had come.
+  EXPECT_EQ(first[1].find("/秒"), std::string::npos) << first[1];
+  EXPECT_EQ(ReadFile(Data("Flash/20240131235959.swf")), movie);
 }
 
 TEST_F(Download, NamesFollowTheMovieAddress) {
@@ -261,14 +316,16 @@ TEST_F(Download, NamesFollowTheMovieAddress) {
                                         chunked.substr(16) + "\r\n0\r\n\r\n");
   struct Case {
     const char* title;
-    const char* movie;
+    std::string movie;
     const char* stored;
     std::string bytes;
   } cases[] = {
-      {"带查询", "/m/query.swf?v=2", "20240131235959.swf?v=2", MakeSwf(1, 2, 3)},
+      // The extension is the path's: no query, however long, comes into the name.
+      {"带查询", "/m/query.swf?v=2", "20240131235959.swf", MakeSwf(1, 2, 3)},
+      {"长查询", "/m/query.swf?level=" + std::string(250, 'x') + "#top", "20240131235959-1.swf", MakeSwf(1, 2, 3)},
       {"无扩展名", "/m/bare", "20240131235959", MakeSwf(4, 5, 6)},
       // Redirected on the web: followed; the name comes from the address asked for.
-      {"转址", "/m/moved.swf", "20240131235959.swf", MakeSwf(7, 8, 9)},
+      {"转址", "/m/moved.swf", "20240131235959-2.swf", MakeSwf(7, 8, 9)},
       // No length announced: a chunked answer that has ended properly.
       {"分块", "/m/chunked.spl", "20240131235959.spl", chunked},
   };
@@ -276,14 +333,15 @@ TEST_F(Download, NamesFollowTheMovieAddress) {
   int i = 0;
   for (const Case& c : cases) {
     OpenGame(AddGame("/game" + std::to_string(i++) + ".html", c.title, c.movie));
-    form->Download();
+    DownloadAndWait();
     EXPECT_EQ(ReadFile(Data("Flash") / c.stored), c.bytes) << c.title;
     expected.emplace_back(c.title, c.stored);
   }
   EXPECT_EQ(ReadList("gamelocal"), expected);
-  EXPECT_EQ(boxes.size(), 4u);
-  EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"20240131235959", "20240131235959.spl",
-                                                    "20240131235959.swf", "20240131235959.swf?v=2"}));
+  EXPECT_EQ(boxes.size(), 5u);
+  for (const ShownBox& b : boxes) EXPECT_EQ(b.text, "该游戏下载成功！");
+  EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"20240131235959", "20240131235959-1.swf", "20240131235959-2.swf",
+                                                    "20240131235959.spl", "20240131235959.swf"}));
 }
 
 TEST_F(Download, FailedTransfersLeaveNothingBehind) {
@@ -331,7 +389,7 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
       // stops waiting for it.
       {"redirect to a local file", "/local.swf", "",
        "游戏“redirect to a local file”下载失败：服务器没有应答。"},
-      {"cancelled", "/big.swf", "已接收 4.0 KB / 64.0 KB（6%）", ""},
+      {"cancelled", "/big.swf", "已接收 4.0 KiB / 64.0 KiB（6%）", ""},
       {"cancelled before an answer", "/stalled.swf", "正在连接…", ""},
       {"cut off before its length", "/short.swf", "",
        "游戏“cut off before its length”下载失败：传输中断，影片没有完整收到。"},
@@ -343,7 +401,10 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
     int ticks = 0, waited = 0;
     bool gaveUp = false;
     onProgress = [&](Gtk::Dialog& dialog, const std::vector<std::string>& texts) {
-      bool shows = std::find(texts.begin(), texts.end(), c.cancelWhenShown) != texts.end();
+      // Its first line: a second later the speed follows on the next.
+      bool shows = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+        return t.substr(0, t.find('\n')) == c.cancelWhenShown;
+      });
       if (!c.cancelWhenShown.empty() && shows && ++ticks == 25) dialog.response(Gtk::RESPONSE_CANCEL);
       // A transfer that has ended takes its dialog with it; one left open
       // for ever is given up on as a user would.
@@ -354,7 +415,7 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
     };
     OpenGame(AddGame("/fail" + std::to_string(i++) + ".html", c.why, c.movie));
     if (!c.url.empty()) Active()->MovieURL = c.url;
-    form->Download();
+    DownloadAndWait();
     ExpectNothingStored(c.why, c.told);
     EXPECT_FALSE(gaveUp) << c.why << ": the progress dialog stayed open";
     if (!c.cancelWhenShown.empty()) {
@@ -370,7 +431,7 @@ TEST_F(Download, FailedTransfersLeaveNothingBehind) {
   // A page that names no movie.
   OpenGame(AddGame("/nomovie.html", "没有影片", "/big.swf"));
   Active()->MovieURL.clear();
-  form->Download();
+  DownloadAndWait();
   ExpectNothingStored("empty movie address", "游戏“没有影片”下载失败：影片地址不是网络地址。");
 }
 
@@ -422,7 +483,7 @@ TEST_F(Download, GoesOutAsTheGamePagesOwnRequest) {
       webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
                                                              proxy.get());
     }
-    form->Download();
+    DownloadAndWait();
     if (proxy)
       webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_DEFAULT,
                                                              nullptr);
@@ -462,7 +523,7 @@ TEST_F(Download, AFullOrReadOnlyMoviesFolderIsTold) {
     {
       ScopedTmpfs small(Data("Flash"), c.options);
       if (!small.Mounted()) GTEST_SKIP() << "no file system can be mounted here: " << strerror(errno);
-      form->Download();
+      DownloadAndWait();
       ExpectNothingStored(c.title, c.told);
     }
     EXPECT_EQ(Server().Requests("/large.swf").size() > before, c.fetched);
@@ -473,9 +534,9 @@ TEST_F(Download, TwoInOneSecondKeepBothMovies) {
   Server().Add("/one.swf", "application/x-shockwave-flash", MakeSwf(10, 0, 0));
   Server().Add("/two.swf", "application/x-shockwave-flash", MakeSwf(0, 20, 0));
   OpenGame(AddGame("/one.html", "第一个", "/one.swf"));
-  form->Download();
+  DownloadAndWait();
   OpenGame(AddGame("/two.html", "第二个", "/two.swf"));
-  form->Download();
+  DownloadAndWait();
   EXPECT_EQ(FlashFiles(), (std::vector<std::string>{"20240131235959-1.swf", "20240131235959.swf"}));
   EXPECT_EQ(ReadFile(Data("Flash/20240131235959.swf")), MakeSwf(10, 0, 0));
   EXPECT_EQ(ReadFile(Data("Flash/20240131235959-1.swf")), MakeSwf(0, 20, 0));
@@ -488,7 +549,7 @@ TEST_F(Download, WithoutAMoviesFolderNothingIsStored) {
   Server().Add("/tank.swf", "application/x-shockwave-flash", MakeSwf(255, 0, 0));
   OpenGame(AddGame("/tank.html", "坦克", "/tank.swf"));
   fs::remove_all(Data("Flash"));
-  form->Download();
+  DownloadAndWait();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "游戏“坦克”下载失败：影片文件夹无法写入。");
   EXPECT_TRUE(ReadList("gamelocal").empty());
@@ -522,7 +583,7 @@ TEST_F(Download, ThePageMovingOnDuringTheTransferChangesNothing) {
       Server().Release("/slow.swf");
     }
   };
-  form->Download();
+  DownloadAndWait();
   EXPECT_TRUE(released);
   EXPECT_EQ(collectBoxes, 0);
   ASSERT_EQ(boxes.size(), 1u);
@@ -548,32 +609,30 @@ TEST_F(Collect, AFailedSaveIsToldAndNoSuccess) {
   EXPECT_EQ(ReadFile(Data("gamefavorites.xml")), before);
 }
 
-// A title or stored name the list cannot hold is refused before the movie
-// is fetched.
-TEST_F(Download, AnUnstorableTitleOrNameFetchesNothing) {
-  struct Case {
-    const char* title;
-    const char* movie;
-  } cases[] = {
-      {"bell\x07game", "/bell.swf"},
-      // The stored name ends in the address's extension; the engine asks
-      // for the address without the control character.
-      {"escape", "/esc.swf\x1b"},
-  };
+// A title the list cannot hold is refused before the movie is fetched, and
+// said.
+TEST_F(Download, AnUnstorableTitleIsToldAndFetchesNothing) {
+  const char* titles[] = {"bell\x07game", "non\xEF\xBF\xBE" "character"};
   Server().Add("/bell.swf", "application/x-shockwave-flash", MakeSwf(7, 7, 7));
-  Server().Add("/esc.swf", "application/x-shockwave-flash", MakeSwf(7, 7, 7));
   int i = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.title);
-    OpenGame(AddGame("/unstorable" + std::to_string(i++) + ".html", c.title, c.movie));
-    ASSERT_EQ(Active()->GameTitle, c.title);
+  for (const char* title : titles) {
+    SCOPED_TRACE(title);
+    OpenGame(AddGame("/unstorable" + std::to_string(i++) + ".html", title, "/bell.swf"));
+    ASSERT_EQ(Active()->GameTitle, title);
     for (int click = 0; click < 2; ++click) {
-      EXPECT_THROW(form->Download(), EGameListStop);
-      ExpectNothingStored("click " + std::to_string(click));
+      DownloadAndWait();
+      ExpectNothingStored("click " + std::to_string(click), "游戏名“" + std::string(title) + "”无法存入下载列表！");
     }
   }
   for (const HttpServer::Request& r : Server().Requests())
     EXPECT_EQ(r.path.find(".swf"), std::string::npos) << "fetched " << r.target;
+
+  // A character after the movie's extension is no part of its stored name:
+  // the engine asks for the address without it.
+  Server().Add("/esc.swf", "application/x-shockwave-flash", MakeSwf(7, 7, 7));
+  OpenGame(AddGame("/escape.html", "escape", "/esc.swf\x1b"));
+  DownloadAndWait();
+  EXPECT_EQ(ReadList("gamelocal"), (Entries{{"escape", "20240131235959.swf"}}));
 }
 
 // Whatever stops the listing once the movie has come takes it away again;
@@ -590,8 +649,8 @@ TEST_F(Download, WhatStopsTheListingAfterTheFetchTakesTheMovieAway) {
   } cases[] = {
       {"the disk is full", "", {"游戏列表无法保存！"}, ""},
       {"the title was listed meanwhile", listed, {"该游戏已经下载！"}, listed},
-      {"the list cannot be walked", "<games><!-- mine --></games>", {}, "<games><!-- mine --></games>"},
-      {"the list cannot be parsed", "<games><item>", {}, "<games><item>"},
+      {"the list cannot be walked", "<games><!-- mine --></games>", {"下载列表无法读取"}, "<games><!-- mine --></games>"},
+      {"the list cannot be parsed", "<games><item>", {"下载列表无法读取"}, "<games><item>"},
   };
   int i = 0;
   for (const Case& c : cases) {
@@ -625,4 +684,110 @@ TEST_F(Download, WhatStopsTheListingAfterTheFetchTakesTheMovieAway) {
     EXPECT_EQ(FlashFiles(), std::vector<std::string>{});
   }
   EXPECT_EQ(Server().Requests("/late.swf").size(), 4u);
+}
+
+// 删除 saves the list before it removes a downloaded game's files: a list
+// that cannot be saved is told, and the game stays whole and listed.
+TEST_F(Removal, AListThatCannotBeSavedIsToldAndKeepsTheGame) {
+  struct Case {
+    const char* list;
+    Entries entries;
+  } cases[] = {
+      {"gamelocal", {{"留下", "20240101000000.swf"}}},
+      {"gamefavorites", {{"留下", "http://a.example/"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    boxes.clear();
+    WriteFile(Data("Flash/20240101000000.swf"), MakeSwf(1, 2, 3));
+    WriteFile(Data("Flash/20240101000000.json"), "{\"version\": 1}");
+    fs::create_directories(Data("Flash/20240101000000.files"));
+    WriteFile(Data("Flash/20240101000000.files/0000-a.png"), "png");
+    WriteList(c.list, c.entries);
+    const std::string before = ReadFile(Data(std::string(c.list) + ".xml"));
+    const std::vector<std::string> kept = FlashFiles();
+    form->ClickedList = c.list;
+    form->ClickedGame = "留下";
+    {
+      // Too small for even the emptied list.
+      FileSizeLimit full(10);
+      try {
+        library->menu_deleteClick();
+      } catch (const SilentAbort&) {
+      }
+    }
+    EXPECT_TRUE(Settled());
+    std::vector<std::string> told;
+    for (const ShownBox& b : boxes) told.push_back(b.text);
+    EXPECT_EQ(told, std::vector<std::string>{"游戏列表无法保存！"});
+    EXPECT_EQ(ReadFile(Data(std::string(c.list) + ".xml")), before);
+    EXPECT_EQ(FlashFiles(), kept);
+    EXPECT_EQ(ReadFile(Data("Flash/20240101000000.files/0000-a.png")), "png");
+    // Once it can be saved, the game goes, with everything it kept.
+    boxes.clear();
+    DeleteAndWait();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(ReadList(c.list).empty());
+    if (std::string(c.list) == "gamelocal") EXPECT_TRUE(FlashFiles().empty());
+    fs::remove_all(Data("Flash"));
+    fs::create_directories(Data("Flash"));
+  }
+}
+
+// Portals share titles: another game of a title already kept is kept under
+// the title with a number, told apart from the others by its movie's
+// address; a movie kept already is refused under whichever of them it is.
+TEST_F(Download, AnotherGameOfAKeptTitleIsKeptUnderANumber) {
+  for (const char* site : {"a", "b", "c"})
+    Server().Add(std::string("/") + site + "/tetris.swf", "application/x-shockwave-flash",
+                 MakeSwf(site[0], 0, 0) + std::string(600, site[0]));
+  struct Step {
+    const char* site;
+    bool base;  // the page gave its movie a base, kept with it
+    std::string told;
+  } steps[] = {
+      {"a", true, "该游戏下载成功！"},
+      {"b", false, "该游戏下载成功！已有另一个同名的游戏，它列为“Tetris (2)”。"},
+      {"a", true, "该游戏已经下载！"},
+      {"b", false, "该游戏已经下载！"},
+      {"c", true, "该游戏下载成功！已有另一个同名的游戏，它列为“Tetris (3)”。"},
+      {"c", false, "该游戏已经下载！"},
+  };
+  int i = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.site) + " " + std::to_string(i));
+    const std::string site = std::string("/") + step.site;
+    TWebPageEx* page = OpenGame(AddGame(site + "/play" + std::to_string(i) + ".html", "Tetris", site + "/tetris.swf"));
+    if (step.base) page->MovieBase = Server().Url(site + "/");
+    now.tm_sec = 10 + i++;
+    boxes.clear();
+    DownloadAndWait();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, step.told);
+  }
+  const Entries kept{{"Tetris", "20240131235910.swf"}, {"Tetris (2)", "20240131235911.swf"},
+                     {"Tetris (3)", "20240131235914.swf"}};
+  EXPECT_EQ(ReadList("gamelocal"), kept);
+  EXPECT_EQ(Server().Requests("/a/tetris.swf").size(), 1u);
+  EXPECT_EQ(Server().Requests("/b/tetris.swf").size(), 1u);
+  // A numbered game records its movie's address, though nothing else.
+  std::optional<KeptGame> second = ReadKeptGame(ReadFile(Data("Flash/20240131235911.json")));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->movie, "http://127.0.0.1:" + std::to_string(Server().port()) + "/b/tetris.swf");
+  EXPECT_EQ(ReadFile(Data("Flash/20240131235911.swf")), MakeSwf('b', 0, 0) + std::string(600, 'b'));
+
+  // Once "Tetris (2)" has gone, its number is free again; the others stay.
+  form->ClickedList = "gamelocal";
+  form->ClickedGame = "Tetris (2)";
+  DeleteAndWait();
+  for (const char* site : {"c", "b"}) {
+    OpenGame(AddGame(std::string("/") + site + "/again.html", "Tetris", std::string("/") + site + "/tetris.swf"));
+    now.tm_sec = 10 + i++;
+    boxes.clear();
+    DownloadAndWait();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, *site == 'c' ? "该游戏已经下载！" : "该游戏下载成功！已有另一个同名的游戏，它列为“Tetris (2)”。")
+        << site;
+  }
+  EXPECT_EQ(ReadList("gamelocal"), (Entries{kept[0], kept[2], {"Tetris (2)", "20240131235917.swf"}}));
 }

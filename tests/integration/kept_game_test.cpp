@@ -4,6 +4,10 @@
 // away with it.
 #include <glib.h>
 
+#include <map>
+#include <optional>
+#include <set>
+
 #include "library/KeptGame.h"
 #include "library/MovieTransfer.h"
 #include "tests/integration/LibraryFixture.h"
@@ -71,7 +75,7 @@ TEST_F(KeptGameTest, TheMovieItsFilesAndItsMetadataAreKeptUnderItsStamp) {
           counted.insert(TransferCountText(k + 1, order.size())).second)
         Server().Release(order[k]);
   };
-  form->Download();
+  DownloadAndWait();
 
   EXPECT_EQ(Told(), std::vector<std::string>{"该游戏下载成功！"});
   EXPECT_EQ(ReadList("gamelocal"), (Entries{{"全都留下", "20240131235959.swf"}}));
@@ -83,14 +87,14 @@ TEST_F(KeptGameTest, TheMovieItsFilesAndItsMetadataAreKeptUnderItsStamp) {
   EXPECT_EQ(ReadFile(Data("Flash/20240131235959.files/0000-hero.png")), png);
   EXPECT_EQ(ReadFile(Data("Flash/20240131235959.files/0001-2.xml")), xml);
   EXPECT_EQ(ReadFile(Data("Flash/20240131235959.files/0002-child.swf")), child);
-  // The dialog counted every file, the movie first.
+  // The dialog counted every file as it came.
   EXPECT_EQ(counted, (std::set<std::string>{"第 1/4 个文件", "第 2/4 个文件", "第 3/4 个文件", "第 4/4 个文件"}));
-  // One after another, each once, and as the page's own requests.
-  std::vector<std::string> asked;
+  // Each once, and as the page's own requests.
+  std::multiset<std::string> asked;
   for (const HttpServer::Request& r : Server().Requests())
-    if (r.path.rfind("/kept/", 0) == 0 && r.path != "/kept/play.html") asked.push_back(r.path);
-  EXPECT_EQ(asked, (std::vector<std::string>{"/kept/game.swf", "/kept/img/hero.png", "/kept/levels/2.xml",
-                                             "/kept/child.swf"}));
+    if (r.path.rfind("/kept/", 0) == 0 && r.path != "/kept/play.html") asked.insert(r.path);
+  EXPECT_EQ(asked, (std::multiset<std::string>{"/kept/game.swf", "/kept/img/hero.png", "/kept/levels/2.xml",
+                                               "/kept/child.swf"}));
   for (const std::string& path : asked) EXPECT_EQ(Server().Requests(path)[0].Header("Referer"), page) << path;
 
   std::optional<KeptGame> kept = ReadKeptGame(ReadFile(Data("Flash/20240131235959.json")));
@@ -112,7 +116,7 @@ TEST_F(KeptGameTest, TheMovieItsFilesAndItsMetadataAreKeptUnderItsStamp) {
   WriteFile(Data("Flash/swf.htm"), "the player");
   form->ClickedList = "gamelocal";
   form->ClickedGame = "全都留下";
-  library->menu_deleteClick();
+  DeleteAndWait();
   EXPECT_TRUE(ReadList("gamelocal").empty());
   EXPECT_EQ(FlashFiles(), std::vector<std::string>{"swf.htm"});
 }
@@ -128,16 +132,19 @@ TEST_F(KeptGameTest, OneFileThatFailsFailsTheGameAndLeavesNothing) {
   Server().Hold("/fails/big.bin", 4096);
   Server().AddRaw("/fails/short.bin", "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n"
                                       "Content-Length: 5030\r\n\r\n" + std::string(30, 's'));
+  // The third file comes only half, so it is on its way when the second
+  // fails or is cancelled.
+  Server().Hold("/fails/three.png", 1000);
   struct Case {
     const char* title;
-    const char* second;            // the second further file
-    std::string cancelWhenShown;   // a progress text; empty: never cancel
+    const char* second;  // the second further file
+    bool cancel;         // once the others have come and it is half-way
     std::vector<std::string> told;
   } cases[] = {
-      {"第二个不存在", "/fails/missing.png", "", {"游戏“第二个不存在”下载失败：服务器上没有这个影片（HTTP 404）。"}},
-      {"拒绝来源", "/fails/referer.xml", "", {"游戏“拒绝来源”下载失败：服务器拒绝提供影片（HTTP 403）。"}},
-      {"不完整", "/fails/short.bin", "", {"游戏“不完整”下载失败：传输中断，影片没有完整收到。"}},
-      {"取消", "/fails/big.bin", "已接收 4.0 KB / 64.0 KB（6%）", {}},
+      {"第二个不存在", "/fails/missing.png", false, {"游戏“第二个不存在”下载失败：服务器上没有这个影片（HTTP 404）。"}},
+      {"拒绝来源", "/fails/referer.xml", false, {"游戏“拒绝来源”下载失败：服务器拒绝提供影片（HTTP 403）。"}},
+      {"不完整", "/fails/short.bin", false, {"游戏“不完整”下载失败：传输中断，影片没有完整收到。"}},
+      {"取消", "/fails/big.bin", true, {}},
   };
   WriteList("gamelocal", {{"已有", "20230101000000.swf"}});
   WriteFile(Data("Flash/20230101000000.swf"), "kept before");
@@ -149,21 +156,217 @@ TEST_F(KeptGameTest, OneFileThatFailsFailsTheGameAndLeavesNothing) {
     OpenKeptGame("/fails/page" + std::to_string(i++) + ".html", c.title, "/fails/game.swf",
                  {"/fails/one.png", c.second, "/fails/three.png"});
     int ticks = 0;
+    const std::size_t bigSent = Server().BytesSent("/fails/big.bin");
     onProgress = [&](Gtk::Dialog& dialog, const std::vector<std::string>& texts) {
-      bool shows = std::find(texts.begin(), texts.end(), c.cancelWhenShown) != texts.end();
-      if (!c.cancelWhenShown.empty() && shows && ++ticks == 5) dialog.response(Gtk::RESPONSE_CANCEL);
+      const bool othersCame = std::find(texts.begin(), texts.end(), TransferCountText(3, 4)) != texts.end();
+      if (c.cancel && othersCame && Server().BytesSent("/fails/big.bin") - bigSent > 4096 && ++ticks == 5)
+        dialog.response(Gtk::RESPONSE_CANCEL);
     };
-    const std::size_t thirdBefore = Server().Requests("/fails/three.png").size();
-    form->Download();
+    const std::size_t thirdAsked = Server().Requests("/fails/three.png").size();
+    const std::size_t thirdLeft = Server().Abandoned("/fails/three.png");
+    DownloadAndWait();
     onProgress = nullptr;
     EXPECT_EQ(Told(), c.told);
     for (const ShownBox& b : boxes) EXPECT_EQ(b.listsWhenShown, ReadFile(Data("gamefavorites.xml")) + list);
     EXPECT_EQ(ReadFile(Data("gamelocal.xml")), list);
     EXPECT_EQ(FlashFiles(), std::vector<std::string>{"20230101000000.swf"});
-    // It stopped there.
-    EXPECT_EQ(Server().Requests("/fails/three.png").size(), thirdBefore);
+    if (c.cancel) EXPECT_EQ(ticks, 5);
+    // The third was stopped on its way wherever it had got to: no request
+    // for it had its whole answer.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          return Server().Requests("/fails/three.png").size() - thirdAsked ==
+                 Server().Abandoned("/fails/three.png") - thirdLeft;
+        },
+        10s));
   }
   Server().Release("/fails/big.bin");
+  Server().Release("/fails/three.png");
+}
+
+// A game of many files is fetched several files at a time, never more than
+// the bound, each still as its page asked for it: the server holds every
+// answer until that many are open at once.
+TEST_F(KeptGameTest, ManyFilesAreFetchedSeveralAtATimeEachAsItsPageAsked) {
+  const std::string page = Server().Url("/par/play.html");
+  const std::string movie = MakeSwf(3, 3, 3) + std::string(800, 'm');
+  Server().Add("/par/files/game.swf", "application/x-shockwave-flash", movie);
+  std::vector<std::string> files;
+  for (int i = 0; i < 19; ++i) {
+    files.push_back("/par/files/f" + std::to_string(i) + ".bin");
+    Server().Add(files.back(), "application/octet-stream", std::string(1500 + 100 * i, static_cast<char>('a' + i)));
+    Server().Guard(files.back(), [page](const HttpServer::Request& r) {
+      return r.Header("Referer") == page && r.Header("Cookie").find("session=9") != std::string::npos;
+    });
+  }
+  TWebPageEx* p = OpenGame(AddGame("/par/play.html", "多个同时", "/par/files/game.swf", "document.cookie = 'session=9';"));
+  for (const std::string& f : files) p->MovieFiles.push_back(Server().Url(f));
+  Server().HoldUntilInFlight("/par/files/", TMovieTransfer::kAtOnce, 30s);
+  DownloadAndWait();
+
+  EXPECT_EQ(Told(), std::vector<std::string>{"该游戏下载成功！"});
+  EXPECT_TRUE(Server().GateOpenedByCount("/par/files/"));
+  EXPECT_EQ(Server().MostInFlight("/par/files/"), TMovieTransfer::kAtOnce);
+  for (const std::string& f : files) {
+    ASSERT_EQ(Server().Requests(f).size(), 1u) << f;
+    EXPECT_EQ(Server().Requests(f)[0].Header("Referer"), page) << f;
+  }
+  std::optional<KeptGame> kept = ReadKeptGame(ReadFile(Data("Flash/20240131235959.json")));
+  ASSERT_TRUE(kept);
+  ASSERT_EQ(kept->files.size(), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(kept->files[i].url, Server().Url(files[i]));
+    EXPECT_EQ(ReadFile(Data("Flash/20240131235959.files") / kept->files[i].name),
+              std::string(1500 + 100 * i, static_cast<char>('a' + i)));
+  }
+  EXPECT_EQ(ReadFile(Data("Flash/20240131235959.swf")), movie);
+}
+
+// The metadata lists the files in the order the movie asked for them, and
+// each under its own number, whatever order their answers come in.
+TEST_F(KeptGameTest, TheFilesKeepTheOrderAskedWhateverOrderTheyCome) {
+  const std::vector<std::string> files = {"/ord/a.bin", "/ord/b.bin", "/ord/c.bin", "/ord/d.bin", "/ord/e.bin"};
+  auto body = [](std::size_t i) { return std::string(3000 + 700 * i, static_cast<char>('A' + i)); };
+  Server().Add("/ord/game.swf", "application/x-shockwave-flash", MakeSwf(8, 8, 8));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    Server().Add(files[i], "application/octet-stream", body(i));
+    Server().Hold(files[i], 10);
+  }
+  OpenKeptGame("/ord/play.html", "乱序", "/ord/game.swf", files);
+  // Once all are on their way, the last is let go first, and each before
+  // it once the one after it has come.
+  std::size_t released = 0;
+  int waited = 0;
+  onProgress = [&](Gtk::Dialog& dialog, const std::vector<std::string>& texts) {
+    if (++waited == 750) dialog.response(Gtk::RESPONSE_CANCEL);  // given up on
+    const bool allAsked = std::all_of(files.begin(), files.end(), [](auto& f) { return !Server().Requests(f).empty(); });
+    const bool cameSoFar =
+        std::find(texts.begin(), texts.end(), TransferCountText(2 + released, files.size() + 1)) != texts.end();
+    if (released < files.size() && allAsked && cameSoFar) Server().Release(files[files.size() - 1 - released++]);
+  };
+  DownloadAndWait();
+
+  EXPECT_EQ(released, files.size());
+  EXPECT_EQ(Told(), std::vector<std::string>{"该游戏下载成功！"});
+  std::optional<KeptGame> kept = ReadKeptGame(ReadFile(Data("Flash/20240131235959.json")));
+  ASSERT_TRUE(kept);
+  std::vector<KeptFile> expected;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    expected.push_back({Server().Url(files[i]), KeptFileName(i, Server().Url(files[i])), body(i).size(), Sha256(body(i)),
+                        "application/octet-stream"});
+  EXPECT_EQ(kept->files, expected);
+  for (std::size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(ReadFile(Data("Flash/20240131235959.files") / expected[i].name), body(i));
+}
+
+// A failure of one file while others are on their way, or the user's Cancel
+// then: the others are stopped where they are, and nothing of the game is
+// left in the movies folder.
+TEST_F(KeptGameTest, OneFailingOrCancelWhileSeveralAreOnTheirWayLeavesNothing) {
+  const std::vector<std::string> held = {"/stop/a.bin", "/stop/b.bin", "/stop/c.bin"};
+  for (const std::string& f : held) {
+    Server().Add(f, "application/octet-stream", std::string(64 * 1024, 'h'));
+    Server().Hold(f, 2000);
+  }
+  Server().Add("/stop/game.swf", "application/x-shockwave-flash", MakeSwf(2, 2, 2));
+  Server().AddStatus("/stop/broken.bin", "500 Internal Server Error", "text/html", "<p>oops</p>");
+  Server().Add("/stop/late.bin", "application/octet-stream", std::string(64 * 1024, 'l'));
+  Server().Hold("/stop/late.bin", 2000);
+  WriteList("gamelocal", {{"已有", "20230101000000.swf"}});
+  WriteFile(Data("Flash/20230101000000.swf"), "kept before");
+  const std::string list = ReadFile(Data("gamelocal.xml"));
+  struct Case {
+    const char* title;
+    const char* last;  // the fourth file
+    bool cancel;       // once every file is on its way
+    std::vector<std::string> told;
+  } cases[] = {
+      // Its error comes only once the others are half-way.
+      {"一个出错", "/stop/broken.bin", false, {"游戏“一个出错”下载失败：服务器出错（HTTP 500）。"}},
+      {"中途取消", "/stop/late.bin", true, {}},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    boxes.clear();
+    std::vector<std::string> files = held;
+    files.push_back(c.last);
+    std::map<std::string, std::size_t> sent, left;
+    for (const std::string& f : files) {
+      sent[f] = Server().BytesSent(f);
+      left[f] = Server().Abandoned(f);
+    }
+    OpenKeptGame("/stop/page" + std::to_string(i++) + ".html", c.title, "/stop/game.swf", files);
+    // Every answer waits until the movie and all four files are asked for.
+    const std::string gate = "/stop/";
+    Server().HoldUntilInFlight(gate, files.size() + 1, 30s);
+    int ticks = 0, waited = 0;
+    bool allOnTheirWay = false;
+    onProgress = [&](Gtk::Dialog& dialog, const std::vector<std::string>&) {
+      allOnTheirWay = allOnTheirWay ||
+                      std::all_of(files.begin(), files.end(), [&](auto& f) { return Server().BytesSent(f) > sent[f]; });
+      if ((c.cancel && allOnTheirWay && ++ticks == 5) || ++waited == 750) dialog.response(Gtk::RESPONSE_CANCEL);
+    };
+    DownloadAndWait();
+    onProgress = nullptr;
+    EXPECT_LT(waited, 750) << "given up on";
+    EXPECT_TRUE(Server().GateOpenedByCount(gate));
+    EXPECT_EQ(Told(), c.told);
+    EXPECT_EQ(ReadFile(Data("gamelocal.xml")), list);
+    EXPECT_EQ(FlashFiles(), std::vector<std::string>{"20230101000000.swf"});
+    // Every file held half-way was stopped by the program.
+    for (const std::string& f : files)
+      if (f != "/stop/broken.bin")
+        EXPECT_TRUE(PumpUntil([&] { return Server().Abandoned(f) == left[f] + 1; }, 10s)) << f;
+  }
+  for (const std::string& f : held) Server().Release(f);
+  Server().Release("/stop/late.bin");
+}
+
+// Addresses a page makes that no parser takes (the movie's "http://" +
+// domain + f, with a space and a line break in f; a file's bracketed host
+// left open): refused before any request is made of them, never a request
+// without headers to carry the page's Referer. A file's address that names
+// no host is no game file at all: it is left out and never asked for.
+TEST_F(KeptGameTest, AnAddressTheEngineCannotParseIsRefusedBeforeAnyRequest) {
+  Server().Add("/odd/game.swf", "application/x-shockwave-flash", MakeSwf(6, 6, 6));
+  Server().Add("/odd/one.xml", "text/xml", "<x/>");
+  const std::string port = std::to_string(Server().port());
+  struct Case {
+    const char* title;
+    std::string f;  // as the page's script writes it
+    std::vector<std::string> files;
+    bool kept;
+  } cases[] = {
+      {"断行影片", "' x\\r\\n/odd/game.swf'", {}, false},
+      {"坏文件", "':" + port + "/odd/game.swf'", {Server().Url("/odd/one.xml"), "http://[::1/odd/two.xml"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    boxes.clear();
+    const std::string page = "/odd/page" + std::to_string(&c - cases) + ".html";
+    Server().Add(page, "text/html; charset=utf-8",
+                 "<html><head><title>t</title><script>var n = " + Js(c.title) + "; var f = " + c.f +
+                     "; var movie = {PercentLoaded: function () { return 100; }};</script></head>"
+                     "<body>game</body></html>");
+    TWebPageEx* p = OpenGame(Server().Url(page));
+    for (const std::string& file : c.files) p->MovieFiles.push_back(file);
+    const std::size_t asked = Server().Requests().size();
+    DownloadAndWait();
+    if (!c.kept) {
+      EXPECT_EQ(Told(), std::vector<std::string>{"游戏“" + std::string(c.title) + "”下载失败：影片地址不是网络地址。"});
+      EXPECT_EQ(Server().Requests().size(), asked);
+      EXPECT_TRUE(ReadList("gamelocal").empty());
+      EXPECT_EQ(FlashFiles(), std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_EQ(Told(), std::vector<std::string>{"该游戏下载成功！"});
+    // The movie and the one file with a host: nothing else was asked for.
+    EXPECT_EQ(Server().Requests().size(), asked + 2);
+    for (std::size_t i = asked; i < Server().Requests().size(); ++i)
+      EXPECT_EQ(Server().Requests()[i].path.find("two.xml"), std::string::npos);
+    EXPECT_EQ(ReadList("gamelocal").size(), 1u);
+  }
 }
 
 TEST_F(KeptGameTest, AGameOfTooManyFilesIsRefusedBeforeAnythingIsFetched) {
@@ -171,9 +374,27 @@ TEST_F(KeptGameTest, AGameOfTooManyFilesIsRefusedBeforeAnythingIsFetched) {
   std::vector<std::string> files;
   for (std::size_t i = 0; i <= kKeptMaxFiles; ++i) files.push_back("/many/" + std::to_string(i) + ".png");
   OpenKeptGame("/many/play.html", "太多", "/many/game.swf", files);
-  form->Download();
+  DownloadAndWait();
   EXPECT_EQ(Told(), std::vector<std::string>{"游戏“太多”下载失败：游戏的文件超过 2000 个。"});
   EXPECT_TRUE(Server().Requests("/many/game.swf").empty());
+  EXPECT_TRUE(FlashFiles().empty());
+  EXPECT_TRUE(ReadList("gamelocal").empty());
+}
+
+// The tab keeps the first 2,000 files a movie asked for; a game that asked
+// for more is not kept with some of them missing.
+TEST_F(KeptGameTest, AMovieThatAskedForMoreFilesThanAreKeptIsRefused) {
+  Server().Add("/more/game.swf", "application/x-shockwave-flash", MakeSwf(5, 6, 7));
+  TWebPageEx* p = OpenKeptGame("/more/play.html", "更多", "/more/game.swf", {});
+  // As Ruffle's watch tells the files that came.
+  ASSERT_TRUE(RunJs(p->Browser->View(),
+                    "for (let i = 0; i < 2500; ++i) document.dispatchEvent(new CustomEvent('orvix-movie-file',"
+                    " { detail: (i + 1) + ' " + Server().Url("/more/") + "' + i + '.png' }));")
+                  .ok);
+  ASSERT_TRUE(PumpUntil([&] { return p->MovieFiles.size() == kKeptMaxFiles; }, 30s)) << p->MovieFiles.size();
+  DownloadAndWait();
+  EXPECT_EQ(Told(), std::vector<std::string>{"游戏“更多”下载失败：游戏的文件超过 2000 个。"});
+  EXPECT_TRUE(Server().Requests("/more/game.swf").empty());
   EXPECT_TRUE(FlashFiles().empty());
   EXPECT_TRUE(ReadList("gamelocal").empty());
 }
@@ -184,7 +405,7 @@ TEST_F(KeptGameTest, DeleteTouchesNothingOutsideWhateverTheMetadataSays) {
   Server().Add("/edit/game.swf", "application/x-shockwave-flash", MakeSwf(6, 6, 6));
   Server().Add("/edit/a.png", "image/png", "png");
   OpenKeptGame("/edit/play.html", "手改", "/edit/game.swf", {"/edit/a.png"});
-  form->Download();
+  DownloadAndWait();
   ASSERT_EQ(Told(), std::vector<std::string>{"该游戏下载成功！"});
   WriteFile(Data("x"), "outside");
   WriteFile(Folder() / "y", "further outside");
@@ -201,7 +422,7 @@ TEST_F(KeptGameTest, DeleteTouchesNothingOutsideWhateverTheMetadataSays) {
   form->ClickedList = "gamelocal";
   for (const char* game : {"手改", "链接"}) {
     form->ClickedGame = game;
-    library->menu_deleteClick();
+    DeleteAndWait();
   }
   EXPECT_TRUE(ReadList("gamelocal").empty());
   EXPECT_TRUE(FlashFiles().empty());
@@ -238,8 +459,12 @@ TEST_F(KeptGameTest, AGameBeyondItsByteBoundIsStopped) {
     ASSERT_TRUE(transfer.Ready());
     std::vector<TransferItem> items{{Active()->MovieURL, "", transfer.Folder() + "movie"},
                                     {Server().Url(c.file), "", transfer.Folder() + "file"}};
-    DownloadOutcome outcome = transfer.Run(Active()->Browser->View(), items, "太大", form.get(), c.limit);
-    EXPECT_EQ(outcome.failure, c.failure);
+    std::optional<DownloadOutcome> outcome;
+    transfer.signal_finished.connect([&](const DownloadOutcome& o) { outcome = o; });
+    if (std::optional<DownloadOutcome> refused = transfer.Start(Active()->Browser->View(), items, c.limit))
+      outcome = refused;
+    ASSERT_TRUE(PumpUntil([&] { return outcome.has_value(); }, 60s));
+    EXPECT_EQ(outcome->failure, c.failure);
     if (c.failure == DownloadFailure::None) {
       ASSERT_EQ(transfer.Files().size(), 2u);
       EXPECT_EQ(transfer.Files()[0].size, movie.size());

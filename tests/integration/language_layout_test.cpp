@@ -13,6 +13,7 @@
 #include "config/ProgramPaths.h"
 #include "config/Translation.h"
 #include "config/U_Config.h"
+#include "platform/PlayerViews.h"
 #include "tests/integration/GtkPump.h"
 #include "tests/integration/WebKitWait.h"
 #include "tests/support/ScopedEnv.h"
@@ -165,7 +166,9 @@ TEST_P(LanguageLayout, TheUpdateBalloonsTextFitsItsBox) {
 
 // The player page's notices come from the same catalogue.
 TEST_P(LanguageLayout, ThePlayerPageTellsInTheLanguage) {
-  TWebPageEx* page = form->pager_games->AddPage("orvix://player/swf.htm?%2E%2E%2Fx.swf", true);
+  TWebPageEx* page = form->pager_games->AddPage("", true);
+  BindKeptGame(page->Browser->View(), "../x.swf");
+  page->Browser->Navigate("orvix://player/swf.htm?%2E%2E%2Fx.swf");
   WebKitWebView* view = page->Browser->View();
   ASSERT_TRUE(PumpUntil([&] { return page->Browser->ReadyStateComplete(); }));
   JsOutcome told = RunJs(view, "return [document.getElementById('message').textContent, document.documentElement.lang].join('|');");

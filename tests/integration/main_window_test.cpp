@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "app/ApplicationTitle.h"
 #include "app/LayoutRules.h"
@@ -192,4 +196,100 @@ TEST_F(StatusBarLinks, ActOnAPressAndReleaseOverThemAlone) {
   Config->UpdatePath = saved[0];
   Config->HomePage = saved[1];
   Config->ReportURL = saved[2];
+}
+
+namespace {
+struct Rgb {
+  double r = 0, g = 0, b = 0;
+};
+double Luminance(const Rgb& c) {
+  auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+// The contrast ratio of two colours, 1 (none) to 21 (black on white).
+double Contrast(const Rgb& a, const Rgb& b) {
+  double la = Luminance(a), lb = Luminance(b);
+  if (la < lb) std::swap(la, lb);
+  return (la + 0.05) / (lb + 0.05);
+}
+std::string Hex(const Rgb& c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02X%02X%02X", int(std::lround(c.r * 255)), int(std::lround(c.g * 255)),
+                int(std::lround(c.b * 255)));
+  return buf;
+}
+
+void MappedLabels(GtkWidget* w, std::vector<GtkWidget*>& out) {
+  if (!gtk_widget_get_mapped(w)) return;
+  if (GTK_IS_LABEL(w) && !gtk_label_get_text(GTK_LABEL(w))[0]) return;
+  if (GTK_IS_LABEL(w)) out.push_back(w);
+  if (GTK_IS_CONTAINER(w))
+    gtk_container_forall(
+        GTK_CONTAINER(w), [](GtkWidget* c, gpointer all) { MappedLabels(c, *static_cast<std::vector<GtkWidget*>*>(all)); },
+        &out);
+}
+
+// What lies under a label: the middle (by luminance) of the pixels along
+// the edge of its place, where its text does not reach.
+Rgb BackgroundOf(GtkWidget* label, GtkWidget* top, cairo_surface_t* shot) {
+  int x = 0, y = 0;
+  gtk_widget_translate_coordinates(label, top, 0, 0, &x, &y);
+  const int w = gtk_widget_get_allocated_width(label), h = gtk_widget_get_allocated_height(label);
+  const unsigned char* data = cairo_image_surface_get_data(shot);
+  const int stride = cairo_image_surface_get_stride(shot);
+  std::vector<Rgb> edge;
+  auto at = [&](int px, int py) {
+    const auto* p = data + py * stride + px * 4;  // ARGB32, little-endian: B G R A
+    edge.push_back({p[2] / 255.0, p[1] / 255.0, p[0] / 255.0});
+  };
+  for (int i = 0; i < w; ++i) at(x + i, y), at(x + i, y + h - 1);
+  for (int j = 0; j < h; ++j) at(x, y + j), at(x + w - 1, y + j);
+  std::sort(edge.begin(), edge.end(), [](const Rgb& a, const Rgb& b) { return Luminance(a) < Luminance(b); });
+  return edge[edge.size() / 2];
+}
+}  // namespace
+
+// The window fixes its own backgrounds (the lavender tab strip, the purple
+// status bar and fold bar), so it must fix the text on them too: a dark
+// theme's light text would vanish there.
+TEST_F(MainWindow, EveryTextOfTheWindowReadsOnItsBackgroundUnderLightAndDarkThemes) {
+  GtkSettings* settings = gtk_settings_get_default();
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "Adwaita:dark" : "Adwaita");
+    g_object_set(settings, "gtk-theme-name", "Adwaita", "gtk-application-prefer-dark-theme", dark, nullptr);
+    form.reset();
+    form = std::make_unique<TMainForm>();
+    MainForm = form.get();
+    form->show();
+    TWebPageEx* blank = form->pager_games->AddPage("about:blank", true);  // an active tab beside the inactive home tab
+    ASSERT_TRUE(SizedTo(960, 680));
+    // Loaded: the tabs' loading signs are gone and the tab row keeps its size.
+    ASSERT_TRUE(PumpUntil([&] { return !blank->Loading() && !form->pager_games->Page(0)->Loading(); }));
+    PumpFor(std::chrono::milliseconds(200));
+    GtkWidget* top = GTK_WIDGET(form->gobj());
+    cairo_surface_t* shot = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 960, 680);
+    cairo_t* cr = cairo_create(shot);
+    gtk_widget_draw(top, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(shot);
+
+    std::vector<GtkWidget*> labels;
+    MappedLabels(top, labels);
+    int tabLabels = 0;
+    for (GtkWidget* l : labels) {
+      GtkStyleContext* style = gtk_widget_get_style_context(l);
+      GdkRGBA c;
+      gtk_style_context_get_color(style, gtk_style_context_get_state(style), &c);
+      const Rgb bg = BackgroundOf(l, top, shot);
+      // A translucent colour shows mixed with what is under it.
+      const Rgb text{c.red * c.alpha + bg.r * (1 - c.alpha), c.green * c.alpha + bg.g * (1 - c.alpha),
+                     c.blue * c.alpha + bg.b * (1 - c.alpha)};
+      EXPECT_GE(Contrast(text, bg), 3.0) << "\"" << gtk_label_get_text(GTK_LABEL(l)) << "\": " << Hex(text)
+                                         << " on " << Hex(bg);
+      if (gtk_widget_is_ancestor(l, GTK_WIDGET(form->pager_games->gobj()))) ++tabLabels;
+    }
+    EXPECT_EQ(tabLabels, 2);
+    cairo_surface_destroy(shot);
+  }
+  g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
 }

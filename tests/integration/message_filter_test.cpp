@@ -3,6 +3,7 @@
 // reaches them.
 #include <gtkmm/messagedialog.h>
 
+#include "app/MessageBox.h"
 #include "tests/integration/ShellFixture.h"
 
 namespace {
@@ -70,6 +71,34 @@ TEST_F(MessageFilter, NothingIsActedOnWhileAModalDialogIsOpen) {
   FocusGamePage();
   BossKey();
   EXPECT_TRUE(PumpUntilHidden());
+}
+
+// The program's own box returns at once and holds the window until the user
+// answers it (here with Escape, as with its button); then it tells so.
+TEST_F(MessageFilter, TheProgramsMessageBoxHoldsTheWindowUntilItIsAnswered) {
+  Start();
+  int closed = 0;
+  ShowMessageBox("模态", form.get(), [&] { ++closed; });
+  EXPECT_EQ(closed, 0);
+  auto shown = [] {
+    for (Gtk::Window* w : Gtk::Window::list_toplevels())
+      if (auto* box = dynamic_cast<Gtk::MessageDialog*>(w); box && box->get_mapped()) return box;
+    return static_cast<Gtk::MessageDialog*>(nullptr);
+  };
+  ASSERT_TRUE(PumpUntil([&] { return shown() && shown()->has_toplevel_focus(); }, 10s));
+  EXPECT_TRUE(shown()->get_modal());
+  EXPECT_TRUE(ModalLoopRunning());
+  BossKey();
+  EXPECT_TRUE(Shown());
+  EXPECT_EQ(closed, 0);
+  Keys({"key", "Escape"});
+  ASSERT_TRUE(PumpUntil([&] { return closed == 1; }, 10s));
+  EXPECT_FALSE(shown());
+  EXPECT_FALSE(ModalLoopRunning());
+  FocusGamePage();
+  BossKey();
+  EXPECT_TRUE(PumpUntilHidden());
+  EXPECT_EQ(closed, 1);
 }
 
 TEST_F(MessageFilter, RightButtonAndContextMenuNeverReachTheHeaderOrTheGamePage) {

@@ -153,6 +153,44 @@ TEST_F(MovieFiles, SavesAreReadWhereTheMoviePlays) {
   }
 }
 
+TEST_F(MovieFiles, APageCannotPlantSavesForAMovieOfAnotherOrigin) {
+  // A page embeds (or names) another site's movie and writes keys in that
+  // site's form into its own storage; the movie keeps a save there as well.
+  // Neither is the movie's site's own storage, so nothing is its save.
+  const std::string other = "http://localhost:" + Port();
+  server.Add("/shared/save.swf", "application/x-shockwave-flash", MovieWith(KeepCount("counter", 7)),
+             {{"Access-Control-Allow-Origin", "*"}});
+  const std::string plant = "<script>localStorage.setItem('localhost/shared/save.swf/counter', 'forged');"
+                            " localStorage.setItem('localhost//site', 'forged');</script>";
+  struct Case {
+    const char* what;
+    std::string page;
+  } cases[] = {
+      {"embedded", plant + "<embed src='" + other + "/shared/save.swf' width='400' height='300'>"},
+      {"named and embedded",
+       plant + "<script>var n = '游戏'; var f = '@localhost:" + Port() + "/shared/save.swf';</script>"
+               "<embed name='movie' src='" + other + "/shared/save.swf' width='400' height='300'>"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = "/plant" + std::to_string(++n) + ".html";
+    server.Add(path, "text/html", "<html><head><title>t</title></head><body>" + c.page + "</body></html>");
+    TWebPageEx* p = Open(path);
+    ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }, std::chrono::seconds(60))) << p->MovieURL;
+    // Once the movie has kept its own save there.
+    ASSERT_TRUE(PumpUntil([&] {
+      return RunJs(p->Browser->View(), "return localStorage.getItem('localhost/shared/save.swf/counter');").value !=
+             "forged";
+    }, std::chrono::seconds(30)));
+    std::optional<std::map<std::string, std::string>> got;
+    p->ReadSaves([&](std::map<std::string, std::string> saves) { got = std::move(saves); });
+    ASSERT_TRUE(PumpUntil([&] { return got.has_value(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(got->empty()) << got->size() << ": " << (got->empty() ? "" : got->begin()->first);
+    tabs.ClosePage(p);
+  }
+}
+
 TEST_F(MovieFiles, SavesAreGivenOnceWhateverHappens) {
   server.Add("/plain.html", "text/html", "<html><body>no game</body></html>");
   server.Add("/games/save.swf", "application/x-shockwave-flash", MovieWith(KeepCount("counter", 7)));
@@ -218,5 +256,7 @@ TEST_F(MovieFiles, APageCannotFloodTheProgram) {
   EXPECT_EQ(p->MovieFiles.size(), 2000u);
   EXPECT_EQ(p->MovieFiles.front(), "http://127.0.0.1/f0");
   EXPECT_EQ(p->MovieFiles.back(), "http://127.0.0.1/f1999");
+  // That there were more is kept too.
+  EXPECT_TRUE(p->TooManyMovieFiles);
   EXPECT_EQ(RunJs(p->Browser->View(), "return 6 * 7;").value, "42");
 }

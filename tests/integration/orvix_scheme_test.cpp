@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "library/KeptGame.h"
 #include "pages/SideContract.h"
 #include "platform/OrvixScheme.h"
+#include "platform/MoviesFolder.h"
+#include "platform/PlayerViews.h"
+#include "platform/SchemePaths.h"
+#include "tests/integration/Sha256.h"
 #include "tests/integration/WebKitWait.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Swf.h"
@@ -76,6 +81,22 @@ if (window !== window.top)
     Put(flash / "20240131235959.files/level.swf", swf);
     Put(flash / "20240131235959.files/sub/0003-x", "x");
     Put(flash / "mine.files/0000-a.png", "png");
+    // Links out of the folder, as a hostile download could leave them: a
+    // movie, a game's metadata, a kept file, a folder of kept files; and
+    // metadata elsewhere that would give a real kept file a type of its own.
+    Put(root / "secret.json", R"({"version": 1, "movie": "http://g.example/secret.swf"})");
+    Put(root / "outside/0000-a.png", "png");
+    Put(root / "typed.json", R"({"version": 1, "movie": "http://g.example/m.swf", "files": [
+          {"url": "http://g.example/a.png", "name": "0000-a.png", "size": 3, "sha256": ")" + sha +
+            R"(", "type": "image/png"}]})");
+    fs::create_symlink(root / "secret.swf", flash / "link.swf");
+    fs::create_symlink("../secret.swf", flash / "20240202000000.swf");
+    fs::create_symlink(root / "secret.json", flash / "20240202000000.json");
+    fs::create_directories(flash / "20240202000000.files");
+    fs::create_symlink(root / "secret.swf", flash / "20240202000000.files/0000-a.png");
+    fs::create_directory_symlink(root / "outside", flash / "20240303000000.files");
+    fs::create_symlink(root / "typed.json", flash / "20240404000000.json");
+    Put(flash / "20240404000000.files/0000-a.png", "png");
     fs::create_directories(flash / "folder");
     mkfifo((flash / "fifo").c_str(), 0600);
     for (auto& e : fs::directory_iterator(ruffle))
@@ -152,6 +173,15 @@ class OrvixSchemeTest : public testing::Test {
     windows_.push_back(window);
     if (side) sideViews_.insert(view);
     return view;
+  }
+  // The player page in a view of its own bound to the kept game `game`, as
+  // the program plays it.
+  WebKitWebView* PlayerOf(const std::string& game) {
+    WebKitWebView* v = NewView(false);
+    EXPECT_TRUE(BindKeptGame(v, game));
+    LoadOutcome r = LoadAndWait(v, "orvix://player/swf.htm?" + PercentEncode(game));
+    EXPECT_TRUE(r.ok()) << game << ": " << r.error;
+    return v;
   }
   WebKitWebView* ViewAt(bool side, const std::string& uri) {
     WebKitWebView* v = NewView(side);
@@ -241,7 +271,7 @@ TEST_F(OrvixSchemeTest, RuffleRunsFromTheSchemeInAWebPageOverHttp) {
 }
 
 TEST_F(OrvixSchemeTest, OnlyThePlayerPageReadsMoviesAndPlaysThem) {
-  WebKitWebView* player = ViewAt(false, "orvix://player/swf.htm?m.swf");
+  WebKitWebView* player = PlayerOf("m.swf");
   // Its origin is the one the movies name; the scheme is secure, so https
   // pages may load from it without mixed content.
   EXPECT_EQ(Js(player, "return location.origin + ' ' + isSecureContext"), "orvix://player true");
@@ -257,9 +287,13 @@ TEST_F(OrvixSchemeTest, OnlyThePlayerPageReadsMoviesAndPlaysThem) {
 
   // No other page learns which movies exist: an opaque answer would tell as
   // much as a readable one, and the player page framed by another page is
-  // not the player.
+  // not the player, not even in the player's own view gone to a web page.
   WebKitWebView* web = WebPage();
   WebKitWebView* side = ViewAt(true, "orvix://data/top.html");
+  WebKitWebView* wentOut = NewView(false);
+  ASSERT_TRUE(BindKeptGame(wentOut, "m.swf"));
+  http_.Add("/out.html", "text/html", "<!doctype html><title>out</title><body></body>");
+  ASSERT_TRUE(LoadAndWait(wentOut, http_.Url("/out.html")).ok());
   const std::string noCors =
       "try { await fetch(uri, {mode: 'no-cors'}); return 'ok'; } catch (e) { return 'refused'; }";
   const std::string framed =
@@ -273,16 +307,20 @@ TEST_F(OrvixSchemeTest, OnlyThePlayerPageReadsMoviesAndPlaysThem) {
   } cases[] = {
       {web, noCors, "orvix://flash/m.swf"},  {web, noCors, "orvix://flash/missing.swf"},
       {side, noCors, "orvix://flash/m.swf"}, {side, noCors, "orvix://flash/missing.swf"},
-      {web, framed, "m.swf"},                {web, framed, "missing.swf"},
+      {wentOut, framed, "m.swf"},            {wentOut, framed, "missing.swf"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Js(c.from, "const uri = " + JsString(c.uri) + ";" + c.body), "refused") << c.uri << "\n" << c.body;
+  // A view the program made no player does not even get the player page.
+  LoadOutcome r = LoadAndWait(NewView(false), "orvix://player/swf.htm?m.swf");
+  EXPECT_TRUE(r.failed);
+  EXPECT_NE(r.error.find("refused"), std::string::npos) << r.error;
 }
 
 TEST_F(OrvixSchemeTest, ResponsesCarryTheirTypeAndHeaders) {
   WebKitWebView* side = ViewAt(true, "orvix://data/top.html");
   WebKitWebView* web = WebPage();
-  WebKitWebView* player = ViewAt(false, "orvix://player/swf.htm");
+  WebKitWebView* player = PlayerOf("page.html");
   const auto size = [](const fs::path& p) { return std::to_string(fs::file_size(p)); };
   struct Case {
     WebKitWebView* from;
@@ -323,7 +361,7 @@ TEST_F(OrvixSchemeTest, AMovieIsNeverAPageNorAScript) {
   EXPECT_STRNE(webkit_web_view_get_title(view), "ran as a page");
 
   // Not sniffed into a script either, wherever the page comes from.
-  for (WebKitWebView* from : {ViewAt(false, "orvix://player/swf.htm"), WebPage()})
+  for (WebKitWebView* from : {PlayerOf("code.js"), WebPage()})
     EXPECT_EQ(Js(from, R"(return await new Promise(done => {
         const s = document.createElement("script");
         s.onload = () => done("ran " + window.movieCode);
@@ -336,7 +374,7 @@ TEST_F(OrvixSchemeTest, AMovieIsNeverAPageNorAScript) {
 
 TEST_F(OrvixSchemeTest, NamesOffTheAllowlistAreRefusedEvenWhenTheFileExists) {
   WebKitWebView* side = ViewAt(true, "orvix://data/top.html");
-  WebKitWebView* player = ViewAt(false, "orvix://player/swf.htm");
+  WebKitWebView* player = PlayerOf("m.swf");
   struct Case {
     WebKitWebView* from;
     const char* uri;
@@ -368,10 +406,9 @@ TEST_F(OrvixSchemeTest, NamesOffTheAllowlistAreRefusedEvenWhenTheFileExists) {
 }
 
 TEST_F(OrvixSchemeTest, AKeptGamesFilesGoToThePlayerOnlyWithTheTypeTheyCameWith) {
-  WebKitWebView* player = ViewAt(false, "orvix://player/swf.htm?20240131235959.swf");
+  WebKitWebView* player = PlayerOf("20240131235959.swf");
   WebKitWebView* web = WebPage();
   WebKitWebView* side = ViewAt(true, "orvix://data/top.html");
-  const std::string json = std::to_string(fs::file_size(folders_->flash / "20240131235959.json"));
   struct Case {
     WebKitWebView* from;
     const char* uri;
@@ -379,7 +416,6 @@ TEST_F(OrvixSchemeTest, AKeptGamesFilesGoToThePlayerOnlyWithTheTypeTheyCameWith)
     // not exposed to it: the unit tests check them); or "refused".
     std::string expected;
   } cases[] = {
-      {player, "orvix://flash/20240131235959.json", "200 application/json " + json},
       {player, "orvix://flash/20240131235959.files/0000-a.png", "200 image/png 3"},
       {player, "orvix://flash/20240131235959.files/0001-b.xml", "200 application/octet-stream 3"},
       {player, "orvix://flash/20240131235959.files/0002-page.html",
@@ -400,11 +436,123 @@ TEST_F(OrvixSchemeTest, AKeptGamesFilesGoToThePlayerOnlyWithTheTypeTheyCameWith)
               c.expected)
         << c.uri;
 
+  // The metadata as the player is given it: what the file says, with where
+  // each save came from.
+  EXPECT_EQ(Js(player, R"(const r = await fetch("orvix://flash/20240131235959.json"), m = await r.json();
+      return [r.status, r.headers.get("content-type"), r.headers.get("content-length") > 0, m.version, m.movie,
+              m.files.map(f => f.name + " " + f.type).join(", "), JSON.stringify(m.saves),
+              JSON.stringify(m.savesFrom)].join(" | "))"),
+            "200 | application/json | true | 1 | http://g.example/m.swf | 0000-a.png image/png, "
+            "0001-b.xml text/xml\r\nSet-Cookie: x=1 | {} | {}");
+  EXPECT_EQ(Fetch(web, "orvix://flash/20240131235959.json"), "refused");
+
   // Not a page when navigated to either.
   WebKitWebView* view = NewView(false);
   Response r = ResponseOf(view, "orvix://flash/20240131235959.files/0002-page.html", true);
   EXPECT_FALSE(r.seen) << r.mime;
   EXPECT_STRNE(webkit_web_view_get_title(view), "ran as a page");
+}
+
+TEST_F(OrvixSchemeTest, LinksInTheMoviesFolderAreNeverFollowed) {
+  struct Case {
+    const char* game;
+    const char* uri;
+    std::string expected;  // status, type and length, or "refused"
+  } cases[] = {
+      {"link.swf", "orvix://flash/link.swf", "refused"},
+      {"20240202000000.swf", "orvix://flash/20240202000000.swf", "refused"},
+      {"20240202000000.swf", "orvix://flash/20240202000000.json", "refused"},
+      {"20240202000000.swf", "orvix://flash/20240202000000.files/0000-a.png", "refused"},
+      {"20240303000000.swf", "orvix://flash/20240303000000.files/0000-a.png", "refused"},
+      // A real kept file, typed by no metadata read through a link.
+      {"20240404000000.swf", "orvix://flash/20240404000000.files/0000-a.png", "200 application/octet-stream 3"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Js(PlayerOf(c.game), std::string("try { const r = await fetch('") + c.uri + R"(');
+        return [r.status, r.headers.get("content-type"), r.headers.get("content-length")].join(" ");
+      } catch (e) { return "refused"; })"),
+              c.expected)
+        << c.uri;
+}
+
+TEST_F(OrvixSchemeTest, APlayerViewReadsOnlyTheKeptGameItIsBoundTo) {
+  // A player made ready before it is given its game reads nothing of the
+  // movies folder until then, and only that game after.
+  WebKitWebView* ready = NewView(false);
+  MakePlayerView(ready);
+  ASSERT_TRUE(LoadAndWait(ready, "orvix://player/swf.htm").ok());
+  for (const char* uri : {"orvix://flash/m.swf", "orvix://flash/20240131235959.json"})
+    EXPECT_EQ(Fetch(ready, uri), "refused") << uri;
+  ASSERT_TRUE(BindKeptGame(ready, "20240131235959.swf"));
+  // Bound once for good.
+  EXPECT_FALSE(BindKeptGame(ready, "m.swf"));
+  EXPECT_TRUE(BindKeptGame(ready, "20240131235959.swf"));
+  EXPECT_EQ(KeptGameOf(ready), "20240131235959.swf");
+
+  WebKitWebView* plain = PlayerOf("m.swf");
+  struct Case {
+    WebKitWebView* from;
+    const char* uri;
+    const char* expected;
+  } cases[] = {
+      {ready, "orvix://flash/20240131235959.json", "ok 200"},
+      {ready, "orvix://flash/20240131235959.files/0000-a.png", "ok 200"},
+      {ready, "orvix://flash/m.swf", "refused"},
+      {ready, "orvix://flash/page.html", "refused"},
+      {ready, "orvix://flash/20240404000000.files/0000-a.png", "refused"},
+      {ready, "orvix://flash/mine.files/0000-a.png", "refused"},
+      {plain, "orvix://flash/m.swf", "ok 200"},
+      {plain, "orvix://flash/20240131235959.json", "refused"},
+      {plain, "orvix://flash/20240131235959.files/0000-a.png", "refused"},
+      {plain, "orvix://flash/page.html", "refused"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Fetch(c.from, c.uri), c.expected) << c.uri;
+}
+
+TEST_F(OrvixSchemeTest, AKeptGamesMetadataIsParsedOnceWhileItStaysTheSameNotOncePerFile) {
+  const std::string stamp = "20240505000000";
+  const fs::path folder = folders_->flash / (stamp + ".files");
+  KeptGame game;
+  game.movie = "http://g.example/many.swf";
+  constexpr int kFiles = 400;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string url = "http://g.example/" + std::string(300, 'p') + "/" + std::to_string(i) + ".txt";
+    game.files.push_back({url, KeptFileName(i, url), 1, Sha256("x"), "text/plain"});
+    Put(folder / game.files.back().name, "x");
+  }
+  Put(folders_->flash / (stamp + ".json"), WriteKeptGame(game));
+  WebKitWebView* player = PlayerOf(stamp + ".swf");
+  // Every file's type as the page sees it, counted by type.
+  auto types = [&](int count) {
+    return Js(player, "const names = " + std::to_string(count) + ";"
+              " const got = await Promise.all(Array.from({length: names}, (_, i) => fetch('orvix://flash/" +
+                  stamp + ".files/' + String(i).padStart(4, '0') + '-' + i + '.txt')"
+              "   .then(r => r.headers.get('content-type'), () => 'refused')));"
+              " const seen = {}; got.forEach(t => { seen[t] = (seen[t] || 0) + 1; });"
+              " return Object.keys(seen).sort().map(t => t + ' ' + seen[t]).join(', ');",
+              seconds(60));
+  };
+  // A play: the player page reads the metadata (the first time, the other
+  // games' metadata is read too), then the movie its files.
+  auto metadata = [&] {
+    return Js(player, "return (await (await fetch('orvix://flash/" + stamp + ".json')).json()).files.length;");
+  };
+  EXPECT_EQ(metadata(), std::to_string(kFiles));
+  std::size_t before = KeptMetadataParses();
+  EXPECT_EQ(types(kFiles), "text/plain " + std::to_string(kFiles));
+  EXPECT_EQ(KeptMetadataParses() - before, 0u);
+  for (int play = 1; play <= 2; ++play) {
+    EXPECT_EQ(metadata(), std::to_string(kFiles));
+    EXPECT_EQ(types(kFiles), "text/plain " + std::to_string(kFiles));
+    EXPECT_EQ(KeptMetadataParses() - before, std::size_t(play));
+  }
+  // Once the metadata changes, it is read again, once.
+  game.files[0].type = game.files[1].type = "image/png";
+  Put(folders_->flash / (stamp + ".json"), WriteKeptGame(game));
+  before = KeptMetadataParses();
+  EXPECT_EQ(types(3), "image/png 2, text/plain 1");
+  EXPECT_EQ(types(kFiles), "image/png 2, text/plain " + std::to_string(kFiles - 2));
+  EXPECT_EQ(KeptMetadataParses() - before, 1u);
 }
 
 }  // namespace

@@ -283,9 +283,11 @@ TEST_F(ShippedPages, ListsShowTheStoredTitlesAsTextInFileOrder) {
   Show();
   EXPECT_EQ(Js(*left_, TitlesScript("gamefavorites")), kFavoriteTitles);
   EXPECT_EQ(Js(*left_, TitlesScript("gamelocal")), kLocalTitles);
-  // Nothing of a title became markup or ran; the one script is the page's.
-  EXPECT_EQ(Js(*left_, "return [typeof pwned, document.querySelectorAll('img, script, b').length].join()"),
-            "undefined,1");
+  // Nothing of a title became markup or ran; the only scripts are the page's own files.
+  EXPECT_EQ(Js(*left_, "return [typeof pwned, document.querySelectorAll('img, b, script:not([src=\"pages/listscan.js\"])"
+                       ":not([src=\"pages/left.js\"])"
+                       ":not([src=\"pages/side_search.js\"])').length].join()"),
+            "undefined,0");
   EXPECT_EQ(Js(*left_, "return ['还没有收藏的游戏', '还没有下载的游戏']"
                        ".map(h => document.body.innerText.includes(h)).join()"),
             "false,false");
@@ -318,11 +320,14 @@ TEST_F(ShippedPages, GetXmlRedrawsTheNamedListFromItsFile) {
     const char* titles;
     int count;
     bool readable = true;
+    // Each entry's place in the file, as the program counts its positions;
+    // unchecked when null.
+    const char* places = nullptr;
   } cases[] = {
       {"indented by hand",
        "<?xml version=\"1.0\"?>\n<games>\n  <item>\n    <txt>甲</txt>\n    <url>a.swf</url>\n  </item>\n"
        "</games>\n",
-       R"(["甲"])", 1},
+       R"(["甲"])", 1, true, "[\"0\"]"},
       {"GBK as declared",
        "<?xml version=\"1.0\" encoding=\"GBK\"?><games><item><txt>\xD6\xD0\xCE\xC4</txt><url>b.swf</url>"
        "</item></games>",
@@ -339,17 +344,17 @@ TEST_F(ShippedPages, GetXmlRedrawsTheNamedListFromItsFile) {
        "[\"一\\n二\\t三\u00a0四\u3000五\"]", 1},
       {"other entries between",
        "<games><!--c--><?p x?><item><txt>丙</txt><url/></item>stray<item><txt>丁</txt><url/></item></games>",
-       R"(["丙","丁"])", 2},
+       R"(["丙","丁"])", 2, true, R"(["2","4"])"},
       {"malformed entries left out",
        "<games><item><txt>a<!--x-->b</txt><url/></item><item><txt><i>x</i></txt></item><item>text</item>"
        "<item/><item><txt>戊</txt></item></games>",
-       R"(["戊"])", 1},
+       R"(["戊"])", 1, true, R"(["4"])"},
       {"no entries", "<list/>", "[]", 0},
       {"references and CDATA as the program writes them",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<games><item><txt>&lt;a&gt; &amp; &quot;&apos; &#x41;&#13;</txt>"
        "<url><![CDATA[http://x/?a=1&b=<2>]]></url></item><item><txt><![CDATA[&amp; ]]]></txt><url/></item>"
        "<item><txt/><url>u</url></item></games>\n",
-       R"(["<a> & \"' A\r","&amp; ]",""])", 3},
+       R"(["<a> & \"' A\r","&amp; ]",""])", 3, true, R"(["0","1","2"])"},
       {"line ends of a file edited elsewhere", "<games>\r\n<item><txt>甲\r\n乙\r丙</txt></item>\r\n</games>\r\n",
        R"(["甲\n乙\n丙"])", 1},
       {"a root of another name", "<list><entry><t>辛</t><u>a</u></entry></list>", R"(["辛"])", 1},
@@ -380,6 +385,10 @@ TEST_F(ShippedPages, GetXmlRedrawsTheNamedListFromItsFile) {
     // It resolves once the list is drawn, with the number of entries shown.
     EXPECT_EQ(r.json, std::to_string(c.count));
     EXPECT_EQ(Js(*left_, TitlesScript("gamelocal")), c.titles);
+    if (c.places)
+      EXPECT_EQ(Js(*left_, "return JSON.stringify([...document.getElementsByClassName('gamelocal')]"
+                           ".map(e => e.getAttribute('data-place')));"),
+                c.places);
     // An empty list says so; one that cannot be read says that instead.
     EXPECT_EQ(Js(*left_, "return String(document.body.innerText.includes('还没有下载的游戏'))"),
               !c.count && c.readable ? "true" : "false");
@@ -445,6 +454,10 @@ TEST_F(ShippedPages, ALargeListIsDrawnWhole) {
         return all.length + " " + [0, 199, 200, 401, 17777, 29999].map(i => all[i].innerText).join("|");)"),
               std::to_string(kCount) +
                   " 游戏 0 & <b>|游戏 199 & <b>|游戏 200 & <b>|游戏 401 & <b>|游戏 17777 & <b>|游戏 29999 & <b>");
+    // Each that can be seen says its place in the file.
+    EXPECT_EQ(Js(*left_, R"(const all = document.getElementsByClassName("gamefavorites");
+        return [0, 199, 200, 399].map(i => all[i].getAttribute("data-place")).join();)"),
+              "0,199,200,399");
     EXPECT_EQ(Js(*left_, R"(const e = document.getElementsByClassName("gamefavorites")[23456];
         // Scrolled to as a user scrolls: to the part of the list it lies in.
         const frames = () => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
@@ -458,6 +471,8 @@ TEST_F(ShippedPages, ALargeListIsDrawnWhole) {
         const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
         return (at === e) + " " + at.className + " " + at.innerText;)"),
               "true gamefavorites 游戏 23456 & <b>");
+    EXPECT_EQ(Js(*left_, R"(return document.getElementsByClassName("gamefavorites")[23456].getAttribute("data-place");)"),
+              "23456");
     EXPECT_EQ(Js(*left_, "return String(document.querySelectorAll('b').length)"), "0");
     Js(*left_, "scrollTo(0, 0);");
   }

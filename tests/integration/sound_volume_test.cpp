@@ -5,6 +5,7 @@
 #include <glibmm/exceptionhandler.h>
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -100,6 +101,39 @@ TEST(VolumeCtrl, EveryCallLeavesTheServerAgain) {
         return std::count(out.begin(), out.end(), '\n') == 1;
       },
       std::chrono::seconds(10)));
+}
+
+// A desktop terminal has a session bus; the tests' daemons must neither
+// claim names on it nor die because one beside them did.
+TEST(VolumeCtrl, ServersSideBySideLeaveTheUsersSessionBusAlone) {
+  TempDir dir;
+  ProcessOptions o;
+  o.stdoutFile = (dir / "address").string();
+  Process bus({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, o);
+  std::string address;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::string out = ReadFile(dir / "address");
+        if (out.find('\n') == std::string::npos) return false;
+        address = out.substr(0, out.find('\n'));
+        return true;
+      },
+      std::chrono::seconds(20)));
+  ScopedEnv userBus("DBUS_SESSION_BUS_ADDRESS", address);
+  {
+    PulseServer first, second;
+    EXPECT_NE(first.Pactl({"info"}).find("Server Name"), std::string::npos);
+    SetVolume(MixerLine::mlSpeakers, 12345);
+    EXPECT_EQ(second.Volumes("sink"), Both(ToServerVolume(12345)));
+    RunResult names = ::Run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                           "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"});
+    ASSERT_EQ(names.status, 0) << names.err;
+    std::string lower = names.out;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(lower.find("pulseaudio"), std::string::npos) << names.out;
+  }
+  bus.kill(SIGTERM);
+  bus.wait(std::chrono::seconds(10));
 }
 
 TEST(VolumeCtrl, WithoutAnAnsweringServerNothingHappens) {

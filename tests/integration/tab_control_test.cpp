@@ -284,7 +284,9 @@ TEST_F(TabControl, ALongCaptionStaysWholeAndItsLabelIsClipped) {
     // an ellipsis, a short one whole, and the window as wide as before.
     Gtk::Widget* tab = tabs.get_tab_label(*p);
     ASSERT_TRUE(tab);
-    auto* label = dynamic_cast<Gtk::Label*>(static_cast<Gtk::Box*>(tab)->get_children()[0]);
+    Gtk::Label* label = nullptr;
+    for (Gtk::Widget* w : static_cast<Gtk::Box*>(tab)->get_children())
+      if (!label) label = dynamic_cast<Gtk::Label*>(w);
     ASSERT_TRUE(label);
     ASSERT_TRUE(PumpUntil([&] { return label->get_mapped() && label->get_allocated_width() > 1; }));
     PumpFor(std::chrono::milliseconds(200));
@@ -336,7 +338,11 @@ TEST_F(TabControl, ClosingTabsWarnsOfNothing) {
     auto* tab = static_cast<Gtk::Box*>(tabs.get_tab_label(*p));
     // Away first: the next button may have moved to where the pointer is.
     ASSERT_EQ(::Run({"xdotool", "mousemove", "--sync", "0", "0"}).status, 0);
-    ASSERT_TRUE(ClickWidget(GTK_WIDGET(tab->get_children()[1]->gobj())));
+    Gtk::Widget* close = nullptr;
+    for (Gtk::Widget* w : tab->get_children())
+      if (dynamic_cast<Gtk::Button*>(w)) close = w;
+    ASSERT_TRUE(close);
+    ASSERT_TRUE(ClickWidget(GTK_WIDGET(close->gobj())));
     ASSERT_TRUE(PumpUntil([&] { return tabs.page_num(*p) < 0; }));
     PumpFor(std::chrono::milliseconds(100));
   }

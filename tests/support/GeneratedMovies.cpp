@@ -47,8 +47,10 @@ std::string ChildMovie(Rgb fill) {
   return Movie(200, 200, {0, 0, 0}).Rectangle(1, 10, 10, 180, 180, fill).Place(1, 1).ShowFrame().Bytes();
 }
 
-std::string ParentMovie(const std::string& childAddress, const std::string& imageAddress,
-                        const std::string& xmlAddress) {
+namespace {
+
+// The parent's script: its three files loaded into their regions.
+Code ParentScript(const std::string& childAddress, const std::string& imageAddress, const std::string& xmlAddress) {
   using namespace parent_movie;
   // In onLoad: the rectangle the XML's first element gives.
   const Code rect = Member(Member(Var("xml"), "firstChild"), "attributes");
@@ -59,12 +61,43 @@ std::string ParentMovie(const std::string& childAddress, const std::string& imag
                       FillRectangle(Var("drawn"), Call("parseInt", {Member(rect, "colour"), Int(16)}), Var("x0"),
                                     Var("y0"), Var("x1"), Var("y1"));
   const int inset = (200 - kImageSize) / 2;
-  const Code script = Stop() + LoadInto("childHolder", 1, 0, 0, childAddress) +
-                      LoadInto("imageHolder", 2, 200 + inset, inset, imageAddress) +
-                      SetVar("xml", New("XML", {})) + SetMember(Var("xml"), "ignoreWhite", Bool(true)) +
-                      SetMember(Var("xml"), "onLoad", Function({"ok"}, onLoad)) +
-                      Discard(CallMethod(Var("xml"), "load", {Str(xmlAddress)}));
-  return Movie(kWidth, kHeight, kBackground).Actions(script).ShowFrame().Bytes();
+  return Stop() + LoadInto("childHolder", 1, 0, 0, childAddress) +
+         LoadInto("imageHolder", 2, 200 + inset, inset, imageAddress) + SetVar("xml", New("XML", {})) +
+         SetMember(Var("xml"), "ignoreWhite", Bool(true)) + SetMember(Var("xml"), "onLoad", Function({"ok"}, onLoad)) +
+         Discard(CallMethod(Var("xml"), "load", {Str(xmlAddress)}));
+}
+
+}  // namespace
+
+std::string ParentMovie(const std::string& childAddress, const std::string& imageAddress,
+                        const std::string& xmlAddress) {
+  using namespace parent_movie;
+  return Movie(kWidth, kHeight, kBackground)
+      .Actions(ParentScript(childAddress, imageAddress, xmlAddress))
+      .ShowFrame()
+      .Bytes();
+}
+
+std::string GameMovie(const std::string& childAddress, const std::string& imageAddress,
+                      const std::string& xmlAddress) {
+  using namespace game_movie;
+  const Code count = Member(Member(Var("so"), "data"), "count");
+  const Code counter =
+      SetVar("so", CallMethod(Var("SharedObject"), "getLocal", {Str("counter")})) +
+      SetMember(Member(Var("so"), "data"), "count", Add(BitOr(count, Int(0)), Int(1))) +
+      Discard(CallMethod(Var("so"), "flush", {})) + SetVar("w", Multiply(count, Int(kStep))) +
+      NewClip(Var("_root"), "bar", 4) +
+      FillRectangle(Var("bar"), Int(kBar.Number()), Int(0), Int(kBarTop), Var("w"), Int(kBarTop + kBarHeight));
+  // A clip of its own: a shape placed on the timeline is no object scripts
+  // can move.
+  const Code placed = NewClip(Var("_root"), "box", 5) +
+                      FillRectangle(Var("box"), Int(kBoxFill.Number()), Int(0), Int(0), Int(kBox), Int(kBox)) +
+                      SetMember(Var("box"), "_x", ToNumber(Member(Var("_root"), "x"))) +
+                      SetMember(Var("box"), "_y", ToNumber(Member(Var("_root"), "y")));
+  return Movie(kWidth, kHeight, kBackground)
+      .Actions(ParentScript(childAddress, imageAddress, xmlAddress) + counter + placed)
+      .ShowFrame()
+      .Bytes();
 }
 
 std::string RectangleXml(int x, int y, int width, int height, Rgb fill) {

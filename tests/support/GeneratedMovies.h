@@ -51,3 +51,14 @@ std::string CounterMovie();
 // A 100x100 stage of `background` that loads each of `addresses` with
 // loadVariables, all in its first frame.
 std::string LoadingMovie(const std::vector<std::string>& addresses, Rgb background);
+
+// A game of several files, FlashVars and a save at once: the parent's three
+// regions along the top (the movie at `childAddress`, the image at
+// `imageAddress`, the rectangle of the XML at `xmlAddress`), below them the
+// counter's bar of its starts (kStep pixels a start, from the left edge), and
+// a kBox box at (_root.x, _root.y), the place its FlashVars give.
+namespace game_movie {
+inline constexpr int kWidth = 600, kHeight = 300, kStep = 40, kBarTop = 220, kBarHeight = 60, kBox = 40;
+inline constexpr Rgb kBackground{0xE8, 0xE0, 0xC8}, kBar{0x20, 0x40, 0xC0}, kBoxFill{0xD0, 0x20, 0x90};
+}  // namespace game_movie
+std::string GameMovie(const std::string& childAddress, const std::string& imageAddress, const std::string& xmlAddress);

@@ -37,6 +37,8 @@ struct Connection {
   std::string path;      // of the request answered
   std::size_t holdAt = std::string::npos;  // a held answer pauses there
   std::string repeat;                      // sent again whenever `out` is all sent
+  std::string gate;                        // the gate it waits at; empty: none
+  std::size_t stay = std::string::npos;    // its entry in the server's stays
 };
 
 // Parses a complete request from `in`; false while more bytes are needed.
@@ -154,6 +156,66 @@ bool HttpServer::Held(const std::string& path) const {
   return held_.count(path) != 0;
 }
 
+void HttpServer::HoldUntilInFlight(const std::string& prefix, std::size_t count,
+                                   std::chrono::milliseconds deadline) {
+  std::lock_guard lock(mutex_);
+  Gate gate;
+  gate.count = count;
+  gate.deadline = deadline;
+  gates_[prefix] = gate;
+}
+
+bool HttpServer::GateOpenedByCount(const std::string& prefix) const {
+  std::lock_guard lock(mutex_);
+  auto it = gates_.find(prefix);
+  return it != gates_.end() && it->second.byCount;
+}
+
+std::string HttpServer::GateOf(const std::string& path) const {
+  for (auto& [prefix, gate] : gates_)
+    if (!gate.open && path.rfind(prefix, 0) == 0) return prefix;
+  return "";
+}
+
+void HttpServer::OpenGates(const std::map<std::string, std::size_t>& openByGate) {
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(mutex_);
+  for (auto& [prefix, gate] : gates_) {
+    if (gate.open) continue;
+    auto it = openByGate.find(prefix);
+    const std::size_t open = it == openByGate.end() ? 0 : it->second;
+    if (open >= gate.count) {
+      gate.open = gate.byCount = true;
+    } else if (gate.first && now - *gate.first >= gate.deadline) {
+      gate.open = true;
+    }
+  }
+}
+
+std::size_t HttpServer::MostInFlight(const std::string& prefix) const {
+  std::lock_guard lock(mutex_);
+  // +1 at each arrival, -1 at each close, in the order they happened.
+  std::map<std::uint64_t, int> steps;
+  for (const Stay& s : stays_) {
+    if (s.path.rfind(prefix, 0) != 0) continue;
+    ++steps[s.from];
+    if (s.to) --steps[s.to];
+  }
+  std::size_t most = 0;
+  long open = 0;
+  for (auto& [when, step] : steps) {
+    open += step;
+    most = std::max(most, static_cast<std::size_t>(std::max(open, 0L)));
+  }
+  return most;
+}
+
+std::size_t HttpServer::Abandoned(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  auto it = abandoned_.find(path);
+  return it == abandoned_.end() ? 0 : it->second;
+}
+
 void HttpServer::Stall(const std::string& path) {
   std::lock_guard lock(mutex_);
   stalled_.insert(path);
@@ -216,17 +278,31 @@ std::optional<std::string> HttpServer::Respond(const Request& r, std::size_t& ho
 void HttpServer::Loop() {
   std::vector<Connection> conns;
   for (;;) {
+    // Gated answers go out once enough requests of their gate are open, or
+    // their deadline has passed.
+    std::map<std::string, std::size_t> openByGate;
+    for (auto& c : conns)
+      if (!c.gate.empty()) ++openByGate[c.gate];
+    bool gating = !openByGate.empty();
+    if (gating) {
+      OpenGates(openByGate);
+      std::lock_guard lock(mutex_);
+      for (auto& c : conns)
+        if (!c.gate.empty() && gates_[c.gate].open) c.gate.clear();
+    }
     std::vector<pollfd> fds{{wakeFd_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
     // A held answer sends nothing until its path is released; the loop
-    // looks again every 20 ms while one waits.
+    // looks again every 20 ms while one waits. A paused answer still sees
+    // its client go.
     bool holding = false;
     for (auto& c : conns) {
       bool paused = c.answered && c.holdAt != std::string::npos && c.sent >= c.holdAt;
       if (paused && !Held(c.path)) c.holdAt = std::string::npos, paused = false;
+      paused = paused || !c.gate.empty();
       holding = holding || paused;
-      fds.push_back({c.fd, short(paused ? 0 : c.answered ? POLLOUT : POLLIN), 0});
+      fds.push_back({c.fd, short(paused ? POLLRDHUP : c.answered ? POLLOUT : POLLIN), 0});
     }
-    if (poll(fds.data(), fds.size(), holding ? 20 : -1) < 0) {
+    if (poll(fds.data(), fds.size(), holding || gating ? 20 : -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -235,24 +311,36 @@ void HttpServer::Loop() {
       Connection& c = conns[i];
       short ev = fds[i + 2].revents;
       if (!ev) continue;
-      bool done = false;
-      if (!c.answered) {
+      bool done = false, gone = false;
+      if (fds[i + 2].events == POLLRDHUP) {
+        // Paused, and the client has closed its side.
+        done = gone = true;
+      } else if (!c.answered) {
         char buf[16384];
         ssize_t n = recv(c.fd, buf, sizeof buf, 0);
         if (n > 0) {
           c.in.append(buf, n);
           Request r;
           if (!c.stalled && ParseRequest(c.in, r)) {
+            c.path = r.path;
+            {
+              std::lock_guard lock(mutex_);
+              c.stay = stays_.size();
+              stays_.push_back({r.path, ++events_, 0});
+              c.gate = GateOf(r.path);
+              if (!c.gate.empty() && !gates_[c.gate].first) gates_[c.gate].first = std::chrono::steady_clock::now();
+            }
             if (auto answer = Respond(r, c.holdAt, c.repeat)) {
               c.out = std::move(*answer);
-              c.path = r.path;
               c.answered = true;
             } else {
               c.stalled = true;
+              c.gate.clear();
             }
           }
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
           done = true;
+          gone = c.stalled;
         }
       } else {
         std::size_t end = std::min(c.out.size(), c.holdAt);
@@ -266,12 +354,16 @@ void HttpServer::Loop() {
           c.out = c.repeat;
           c.sent = 0;
         }
-        if ((n < 0 && errno != EAGAIN && errno != EINTR) || c.sent == c.out.size()) done = true;
+        if (n < 0 && errno != EAGAIN && errno != EINTR) done = gone = true;
+        if (c.sent == c.out.size()) done = true;
       }
       if (done) {
         shutdown(c.fd, SHUT_WR);
         close(c.fd);
         c.fd = -1;
+        std::lock_guard lock(mutex_);
+        if (c.stay != std::string::npos) stays_[c.stay].to = ++events_;
+        if (gone && !c.path.empty()) ++abandoned_[c.path];
       }
     }
     std::erase_if(conns, [](const Connection& c) { return c.fd < 0; });

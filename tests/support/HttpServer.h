@@ -10,6 +10,8 @@
 // Paths are matched without their query; unknown paths get 404. Every answer
 // closes its connection.
 #include <atomic>
+#include <cstdint>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -63,6 +65,19 @@ class HttpServer {
   void Hold(const std::string& path, std::size_t bytes);
   void Release(const std::string& path);
 
+  // Holds back every answer to a path that starts with `prefix` (sending
+  // nothing) until `count` such requests are open at once, or until
+  // `deadline` after the first of them came; from then on they are answered
+  // as usual. GateOpenedByCount tells which of the two opened it.
+  void HoldUntilInFlight(const std::string& prefix, std::size_t count, std::chrono::milliseconds deadline);
+  bool GateOpenedByCount(const std::string& prefix) const;
+  // The most requests for paths starting with `prefix` that were open at
+  // the same time (from the request's arrival until its connection closed).
+  std::size_t MostInFlight(const std::string& prefix) const;
+  // Requests for `path` whose client closed the connection before the
+  // whole answer had been sent (a held, gated or stalled one included).
+  std::size_t Abandoned(const std::string& path) const;
+
   // Answers requests for `path` with status 200 and a chunked body that
   // repeats `chunk` for as long as the client reads.
   void Endless(const std::string& path, const std::string& contentType, std::string chunk);
@@ -91,6 +106,16 @@ class HttpServer {
   // again and again (empty: nothing).
   std::optional<std::string> Respond(const Request& r, std::size_t& holdAt, std::string& repeat);
   bool Held(const std::string& path) const;
+  struct Gate {
+    std::size_t count = 0;
+    std::chrono::milliseconds deadline{};
+    std::optional<std::chrono::steady_clock::time_point> first;  // of its requests
+    bool open = false, byCount = false;
+  };
+  // Opens the gates whose time has come, given the requests now open.
+  void OpenGates(const std::map<std::string, std::size_t>& openByGate);
+  // The gate whose prefix `path` starts with, or "" (none).
+  std::string GateOf(const std::string& path) const;
 
   int listenFd_ = -1;
   int wakeFd_[2] = {-1, -1};
@@ -101,6 +126,16 @@ class HttpServer {
   std::map<std::string, std::function<bool(const Request&)>> guards_;
   std::map<std::string, std::size_t> held_;
   std::map<std::string, std::size_t> sent_;
+  std::map<std::string, Gate> gates_;
+  // Every request's stay: the order numbers of its arrival and of its
+  // connection's close (0: still open).
+  struct Stay {
+    std::string path;
+    std::uint64_t from = 0, to = 0;
+  };
+  std::vector<Stay> stays_;
+  std::uint64_t events_ = 0;
+  std::map<std::string, std::size_t> abandoned_;
   std::vector<Request> requests_;
   std::thread thread_;
 };

@@ -49,6 +49,10 @@ PulseServer::PulseServer() {
                  {"XDG_CONFIG_HOME", (dir_ / "home/.config").string()},
                  {"PULSE_STATE_PATH", (dir_ / "state").string()},
                  {"PULSE_SERVER", std::nullopt},
+                 // Never the user's session bus, where each daemon would claim
+                 // org.PulseAudio1 and every one started beside it would end;
+                 // nor a bus started for the display (X11 autolaunch).
+                 {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_ / "no-session-bus").string()},
                  {"DISPLAY", std::nullopt}};
   options.stderrFile = (dir_ / "daemon.log").string();
   // As root the daemon only warns that it is not meant to run so; it needs no

@@ -1,6 +1,8 @@
 // LoadConfig on real files: a temporary folder laid out as a program folder,
 // a fake program file in it and Data/ beside it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,7 +110,7 @@ TEST(Config, ValuesAreRead) {
 }
 
 TEST(Config, WithoutTheSystemSectionAllDefaults) {
-  for (const std::string& bytes : {std::string(""), std::string("SoftName=x\n"),
+  for (const std::string& bytes : {std::string("SoftName=x\n"),
                                   std::string("[Other]\nSoftName=x\nCheckURL=y\n"), std::string("\xFF\xFE garbage")}) {
     ProgramFolder f;
     WriteFile(f.config, bytes);
@@ -120,6 +122,51 @@ TEST(Config, WithoutTheSystemSectionAllDefaults) {
     EXPECT_EQ(c.CheckURL, "about:blank");
     EXPECT_EQ(ReadFile(f.config), bytes);
   }
+}
+
+// A first start on a full disk creates the file and can write nothing into
+// it; the next start writes the six lines as if there were no file.
+TEST(Config, AnEmptyFileLeftByAFailedFirstRunIsWrittenAtTheNextStart) {
+  ProgramFolder f;
+  {
+    // Every write of the process fails from its first byte, as on a full disk.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit none = old;
+    none.rlim_cur = 0;
+    auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    EXPECT_THROW(f.Load(), EIniFileException);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+  }
+  ASSERT_TRUE(std::filesystem::exists(f.config));
+  ASSERT_EQ(ReadFile(f.config), "");
+  TConfig c = f.Load();
+  EXPECT_EQ(ReadFile(f.config), kFirstRun);
+  EXPECT_EQ(c.SoftName, "游戏盒子");
+  EXPECT_EQ(c.CheckURL, "");  // as written, not the read default
+  // From then on it is an existing file: left as it is.
+  const auto stamp = std::filesystem::last_write_time(f.config);
+  f.Load();
+  EXPECT_EQ(std::filesystem::last_write_time(f.config), stamp);
+}
+
+// What is not UTF-8 in the file would reach GTK and the accessibility bus
+// as the window's title or a tab's caption.
+TEST(Config, BytesThatAreNoTextAreReadInTheirDisplayForm) {
+  ProgramFolder f;
+  const std::string bytes =
+      "[System]\nSoftName=Orvix\xFF\xFE\nUpdatePath=http://u.test/\xC0\xAF\nHomePage=http://h.test/\xFF?a=游\n"
+      "ReportURL=http://r.test/\xE6\xB8\nCheckURL=http://c.test/\xED\xA0\x80\n";
+  WriteFile(f.config, bytes);
+  TConfig c = f.Load();
+  EXPECT_EQ(c.SoftName, "Orvix\uFFFD\uFFFD");
+  EXPECT_EQ(c.UpdatePath, "http://u.test/%C0%AF");
+  EXPECT_EQ(c.HomePage, "http://h.test/%FF?a=游");
+  EXPECT_EQ(c.ReportURL, "http://r.test/%E6%B8");
+  EXPECT_EQ(c.CheckURL, "http://c.test/%ED%A0%80");
+  EXPECT_EQ(ReadFile(f.config), bytes);
 }
 
 TEST(Config, ValuesAreCutAt2047InTheAnsiMeasure) {
@@ -143,6 +190,19 @@ TEST(Config, MissingDataFolderRaisesWithTheFullPath) {
     EXPECT_EQ(std::string(e.what()), "Unable to write to " + f.config.string());
   }
   EXPECT_FALSE(std::filesystem::exists(f.data));
+}
+
+TEST(Config, AFailureNamesThePathInItsDisplayForm) {
+  TempDir dir;
+  const auto folder = dir / "games\xFF";
+  std::filesystem::create_directory(folder);
+  WriteFile(folder / "orvix", MakeVersionedElf({1, 0, 0, 1}));
+  try {
+    TConfig c((folder / "orvix").string());
+    FAIL() << "no exception";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + dir.str() + "/games\uFFFD/Data/Config.dat");
+  }
 }
 
 // Root writes and reads through permissions: these run as an ordinary user.

@@ -46,6 +46,13 @@ TEST(DesktopRules, TheStartPageShowsTheConfigPathAsText) {
   EXPECT_EQ(StartPageText("no mark", "/x"), "no mark");
 }
 
+// A folder's name need not be UTF-8; the page is, so such bytes show as
+// U+FFFD.
+TEST(DesktopRules, TheStartPageShowsAPathOfAnyBytesAsUtf8Text) {
+  EXPECT_EQ(StartPageText("<code><!--config-path--></code>", "/t/\xFF\xE6\xB8/\xE6\xB8\xB8's/Config.dat"),
+            "<code>/t/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD/\xE6\xB8\xB8&apos;s/Config.dat</code>");
+}
+
 TEST(DesktopRules, LocalMoviesAndTheStartPageHaveHostsOfTheirOwn) {
   const std::string token = "0123456789abcdef0123456789abcdef";
   OrvixLookup local = ResolveOrvixUri("orvix://local/" + token);
@@ -67,10 +74,11 @@ TEST(DesktopRules, LocalMoviesAndTheStartPageHaveHostsOfTheirOwn) {
 
   // Only the player page, in a view it is the top document of, reads it.
   const std::string player = "orvix://player/swf.htm?local=" + token;
-  EXPECT_TRUE(OrvixMayRead(*local.resource, {"orvix://player", player}));
-  EXPECT_FALSE(OrvixMayRead(*local.resource, {"orvix://player", "http://127.0.0.1/"}));
-  EXPECT_FALSE(OrvixMayRead(*local.resource, {"http://127.0.0.1", player}));
-  EXPECT_FALSE(OrvixMayRead(*local.resource, {"", player}));
+  EXPECT_TRUE(OrvixMayRead(*local.resource, {"orvix://player", player, true}));
+  EXPECT_FALSE(OrvixMayRead(*local.resource, {"orvix://player", "http://127.0.0.1/", true}));
+  EXPECT_FALSE(OrvixMayRead(*local.resource, {"http://127.0.0.1", player, true}));
+  EXPECT_FALSE(OrvixMayRead(*local.resource, {"", player, true}));
+  EXPECT_FALSE(OrvixMayRead(*local.resource, {"orvix://player", player, false}));
 
   OrvixLookup start = ResolveOrvixUri(std::string(kStartPageAddress));
   ASSERT_TRUE(start.ok());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/EventRules.h"
 #include "app/KeyTable.h"
 
@@ -43,6 +45,61 @@ TEST(EventRules, BossKeyIsTheReleaseOfBWithControlInAnyWindow) {
     EXPECT_EQ(DecideEvent(Key(K::KeyUp, vk::B, false, area), {}), kPass) << int(area);
   }
   EXPECT_EQ(DecideEvent(Key(K::KeyUp, vk::A + 2, true), {}), kPass);  // Ctrl+C
+}
+
+// The filter's own order: the memory of the press is read, then brought up
+// to date, for each event of a sequence.
+std::vector<EventDecision> DecideAll(const std::vector<EventInfo>& events, FilterState state = {}) {
+  std::vector<EventDecision> out;
+  for (const EventInfo& e : events) {
+    out.push_back(DecideEvent(e, state));
+    state.controlAtBPress = ControlAtBPressAfter(e, state.controlAtBPress);
+  }
+  return out;
+}
+
+TEST(EventRules, BossKeyCountsWhenControlWasHeldAtThePressOrTheReleaseOfB) {
+  const unsigned Ctrl = 0;  // Control has no code of its own in the table
+  struct Case {
+    const char* what;
+    std::vector<EventInfo> keys;
+    std::vector<EventDecision> expected;
+  } cases[] = {
+      {"Control let go last",
+       {Key(K::KeyDown, Ctrl, false), Key(K::KeyDown, vk::B, true), Key(K::KeyUp, vk::B, true),
+        Key(K::KeyUp, Ctrl, true)},
+       {kPass, kPass, kBossKey, kPass}},
+      {"Control let go first",
+       {Key(K::KeyDown, Ctrl, false), Key(K::KeyDown, vk::B, true), Key(K::KeyUp, Ctrl, true),
+        Key(K::KeyUp, vk::B, false)},
+       {kPass, kPass, kPass, kBossKey}},
+      {"Control pressed after B",
+       {Key(K::KeyDown, vk::B, false), Key(K::KeyDown, Ctrl, false), Key(K::KeyUp, vk::B, true)},
+       {kPass, kPass, kBossKey}},
+      {"B alone", {Key(K::KeyDown, vk::B, false), Key(K::KeyUp, vk::B, false)}, {kPass, kPass}},
+      {"B alone after a boss key",
+       {Key(K::KeyDown, vk::B, true), Key(K::KeyUp, vk::B, false), Key(K::KeyDown, vk::B, false),
+        Key(K::KeyUp, vk::B, false)},
+       {kPass, kBossKey, kPass, kPass}},
+      {"Control with another letter, then B",
+       {Key(K::KeyDown, vk::A + 2, true), Key(K::KeyUp, vk::A + 2, false), Key(K::KeyDown, vk::B, false),
+        Key(K::KeyUp, vk::B, false)},
+       {kPass, kPass, kPass, kPass}},
+      {"another key between press and release",
+       {Key(K::KeyDown, vk::B, true), Key(K::KeyUp, Ctrl, true), Key(K::KeyDown, vk::A, false),
+        Key(K::KeyUp, vk::A, false), Key(K::KeyUp, vk::B, false)},
+       {kPass, kPass, kPass, kPass, kBossKey}},
+      {"in the side list",
+       {Key(K::KeyDown, vk::B, true, A::SideList), Key(K::KeyUp, vk::B, false, A::SideList)},
+       {kPass, kBossKey}},
+      {"outside the main window",
+       {Key(K::KeyDown, vk::B, true, A::Outside), Key(K::KeyUp, vk::B, false, A::Outside)},
+       {kPass, kBossKey}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecideAll(c.keys), c.expected) << c.what;
+  // While a modal loop runs nothing is acted on, the release included.
+  EXPECT_EQ(DecideAll({Key(K::KeyDown, vk::B, true), Key(K::KeyUp, vk::B, false)}, {.modal = true}),
+            (std::vector<EventDecision>{kPass, kPass}));
 }
 
 TEST(EventRules, SideListTakesItsRightButtonContextMenuAndLeftRelease) {

@@ -73,9 +73,20 @@ TEST(GameDetection, AMovieAddressIsHttpWithAHostAndNotTooLong) {
       {"http://h/a b.swf", false},
       {"http://h/a\nb.swf", false},
       {"http://h/\xff.swf", false},
+      {"http://h/\xed\xa0\x80.swf", false},       // a surrogate
+      {"http://h/\xe0\x80\xaf.swf", false},       // an overlong "/"
+      {"http://h/\xf4\x90\x80\x80.swf", false},  // beyond U+10FFFF
       {"", false},
   };
   for (auto& c : cases) EXPECT_EQ(IsMovieAddress(c.url), c.ok) << c.url;
+}
+
+TEST(GameDetection, AMovieAddressNamesAHost) {
+  for (const char* url : {"http://:80/g.swf", "http://@/g.swf", "http://u:p@:8/g.swf", "https://?g.swf",
+                          "http://#g.swf", "http://h:port/g.swf", "http://h:99999/g.swf"})
+    EXPECT_FALSE(IsMovieAddress(url)) << url;
+  for (const char* url : {"http://u:p@h/g.swf", "http://[::1]:8/g.swf", "http://h/%zz.swf", "http://h?g.swf"})
+    EXPECT_TRUE(IsMovieAddress(url)) << url;
 }
 
 TEST(GameDetection, ASpecMovieAddressOverTheLimitIsNoMovie) {
@@ -89,28 +100,20 @@ TEST(GameDetection, ASpecMovieAddressOverTheLimitIsNoMovie) {
 TEST(GameDetection, ReadsAPlayersReport) {
   struct Case {
     const char* what;
-    std::string json;
-    std::optional<PlayedMovie> out;
+    PlayerMessage report;
+    PlayedMovie out;
   } cases[] = {
-      {"all four", "\"http%3A%2F%2Fh%2Fg.swf%3Fa%3D1 1200 a%3D1%26b%3D%E6%B8%B8 http%3A%2F%2Fh%2Fassets%2F\"",
+      {"all four", {"http://h/g.swf?a=1", 1200, "a=1&b=游", "http://h/assets/"},
        PlayedMovie{"http://h/g.swf?a=1", 1200, "a=1&b=游", "http://h/assets/"}},
-      {"a base that is no address is dropped", "\"http%3A%2F%2Fh%2Fg.swf 0  javascript%3Ax\"",
+      {"a base that is no address is dropped", {"http://h/g.swf", 0, "", "javascript:x"},
        PlayedMovie{"http://h/g.swf", 0, "", ""}},
-      {"three fields", "\"http%3A%2F%2Fh%2Fg.swf 1 x\"", std::nullopt},
-      {"five fields", "\"a 1 b c d\"", std::nullopt},
-      {"no number", "\"a x b c\"", std::nullopt},
-      {"a negative area", "\"a -1 b c\"", std::nullopt},
-      {"a bad escape", "\"a%G1 1 b c\"", std::nullopt},
-      {"not a string", "{\"url\":1}", std::nullopt},
   };
   for (auto& c : cases) {
-    auto m = ParsePlayedMovie(c.json);
-    ASSERT_EQ(m.has_value(), c.out.has_value()) << c.what;
-    if (!m) continue;
-    EXPECT_EQ(m->url, c.out->url) << c.what;
-    EXPECT_EQ(m->area, c.out->area) << c.what;
-    EXPECT_EQ(m->flashVars, c.out->flashVars) << c.what;
-    EXPECT_EQ(m->base, c.out->base) << c.what;
+    PlayedMovie m = PlayedMovieOf(c.report);
+    EXPECT_EQ(m.url, c.out.url) << c.what;
+    EXPECT_EQ(m.area, c.out.area) << c.what;
+    EXPECT_EQ(m.flashVars, c.out.flashVars) << c.what;
+    EXPECT_EQ(m.base, c.out.base) << c.what;
   }
 }
 
@@ -142,6 +145,12 @@ TEST(GameDetection, AGameNoPageNamedIsCalledAfterItsPageOrMovie) {
       {"", "http://h/games/space.war.swf?level=2#x", "space.war"},
       {"", "http://h/m/%E6%B8%B8%E6%88%8F.swf", "游戏"},
       {"", "http://h/m/%FF.swf", "%FF"},
+      // What decodes to no valid UTF-8 stays as it was written: a lone
+      // surrogate, an overlong form, a code point beyond U+10FFFF, a NUL.
+      {"", "http://h/m/%ED%A0%80.swf", "%ED%A0%80"},
+      {"", "http://h/m/%E0%80%AF.swf", "%E0%80%AF"},
+      {"", "http://h/m/%F4%90%80%80.swf", "%F4%90%80%80"},
+      {"", "http://h/m/a%00b.swf", "a%00b"},
       {"", "http://h/m/.swf", ".swf"},
       {"", "http://h/", "http://h/"},
   };

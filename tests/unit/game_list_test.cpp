@@ -153,6 +153,43 @@ TEST(GameListWalk, FirstExactMatchWinsAndMalformedEntryStopsTheWalk) {
   EXPECT_EQ(TGameList::Load(path).FindTitle(""), std::nullopt);
 }
 
+// Two games of one title: the side page says where the clicked one was shown.
+TEST(GameListWalk, AClickedEntryIsTheOneAtItsPlaceWhileItsTitleIsStillThere) {
+  TempDir dir;
+  auto path = (dir / "list.xml").string();
+  WriteFile(path, "<g>" + Item("Same", "a") + Item("Other", "b") + Item("Same", "c") + Item("Once", "d") +
+                      Item("Same", "e") + "<!-- x --></g>");
+  auto list = TGameList::Load(path);
+  const std::optional<std::size_t> none;
+  struct Case {
+    const char* title;
+    std::optional<std::size_t> place;
+    std::optional<std::size_t> entry;
+  } cases[] = {
+      {"Same", none, 0},  // no place said: the first, as ever
+      {"Same", 0, 0},
+      {"Same", 2, 2},
+      {"Same", 4, 4},
+      {"Once", 3, 3},
+      // The list changed since it was shown: a title there once is that entry.
+      {"Once", 0, 3},
+      {"Once", 99, 3},
+      {"Other", 5, 1},  // a place that cannot be read is no match
+      // Of several, a place whose title is another cannot tell which.
+      {"Same", 1, none},
+      {"Same", 5, none},
+      {"Same", 99, none},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(list.FindClicked(c.title, c.place), c.entry)
+        << c.title << " at " << (c.place ? std::to_string(*c.place) : "-");
+  WriteFile(path, "<g>" + Item("Same", "a") + "</g>");
+  EXPECT_EQ(TGameList::Load(path).FindClicked("Absent", 0), none);
+  // A malformed entry before the first of the title stops it, as the walk.
+  WriteFile(path, "<g><!-- x -->" + Item("Same", "a") + Item("Same", "b") + "</g>");
+  EXPECT_THROW(TGameList::Load(path).FindClicked("Same", 2), EGameListStop);
+}
+
 TEST(GameListWrite, AppendsCompactItemWithEscapedTitleAndCdataAddress) {
   TempDir dir;
   auto path = (dir / "gamefavorites.xml").string();

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <json-glib/json-glib.h>
+
 #include <string>
 #include <vector>
 
-#include "library/JsonText.h"
 #include "library/KeptGame.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -19,6 +22,27 @@ std::string Entry(const std::string& url, const std::string& name, const std::st
                   const std::string& sha = "\"" + std::string(64, 'a') + "\"") {
   return "{\"url\": \"" + url + "\", \"name\": \"" + name + "\", \"size\": " + size + ", \"sha256\": " + sha +
          "}";
+}
+
+// The JSON value of `text`, or null when it is no JSON.
+JsonNode* ParsedJson(const std::string& text) {
+  JsonParser* parser = json_parser_new();
+  JsonNode* root = json_parser_load_from_data(parser, text.data(), static_cast<gssize>(text.size()), nullptr)
+                       ? json_parser_steal_root(parser)
+                       : nullptr;
+  g_object_unref(parser);
+  return root;
+}
+
+// Whether two texts hold the same JSON value: the same members with the
+// same types and values, whatever their layout and order.
+bool SameJson(const std::string& a, const std::string& b) {
+  JsonNode* x = ParsedJson(a);
+  JsonNode* y = ParsedJson(b);
+  const bool same = x && y && json_node_equal(x, y);
+  if (x) json_node_unref(x);
+  if (y) json_node_unref(y);
+  return same;
 }
 
 }  // namespace
@@ -110,16 +134,50 @@ TEST(KeptGame, StampsComeFromStoredMovieNamesOnly) {
 
 TEST(KeptGame, RemovalTakesTheEntrysOwnNamesAndNothingElse) {
   using Names = std::vector<std::string>;
-  EXPECT_EQ(KeptNamesOf("20240131235959.swf"),
-            (Names{"20240131235959.swf", "20240131235959.files", "20240131235959.json"}));
-  EXPECT_EQ(KeptNamesOf("20240131235959-2"),
-            (Names{"20240131235959-2", "20240131235959-2.files", "20240131235959-2.json"}));
-  // The movie named like its own metadata is not named twice.
-  EXPECT_EQ(KeptNamesOf("20240131235959.json"), (Names{"20240131235959.json", "20240131235959.files"}));
+  EXPECT_EQ(KeptNamesOf("20240131235959.swf"), (Names{"20240131235959.swf", "20240131235959.files",
+                                                       "20240131235959.json", "20240131235959.png"}));
+  EXPECT_EQ(KeptNamesOf("20240131235959-2"), (Names{"20240131235959-2", "20240131235959-2.files",
+                                                     "20240131235959-2.json", "20240131235959-2.png"}));
+  // The movie named like its own metadata or picture is not named twice.
+  EXPECT_EQ(KeptNamesOf("20240131235959.json"),
+            (Names{"20240131235959.json", "20240131235959.files", "20240131235959.png"}));
+  EXPECT_EQ(KeptNamesOf("20240131235959.png"),
+            (Names{"20240131235959.png", "20240131235959.files", "20240131235959.json"}));
   EXPECT_EQ(KeptNamesOf("mine.swf"), (Names{"mine.swf"}));
   for (const char* bad : {"", "../20240131235959.swf", "/tmp/20240131235959.swf", ".20240131235959.swf",
                           "..", "a/b.swf", "swf.htm"})
     EXPECT_TRUE(KeptNamesOf(bad).empty()) << bad;
+}
+
+TEST(KeptGame, APictureIsCutFromWhereTheMovieShowsAndFitsItsBound) {
+  const struct {
+    const char* what;
+    double x, y, width, height, viewWidth, viewHeight;
+    int snapshotWidth, snapshotHeight;
+    std::optional<PictureCut> cut;
+  } cases[] = {
+      {"a 400 x 300 movie at the top left", 0, 0, 400, 300, 800, 600, 800, 600, PictureCut{0, 0, 400, 300, 96, 72}},
+      {"tall", 100, 50, 150, 300, 800, 600, 800, 600, PictureCut{100, 50, 150, 300, 48, 96}},
+      {"smaller than the bound: as it is", 10, 20, 64, 48, 800, 600, 800, 600, PictureCut{10, 20, 64, 48, 64, 48}},
+      // A screen of twice the pixels, or the page zoomed: in the snapshot's.
+      {"scaled", 10, 20, 200, 100, 800, 600, 1600, 1200, PictureCut{20, 40, 400, 200, 96, 48}},
+      // Partly scrolled out of sight: what shows.
+      {"scrolled", -100, 500, 400, 300, 800, 600, 800, 600, PictureCut{0, 500, 300, 100, 96, 32}},
+      {"wider than the view", -50, 0, 900, 600, 800, 600, 800, 600, PictureCut{0, 0, 800, 600, 96, 72}},
+      {"out of sight", 0, 700, 400, 300, 800, 600, 800, 600, std::nullopt},
+      {"too little shows", 795, 0, 400, 300, 800, 600, 800, 600, std::nullopt},
+      {"no size", 0, 0, 0, 0, 800, 600, 800, 600, std::nullopt},
+      {"no view", 0, 0, 400, 300, 0, 600, 800, 600, std::nullopt},
+      {"no snapshot", 0, 0, 400, 300, 800, 600, 0, 0, std::nullopt},
+      {"nonsense", std::nan(""), 0, 400, 300, 800, 600, 800, 600, std::nullopt},
+      {"endless", 0, 0, INFINITY, 300, 800, 600, 800, 600, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::optional<PictureCut> cut =
+        CutPicture(c.x, c.y, c.width, c.height, c.viewWidth, c.viewHeight, c.snapshotWidth, c.snapshotHeight);
+    EXPECT_EQ(cut, c.cut) << c.what;
+  }
+  EXPECT_EQ(KeptPictureName("20240131235959-1"), "20240131235959-1.png");
 }
 
 TEST(KeptGame, TheFilesToFetchAreWebAddressesEachOnceWithinTheBound) {
@@ -145,6 +203,15 @@ TEST(KeptGame, TheFilesToFetchAreWebAddressesEachOnceWithinTheBound) {
   EXPECT_EQ(plan.urls.size(), kKeptMaxFiles);
 }
 
+TEST(KeptGame, AKeptAddressNamesAHost) {
+  for (const char* url : {"http://:80/x.swf", "http://u@/x.swf", "https://u:p@:8/x.swf", "http://g.example:abc/x.swf",
+                          "http://g.example:99999/x.swf", "http://[zz]/x.swf"})
+    EXPECT_FALSE(IsKeepableAddress(url)) << url;
+  for (const char* url : {"http://g.example/x.swf", "HTTP://G.example:8080/a%zz?b#c", "https://u:p@g.example/x",
+                          "http://[::1]:9/x", "http://127.0.0.1/x", "http://g.example?x"})
+    EXPECT_TRUE(IsKeepableAddress(url)) << url;
+}
+
 TEST(KeptGame, WrittenMetadataReadsBackTheSame) {
   KeptGame g;
   g.page = "http://g.example/play.html?id=1";
@@ -158,7 +225,7 @@ TEST(KeptGame, WrittenMetadataReadsBackTheSame) {
   std::optional<KeptGame> back = ReadKeptGame(json);
   ASSERT_TRUE(back) << json;
   EXPECT_EQ(*back, g);
-  EXPECT_TRUE(ParseJson(json));
+  EXPECT_TRUE(SameJson(json, json)) << json;
   EXPECT_EQ(KeptFileType(*back, "0000-a.png"), "image/png");
   EXPECT_EQ(KeptFileType(*back, "0001-b.xml"), "");
   EXPECT_EQ(KeptFileType(*back, "0002-c"), "");
@@ -170,6 +237,40 @@ TEST(KeptGame, WrittenMetadataReadsBackTheSame) {
   EXPECT_EQ(ReadKeptGame(WriteKeptGame(broken))->flashVars, "a=\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_FALSE(HasMoreThanTheMovie(KeptGame{"http://p", "http://m", "", "", {}, {}}));
   EXPECT_TRUE(HasMoreThanTheMovie(broken));
+
+}
+
+TEST(KeptGame, ThePlayerIsGivenTheMetadataAsItIsWithItsSavesToPlay) {
+  // Whatever else the file holds stays, down to what the reader drops
+  // (a file entry of a hostile type) and members it does not know.
+  const std::string sha(64, 'a');
+  const std::string json = R"({"version": 1, "movie": "http://g.example/m.swf", "extra": [1.50, null, true],
+      "files": [{"url": "http://g.example/a.png", "name": "0000-a.png", "size": 3, "sha256": ")" + sha +
+                           R"(", "type": "text/xml\r\nX: 1"}],
+      "saves": {"g.example/m.swf/old": "x"}, "savesFrom": {"g.example/m.swf/old": "1"}})";
+  std::optional<KeptMetadataTree> tree = ParseKeptMetadata(json);
+  ASSERT_TRUE(tree);
+  const std::string played = WritePlayedMetadata(*tree, {{"g.example//best", "B"}, {"键", "值"}},
+                                                 {{"g.example//best", "20240101000000-2"}});
+  JsonNode* back = ParsedJson(played);
+  ASSERT_TRUE(back && JSON_NODE_HOLDS_OBJECT(back)) << played;
+  JsonObject* given = json_node_get_object(tree->root.get());
+  JsonObject* object = json_node_get_object(back);
+  std::vector<std::string> names;
+  GList* members = json_object_get_members(object);
+  for (GList* m = members; m; m = m->next) names.push_back(static_cast<const char*>(m->data));
+  g_list_free(members);
+  EXPECT_EQ(names, (std::vector<std::string>{"version", "movie", "extra", "files", "saves", "savesFrom"}));
+  for (const char* name : {"version", "movie", "extra", "files"})
+    EXPECT_TRUE(json_node_equal(json_object_get_member(object, name), json_object_get_member(given, name))) << name;
+  EXPECT_EQ(ReadKeptGame(played)->saves, (std::map<std::string, std::string>{{"g.example//best", "B"}, {"键", "值"}}));
+  JsonObject* from = json_object_get_object_member(object, "savesFrom");
+  ASSERT_TRUE(from);
+  ASSERT_EQ(json_object_get_size(from), 1u);
+  EXPECT_STREQ(json_object_get_string_member(from, "g.example//best"), "20240101000000-2");
+  // The tree stays as it was read, for the next play.
+  EXPECT_STREQ(json_object_get_string_member(json_object_get_object_member(given, "saves"), "g.example/m.swf/old"), "x");
+  json_node_unref(back);
 }
 
 TEST(KeptGame, TextThatIsNotMetadataReadsAsNone) {
@@ -206,6 +307,8 @@ TEST(KeptGame, EveryUnsoundFileEntryIsDropped) {
       {"local address", Entry("file:///etc/passwd", "0001-passwd")},
       {"script address", Entry("javascript:alert(1)", "0001-x")},
       {"huge size", Entry("http://g/x", "0001-x", "99999999999999999999999")},
+      {"size beyond 64 bits", Entry("http://g/x", "0001-x", "18446744073709551617")},
+      {"size beyond 63 bits", Entry("http://g/x", "0001-x", "9223372036854775809")},
       {"beyond the bound", Entry("http://g/x", "0001-x", "2147483649")},
       {"negative size", Entry("http://g/x", "0001-x", "-1")},
       {"fraction", Entry("http://g/x", "0001-x", "1.5")},
@@ -286,4 +389,73 @@ TEST(KeptGame, ContentTypesKeepTheirHeaderForm) {
       {"text/\xE6\xB8\xB8", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(CleanContentType(c.type), c.clean) << c.type;
+}
+
+// Metadata files as the program wrote them before read back as they were,
+// and written again they say the same: the same members of the same types.
+TEST(KeptGame, MetadataWrittenEarlierReadsBackAndWritesTheSame) {
+  KeptGame full;
+  full.page = "http://games.example/play.html?id=7&from=%E6%B8%B8";
+  full.movie = "http://cdn.games.example/m/tank.swf?v=2";
+  full.base = "http://cdn.games.example/m/";
+  full.flashVars = "level=3&name=\xE5\x9D\xA6\xE5\x85\x8B&quote=\"a\\b\"/c\t\x1f\x7f";
+  full.files = {
+      {"http://cdn.games.example/m/level1.xml", "0000-level1.xml", 1234, kSha, "text/xml; charset=utf-8"},
+      {"https://img.games.example/hero.png?size=2", "0001-hero.png", 0,
+       "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", ""},
+      // Exactly at the bound of all files together.
+      {"http://cdn.games.example/m/big.bin", "0002-big.bin", kKeptMaxBytes - 1234, std::string(64, 'f'),
+       "application/octet-stream"}};
+  full.saves = {{"games.example/m/tank.swf/slot1", "AL8AAAAA\x01\x02"},
+                {"games.example/#top", "\xE9\x94\xAE\xF0\x9F\x8E\xAE"},
+                {"k\"\\", "v\r\n\b\f"}};
+  KeptGame bare{"https://games.example/one.html", "https://games.example/one.swf", "", "a=1", {}, {}};
+  struct Case {
+    const char* file;
+    const KeptGame& game;
+  } cases[] = {{"kept_game_full.json", full}, {"kept_game_flashvars_only.json", bare}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string text = ReadFile(std::string(ORVIX_SOURCE_DIR) + "/tests/unit/fixtures/" + c.file);
+    std::optional<KeptGame> read = ReadKeptGame(text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, c.game);
+    const std::string written = WriteKeptGame(*read);
+    EXPECT_EQ(ReadKeptGame(written), read);
+    EXPECT_TRUE(SameJson(text, written)) << written;
+  }
+}
+
+// What json-glib takes besides JSON is no metadata, however deep it nests.
+TEST(KeptGame, MetadataIsStrictJson) {
+  auto nested = [](std::size_t levels) {
+    return R"({"version": 1, "x": )" + std::string(levels, '[') + std::string(levels, ']') + "}";
+  };
+  for (const std::string& bad : std::vector<std::string>{
+           R"({"version": 010})", R"({"version": 0x1})", R"({"version": 1 /* c */})", "{\"version\": 1} // c",
+           "\xEF\xBB\xBF{\"version\": 1}", R"({"version": 1, "page": 'x'})", R"({"version": 1, "page": "a\qb"})",
+           "{\"version\": 1, \"page\": \"\t\"}", R"({"version": 1, "page": "\u00zz"})",
+           R"({"version": 1, "page": "\ud800\u0041"})", R"({"version": 1, "x": .5})", R"({"version": 1, "x": 1.})",
+           R"({"version": 1, "x": +1})", R"({"version": 1, "x": -})", R"({"version": 1, "x": 1-2})",
+           R"({"version": 1, "x": TRUE})", R"({"version": 1, "x": nul})", R"({"version": 1, "x": truex})",
+           "{\"version\": 1,\f\"x\": 1}", nested(33), nested(std::size_t{1} << 20)})
+    EXPECT_FALSE(ReadKeptGame(bad)) << bad.substr(0, 60);
+  EXPECT_TRUE(ReadKeptGame(nested(32)));
+  EXPECT_TRUE(ReadKeptGame(R"({"version": 1, "x": [-0.5e+3, 0, 1E2, true, false, null, "\/\b\f\n\r\t\"\\"]})"));
+}
+
+// json-glib's strings end at U+0000, so it reads and writes as U+FFFD: the
+// rare save or FlashVars holding one keeps the rest of its text.
+TEST(KeptGame, ANulCharacterIsKeptAsTheReplacementCharacter) {
+  KeptGame g;
+  g.flashVars = std::string("a\0b", 3);
+  g.saves = {{std::string("k\0", 2), std::string("\0v", 2)}};
+  std::optional<KeptGame> back = ReadKeptGame(WriteKeptGame(g));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->flashVars, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(back->saves, (std::map<std::string, std::string>{{"k\xEF\xBF\xBD", "\xEF\xBF\xBDv"}}));
+  std::optional<KeptGame> read = ReadKeptGame(R"({"version": 1, "page": "a\u0000b", "saves": {"\u0000": "x"}})");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->page, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(read->saves, (std::map<std::string, std::string>{{"\xEF\xBF\xBD", "x"}}));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "library/KeptGame.h"
 #include "library/KeptStore.h"
 #include "tests/support/TempDir.h"
 
@@ -79,6 +80,60 @@ TEST(KeptStore, AGameMovesIntoPlaceUnderAStampOfItsOwn) {
   EXPECT_EQ(StoreFetchedGame(Fetched(root / "t7", "m7", {"0000-x"}, "{}"), folder, "20240301000000", ".swf"),
             "20240301000000-1.swf");
   EXPECT_EQ(ReadFile(flash / "20240301000000.files/mine"), "mine");
+}
+
+TEST(KeptStore, APictureGoesBesideItsOwnMovieOnlyAndWithIt) {
+  TempDir root, outside;
+  const fs::path flash = root / "Flash";
+  fs::create_directories(flash);
+  const std::string folder = flash.string() + "/";
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "picture";
+  WriteFile(flash / "20240131235959.swf", "kept alone");
+  WriteFile(flash / "20240101000000.swf", "with metadata");
+  WriteFile(flash / "20240101000000.json", "{}");
+  WriteFile(flash / "20240201000000.swf", "shares its stamp");
+  WriteFile(flash / "20240201000000.spl", "with another kept alone");
+  WriteFile(flash / "20240301000000.png", "a movie named so");
+  WriteFile(flash / "20240401000000.swf", "one picture already");
+  WriteFile(flash / "20240401000000.png", "its picture");
+  WriteFile(flash / "mine.swf", "not stamped");
+  fs::create_symlink(outside / "elsewhere.swf", flash / "20240501000000.swf");
+
+  EXPECT_TRUE(StoreKeptPicture(folder, "20240131235959.swf", png));
+  EXPECT_EQ(ReadFile(flash / "20240131235959.png"), png);
+  EXPECT_TRUE(StoreKeptPicture(folder, "20240101000000.swf", png));
+  const struct {
+    const char* movie;
+    std::string png;
+  } refused[] = {
+      {"20240201000000.swf", png},      // the other one would take it away
+      {"20240301000000.png", png},      // it would be the movie itself
+      {"20240401000000.swf", png},      // never replaced
+      {"mine.swf", png},                // no stamp to name it by
+      {"20240601000000.swf", png},      // no such movie
+      {"20240501000000.swf", png},      // a link
+      {"../Flash/20240131235959.swf", png},
+      {"20240131235959.swf", "not a PNG"},
+      {"20240131235959.swf", png + std::string(kKeptPictureMaxBytes, 'x')},
+  };
+  const std::vector<std::string> before = Names(flash);
+  for (const auto& r : refused) EXPECT_FALSE(StoreKeptPicture(folder, r.movie, r.png)) << r.movie;
+  EXPECT_EQ(Names(flash), before);
+  EXPECT_EQ(ReadFile(flash / "20240401000000.png"), "its picture");
+  EXPECT_FALSE(fs::exists(outside / "elsewhere.png"));
+
+  // A movie kept alone later in the same second keeps off the stamp that
+  // has a picture.
+  EXPECT_EQ(StoreFetchedGame(Fetched(root / "t", "m", {}, ""), folder, "20240131235959", ".spl"),
+            "20240131235959-1.spl");
+  // The picture goes with its movie, and only with it.
+  RemoveKeptGame(folder, "20240131235959-1.spl");
+  EXPECT_TRUE(fs::exists(flash / "20240131235959.png"));
+  RemoveKeptGame(folder, "20240131235959.swf");
+  RemoveKeptGame(folder, "20240101000000.swf");
+  EXPECT_FALSE(fs::exists(flash / "20240131235959.png"));
+  EXPECT_FALSE(fs::exists(flash / "20240101000000.png"));
+  EXPECT_FALSE(fs::exists(flash / "20240101000000.json"));
 }
 
 TEST(KeptStore, AGameThatCannotBeStoredLeavesNothing) {

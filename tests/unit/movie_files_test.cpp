@@ -9,17 +9,21 @@
 #include "tabs/MovieSaves.h"
 
 namespace {
-std::string Q(const std::string& s) { return "\"" + s + "\""; }
+using Files = std::vector<std::pair<unsigned long, std::string>>;
+FilesMessage Report(const std::string& frame, bool top, std::vector<std::string> movies, Files files,
+                    bool overflow = false) {
+  return FilesMessage{frame, top, std::move(movies), std::move(files), overflow};
+}
 }  // namespace
 
 TEST(MovieFileRecord, TheFilesOfTheFramesThatPlayTheMovie) {
   MovieFileRecord r;
   const std::string game = "http://g.example/games/save.swf", ad = "http://ads.example/ad.swf";
-  EXPECT_TRUE(r.Add(Q("1-1 top m" + std::string("http%3A%2F%2Fads.example%2Fad.swf") + " f1:http%3A%2F%2Fads.example%2Fad.txt")));
-  EXPECT_TRUE(r.Add(Q("2-2 frame f3:http%3A%2F%2Fg.example%2Fgames%2Fchild.swf")));  // came first, before its movie is known
-  EXPECT_TRUE(r.Add(Q("2-2 frame mhttp%3A%2F%2Fg.example%2Fgames%2Fsave.swf f1:http%3A%2F%2Fg.example%2Fgames%2Fsave.swf"
-                      " f3:http%3A%2F%2Fg.example%2Fgames%2Fchild.swf f2:https%3A%2F%2Fcdn.example%2Fl.xml"
-                      " f4:javascript%3Aalert(1) f5:ftp%3A%2F%2Fx%2Fy")));
+  r.Add(Report("1-1", true, {ad}, {{1, "http://ads.example/ad.txt"}}));
+  r.Add(Report("2-2", false, {}, {{3, "http://g.example/games/child.swf"}}));  // came first, before its movie is known
+  r.Add(Report("2-2", false, {game},
+               {{1, game}, {3, "http://g.example/games/child.swf"}, {2, "https://cdn.example/l.xml"},
+                {4, "javascript:alert(1)"}, {5, "ftp://x/y"}}));
   // In the order they were asked for, whatever order they came in.
   EXPECT_EQ(r.FilesOf(game, false),
             (std::vector<std::string>{"https://cdn.example/l.xml", "http://g.example/games/child.swf"}));
@@ -34,16 +38,14 @@ TEST(MovieFileRecord, TheFilesOfTheFramesThatPlayTheMovie) {
 
 TEST(MovieFileRecord, HostileReportsAndBounds) {
   MovieFileRecord r;
-  for (const char* bad : {"", "\"\"", "1-1 top", "\"1-1\"", "\"1-1 middle\"", "\" top\"", "\"1-1 top x%41\"", "\"1-1 top fhttp%3A\"", "\"1-1 top f:http%3A\"", "\"1-1 top fx:http%3A\""})
-    EXPECT_FALSE(r.Add(bad)) << bad;
-  // An address that does not decode is left out, the rest kept.
-  EXPECT_TRUE(r.Add(Q("1-1 top f1:%ZZ f2:http%3A%2F%2Fg.example%2Fa")));
+  // An address that is no movie address is left out, the rest kept.
+  r.Add(Report("1-1", true, {}, {{1, "http://g.example/a b"}, {2, "http://g.example/a"}}));
   EXPECT_EQ(r.FilesOf("http://g.example/x.swf", true), std::vector<std::string>{"http://g.example/a"});
   const std::string movie = "http://g.example/m.swf";
-  std::string many = "9 top m" + std::string("http%3A%2F%2Fg.example%2Fm.swf");
-  for (int i = 0; i < 2100; ++i) many += " f" + std::to_string(i + 1) + ":http%3A%2F%2Fg.example%2F" + std::to_string(i % 2050);
-  many += " f9999:http%3A%2F%2Fg.example%2F" + std::string(2100, 'a');
-  EXPECT_TRUE(r.Add(Q(many)));
+  Files many;
+  for (int i = 0; i < 2100; ++i) many.emplace_back(i + 1, "http://g.example/" + std::to_string(i % 2050));
+  many.emplace_back(9999, "http://g.example/" + std::string(2100, 'a'));
+  r.Add(Report("9", true, {movie}, many));
   auto files = r.FilesOf(movie, false);
   ASSERT_EQ(files.size(), kMaxMovieFiles);
   EXPECT_EQ(files.front(), "http://g.example/0");
@@ -51,9 +53,50 @@ TEST(MovieFileRecord, HostileReportsAndBounds) {
   // A page making frames without end: the first ones count.
   MovieFileRecord frames;
   for (int i = 0; i < 200; ++i)
-    frames.Add(Q(std::to_string(i) + " frame mhttp%3A%2F%2Fg.example%2Fm.swf f1:http%3A%2F%2Fg.example%2Ff" +
-                 std::to_string(i)));
+    frames.Add(Report(std::to_string(i), false, {movie}, {{1, "http://g.example/f" + std::to_string(i)}}));
   EXPECT_EQ(frames.FilesOf(movie, false).size(), 64u);
+}
+
+// A game kept without some of its files would miss them offline: that the
+// movie asked for more than are kept is told, whichever bound it met.
+TEST(MovieFileRecord, MoreFilesThanAreKeptAreTold) {
+  const std::string movie = "http://g.example/m.swf";
+  // One frame's report of the files `from` to `to` (exclusive).
+  auto report = [&](const std::string& frame, bool top, int from, int to, bool overflow = false, Files more = {}) {
+    Files files;
+    for (int i = from; i < to; ++i) files.emplace_back(i + 1, "http://g.example/" + std::to_string(i));
+    files.insert(files.end(), more.begin(), more.end());
+    return Report(frame, top, {movie}, files, overflow);
+  };
+  struct Case {
+    const char* what;
+    std::vector<FilesMessage> reports;
+    bool tooMany;
+    std::size_t kept;
+  } cases[] = {
+      {"as many as are kept", {report("1", true, 0, 2000)}, false, 2000},
+      {"the movie itself and repeats do not count",
+       {report("1", true, 0, 2000, false, {{1, movie}}), report("1", true, 0, 10)}, false, 2000},
+      {"one more", {report("1", true, 0, 2001)}, true, 2000},
+      {"one more in another frame of the movie", {report("1", true, 0, 2000), report("2", false, 2000, 2001)}, true,
+       2000},
+      {"more than a frame holds", {report("1", true, 0, 2100)}, true, 2000},
+      {"a frame that left some out", {report("1", true, 0, 3, true)}, true, 3},
+      {"a frame of another movie that left some out",
+       {report("1", true, 0, 3),
+        Report("2", false, {"http://ads.example/ad.swf"}, {{1, "http://ads.example/a"}}, true)},
+       false, 3},
+  };
+  for (const Case& c : cases) {
+    MovieFileRecord r;
+    for (const FilesMessage& report : c.reports) r.Add(report);
+    EXPECT_EQ(r.TooManyFilesOf(movie, false), c.tooMany) << c.what;
+    EXPECT_EQ(r.FilesOf(movie, false).size(), c.kept) << c.what;
+  }
+  MovieFileRecord r;
+  r.Add(report("1", true, 0, 1, true));
+  r.Clear();
+  EXPECT_FALSE(r.TooManyFilesOf(movie, true));
 }
 
 TEST(MovieSaves, TheKeysRuffleGivesAMoviesSharedObjects) {
@@ -83,14 +126,84 @@ TEST(MovieSaves, TheKeysRuffleGivesAMoviesSharedObjects) {
   EXPECT_FALSE(IsSaveKeyOf("not an address", "x//y"));
 }
 
+TEST(MovieSaves, ASaveTheSitesGamesShareTakesTheNewestKeptCopy) {
+  const std::string movie = "http://127.0.0.1:8080/games/a.swf";
+  // Shared: of the site's root or a folder of the movie's path.
+  for (const char* key : {"127.0.0.1//best", "127.0.0.1/games/level", "127.0.0.1/games/#a/b"})
+    EXPECT_TRUE(IsSharedSaveKeyOf(movie, key)) << key;
+  for (const char* key : {"127.0.0.1/games/a.swf/own", "127.0.0.1/games/b.swf/own", "localhost//best", "hiscore"})
+    EXPECT_FALSE(IsSharedSaveKeyOf(movie, key)) << key;
+  EXPECT_FALSE(IsSharedSaveKeyOf("http://127.0.0.1/", "127.0.0.1//x"));  // a movie at the root owns it
+
+  for (auto [a, b] : {std::pair{"20240101000000", "20240101000001"}, {"20240101000000", "20240101000000-1"},
+                      {"20240101000000-2", "20240101000000-10"}, {"20231231235959-9", "20240101000000"}}) {
+    EXPECT_TRUE(StampBefore(a, b)) << a << " " << b;
+    EXPECT_FALSE(StampBefore(b, a)) << a << " " << b;
+  }
+  EXPECT_FALSE(StampBefore("20240101000000", "20240101000000"));
+
+  const std::map<std::string, std::string> own = {{"127.0.0.1//best", "mine"},
+                                                  {"127.0.0.1/games/a.swf/own", "a"}},
+                                           older = {{"127.0.0.1//best", "older"}, {"127.0.0.1/games/level", "older"}},
+                                           newer = {{"127.0.0.1//best", "newer"},
+                                                    {"127.0.0.1/games/a.swf/own", "not mine"},
+                                                    {"127.0.0.1/games/b.swf/own", "b"},
+                                                    {"localhost//best", "elsewhere"}};
+  SavesToPlay play = ChooseSavesToPlay(
+      movie, {"20240102000000", &own}, {{"20240101000000", &older}, {"20240103000000", &newer}, {"x", nullptr}});
+  EXPECT_EQ(play.values, (std::map<std::string, std::string>{{"127.0.0.1//best", "newer"},
+                                                              {"127.0.0.1/games/a.swf/own", "a"},
+                                                              {"127.0.0.1/games/level", "older"}}));
+  EXPECT_EQ(play.from, (std::map<std::string, std::string>{{"127.0.0.1//best", "20240103000000"},
+                                                            {"127.0.0.1/games/a.swf/own", "20240102000000"},
+                                                            {"127.0.0.1/games/level", "20240101000000"}}));
+}
+
 TEST(MovieSaves, AnswersOfFrames) {
-  auto a = ParseSavesAnswer(Q("12 127.0.0.1%2Fm.swf%2Fc AL8A%3D%3D hiscore 9"));
+  auto a = SavesAnswerOf(SavesMessage{12, "http://127.0.0.1:8080", {{"127.0.0.1/m.swf/c", "AL8A=="}, {"hiscore", "9"}}});
   ASSERT_TRUE(a);
   EXPECT_EQ(a->request, 12u);
+  EXPECT_EQ(a->origin, "http://127.0.0.1:8080");
   EXPECT_EQ(a->entries, (std::map<std::string, std::string>{{"127.0.0.1/m.swf/c", "AL8A=="}, {"hiscore", "9"}}));
-  auto empty = ParseSavesAnswer(Q("3"));
+  auto empty = SavesAnswerOf(SavesMessage{3, "null", {}});
   ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->origin, "null");
   EXPECT_TRUE(empty->entries.empty());
-  for (const char* bad : {"", "3", "\"\"", "\"x\"", "\"3 k\"", "\"3 %ZZ v\"", "\"-1\"", "\"12345678901\"", "\"3  v\""})
-    EXPECT_FALSE(ParseSavesAnswer(bad)) << bad;
+  EXPECT_FALSE(SavesAnswerOf(SavesMessage{3, "o", {{"k", "v"}, {"", "v"}}}));
+  EXPECT_FALSE(SavesAnswerOf(SavesMessage{3, "", {}}));
+  // Within the bounds: so many entries, so many bytes.
+  SavesMessage many{1, "o", {}};
+  for (std::size_t i = 0; i < kMaxSaves + 5; ++i) many.entries.emplace_back("k" + std::to_string(i), "v");
+  many.entries.emplace_back("", "after the bound");
+  EXPECT_EQ(SavesAnswerOf(many)->entries.size(), kMaxSaves);
+  SavesMessage large{1, "o", {{"a", std::string(kMaxSavesBytes - 2, 'x')}, {"b", "yy"}}};
+  EXPECT_EQ(SavesAnswerOf(large)->entries.size(), 1u);
+}
+
+TEST(MovieSaves, OnlyTheMoviesOwnOriginHoldsItsSaves) {
+  struct Case {
+    const char* movie;
+    const char* origin;
+    bool own;
+  } cases[] = {
+      {"http://127.0.0.1:8080/games/save.swf?x=1#y", "http://127.0.0.1:8080", true},
+      {"http://Games.Example/a.swf", "http://games.example", true},
+      {"http://games.example:80/a.swf", "http://games.example", true},
+      {"https://games.example:443/a.swf", "https://games.example", true},
+      {"https://games.example:8443/a.swf", "https://games.example:8443", true},
+      {"http://user@games.example/a.swf", "http://games.example", true},
+      {"http://[::1]:9/m.swf", "http://[::1]:9", true},
+      // Another site, another port, another scheme: another storage.
+      {"http://127.0.0.1:8080/games/save.swf", "http://localhost:8080", false},
+      {"http://127.0.0.1:8080/games/save.swf", "http://127.0.0.1:8081", false},
+      {"http://127.0.0.1:8080/games/save.swf", "http://127.0.0.1", false},
+      {"http://games.example/a.swf", "https://games.example", false},
+      {"http://evil.example@games.example/a.swf", "http://evil.example", false},
+      {"http://games.example/a.swf", "http://games.example.evil.example", false},
+      {"http://games.example/a.swf", "null", false},
+      {"http://games.example/a.swf", "", false},
+      {"orvix://player/swf.htm", "orvix://player", false},
+      {"not an address", "not an address", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsOriginOf(c.movie, c.origin), c.own) << c.movie << " " << c.origin;
 }

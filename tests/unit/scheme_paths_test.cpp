@@ -67,6 +67,13 @@ TEST(SchemePaths, AllowedAddressesMapToTheirFolderFileAndType) {
        "\xE6\xB8\xB8\xE6\x88\x8F.swf", "application/x-shockwave-flash"},
       {"orvix://flash/no-extension", OrvixHost::Flash, OrvixFolder::Flash, "no-extension",
        "application/x-shockwave-flash"},
+      // An opened bundle: its options, and the file the movie reaches at an
+      // address (encoded once, as the player page writes it).
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/options.json", OrvixHost::Bundle, OrvixFolder::Bundle,
+       "0123456789abcdef0123456789abcdef/options.json", "application/json"},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/at/http%3A%2F%2Flocalhost%2Fa%2520b.swf%3Fq", OrvixHost::Bundle,
+       OrvixFolder::Bundle, "0123456789abcdef0123456789abcdef/at/http://localhost/a%20b.swf?q",
+       "application/octet-stream"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri);
@@ -144,6 +151,14 @@ TEST(SchemePaths, EverythingOffTheAllowlistIsRefused) {
       {"orvix:data/top.html", OrvixRefusal::NotFound},
       {"http://data/top.html", OrvixRefusal::NotFound},
       {"", OrvixRefusal::NotFound},
+      // A bundle's: its token, then options.json or an address, nothing else.
+      {"orvix://bundle/0123456789ABCDEF0123456789abcdef/options.json", OrvixRefusal::NotFound},
+      {"orvix://bundle/0123456789abcdef/options.json", OrvixRefusal::NotFound},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/", OrvixRefusal::NotFound},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/at/", OrvixRefusal::NotFound},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/content/game.swf", OrvixRefusal::NotFound},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/ruffle-bundle.toml", OrvixRefusal::NotFound},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/at/file%3A%2F%2F%2Fx%00", OrvixRefusal::Denied},
   };
   for (const auto& c : cases) {
     OrvixLookup l = ResolveOrvixUri(c.uri);
@@ -200,17 +215,71 @@ TEST(SchemePaths, MoviesGoOnlyToThePlayerPageAskingFromItsOwnOrigin) {
       {"orvix://flash/m.swf", "orvix://player", "orvix://data/left.html", false},
       {"orvix://flash/m.swf", "orvix://player", "orvix://flash/m.swf", false},
       {"orvix://flash/m.swf", "orvix://player", "", false},
+      // An opened bundle's files go where movies go.
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/options.json", "orvix://player", player, true},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/at/x", "orvix://player", player, true},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/at/x", "", player, false},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/options.json", "http://127.0.0.1:8000",
+       "http://127.0.0.1:8000/game.html", false},
+      {"orvix://bundle/0123456789abcdef0123456789abcdef/at/x", "orvix://player", "http://127.0.0.1:8000/game.html",
+       false},
       // Other hosts follow their own rules.
       {"orvix://ruffle/ruffle.js", "", "http://127.0.0.1:8000/game.html", true},
-      {"orvix://player/swf.htm", "", "http://127.0.0.1:8000/game.html", true},
+      {"orvix://player/swf.htm", "", "orvix://player/swf.htm?m.swf", true},
       {"orvix://data/left.html", "", "orvix://data/left.html", true},
   };
   for (const auto& c : cases) {
     OrvixLookup l = ResolveOrvixUri(c.uri);
     ASSERT_TRUE(l.ok()) << c.uri;
-    EXPECT_EQ(OrvixMayRead(*l.resource, {c.origin, c.viewUri}), c.served)
+    // Asked in a player view bound to that movie.
+    EXPECT_EQ(OrvixMayRead(*l.resource, {c.origin, c.viewUri, true, "m.swf"}), c.served)
         << c.uri << " from " << c.origin << " in " << c.viewUri;
   }
+}
+
+TEST(SchemePaths, APlayerReadsOnlyTheKeptGameItsViewIsBoundTo) {
+  const std::string player = "orvix://player/swf.htm?20240131235959.swf";
+  struct Case {
+    const char* uri;
+    bool playerView;
+    const char* bound;  // the movie of the view's kept game; "" for none
+    bool served;
+  } cases[] = {
+      {"orvix://flash/20240131235959.swf", true, "20240131235959.swf", true},
+      {"orvix://flash/20240131235959.json", true, "20240131235959.swf", true},
+      {"orvix://flash/20240131235959.files/0000-a.png", true, "20240131235959.swf", true},
+      {"orvix://flash/20240131235959-1.swf", true, "20240131235959-1.swf", true},
+      {"orvix://flash/20240131235959-1.json", true, "20240131235959-1.swf", true},
+      {"orvix://flash/20240131235959.swf%3Fv%3D2", true, "20240131235959.swf?v=2", true},
+      {"orvix://flash/20240131235959.json", true, "20240131235959.swf?v=2", true},
+      {"orvix://flash/mygame.swf", true, "mygame.swf", true},
+      // Another game's movie, metadata or files.
+      {"orvix://flash/20240101000000.swf", true, "20240131235959.swf", false},
+      {"orvix://flash/20240101000000.json", true, "20240131235959.swf", false},
+      {"orvix://flash/20240101000000.files/0000-a.png", true, "20240131235959.swf", false},
+      {"orvix://flash/20240131235959-1.json", true, "20240131235959.swf", false},
+      {"orvix://flash/20240131235959.json", true, "20240131235959-1.swf", false},
+      {"orvix://flash/20240131235959.swf", true, "mygame.swf", false},
+      {"orvix://flash/mygame.json", true, "mygame.swf", false},
+      // A player given no game yet, and a view the program made no player.
+      {"orvix://flash/20240131235959.swf", true, "", false},
+      {"orvix://flash/20240131235959.swf", false, "20240131235959.swf", false},
+      {"orvix://player/swf.htm", true, "", true},
+      {"orvix://player/swf.htm", false, "", false},
+      {"orvix://player/swf.htm", false, "20240131235959.swf", false},
+  };
+  for (const auto& c : cases) {
+    OrvixLookup l = ResolveOrvixUri(c.uri);
+    ASSERT_TRUE(l.ok()) << c.uri;
+    EXPECT_EQ(OrvixMayRead(*l.resource, {"orvix://player", player, c.playerView, c.bound}), c.served)
+        << c.uri << " bound to " << c.bound << (c.playerView ? "" : ", no player");
+  }
+  for (const char* uri : {"orvix://player/swf.htm", "orvix://player/swf.htm?20240131235959.swf",
+                          "orvix://player/swf.htm?local=0123456789abcdef0123456789abcdef"})
+    EXPECT_TRUE(IsPlayerPageAddress(uri)) << uri;
+  for (const char* uri : {"orvix://player/other.htm", "orvix://flash/swf.htm", "orvix://data/left.html",
+                          "http://player/swf.htm", "orvix://player/", "orvix://player"})
+    EXPECT_FALSE(IsPlayerPageAddress(uri)) << uri;
 }
 
 TEST(SchemePaths, AKeptGamesFilesAndMetadataAreServedUnderTheirStoredNamesOnly) {
@@ -228,17 +297,20 @@ TEST(SchemePaths, AKeptGamesFilesAndMetadataAreServedUnderTheirStoredNamesOnly) 
     const char* file;
     const char* metadata;  // where the type is recorded; "" for a fixed type
     H headers;
+    const char* game;  // the movie of the kept game it belongs to
   } cases[] = {
-      {"orvix://flash/20240131235959.json", "20240131235959.json", "", with("application/json")},
-      {"orvix://flash/20240131235959-2.json", "20240131235959-2.json", "", with("application/json")},
+      {"orvix://flash/20240131235959.json", "20240131235959.json", "", with("application/json"),
+       "20240131235959.swf"},
+      {"orvix://flash/20240131235959-2.json", "20240131235959-2.json", "", with("application/json"),
+       "20240131235959-2.swf"},
       {"orvix://flash/20240131235959.files/0007-level2.swf", "20240131235959.files/0007-level2.swf",
-       "20240131235959.json", with("application/octet-stream")},
+       "20240131235959.json", with("application/octet-stream"), "20240131235959.swf"},
       {"orvix://flash/20240131235959-3.files%2F0000-file", "20240131235959-3.files/0000-file",
-       "20240131235959-3.json", with("application/octet-stream")},
+       "20240131235959-3.json", with("application/octet-stream"), "20240131235959-3.swf"},
       // Other .json names are no metadata: movies, as every other download.
-      {"orvix://flash/mine.json", "mine.json", "", with("application/x-shockwave-flash")},
+      {"orvix://flash/mine.json", "mine.json", "", with("application/x-shockwave-flash"), "mine.json"},
       {"orvix://flash/20240131235959.swf.json", "20240131235959.swf.json", "",
-       with("application/x-shockwave-flash")},
+       with("application/x-shockwave-flash"), "20240131235959.swf.json"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri);
@@ -250,10 +322,11 @@ TEST(SchemePaths, AKeptGamesFilesAndMetadataAreServedUnderTheirStoredNamesOnly) 
     EXPECT_EQ(l.resource->metadata, c.metadata);
     EXPECT_EQ(HeadersOf(*l.resource), c.headers);
     // The same rule as for movies: the player page only.
-    EXPECT_TRUE(OrvixMayRead(*l.resource, {"orvix://player", "orvix://player/swf.htm?20240131235959.swf"}));
-    EXPECT_FALSE(OrvixMayRead(*l.resource, {"", "orvix://player/swf.htm"}));
-    EXPECT_FALSE(OrvixMayRead(*l.resource, {"orvix://player", "http://127.0.0.1:8000/game.html"}));
-    EXPECT_FALSE(OrvixMayRead(*l.resource, {"http://127.0.0.1:8000", "orvix://player/swf.htm"}));
+    EXPECT_TRUE(
+        OrvixMayRead(*l.resource, {"orvix://player", "orvix://player/swf.htm?20240131235959.swf", true, c.game}));
+    EXPECT_FALSE(OrvixMayRead(*l.resource, {"", "orvix://player/swf.htm", true, c.game}));
+    EXPECT_FALSE(OrvixMayRead(*l.resource, {"orvix://player", "http://127.0.0.1:8000/game.html", true, c.game}));
+    EXPECT_FALSE(OrvixMayRead(*l.resource, {"http://127.0.0.1:8000", "orvix://player/swf.htm", true, c.game}));
   }
 
   for (const char* uri : {
@@ -311,4 +384,46 @@ TEST(SchemePaths, PageTextsGoOnlyToViewsShowingTheProgramsOwnPages) {
   for (const char* off : {"orvix://texts/en.js", "orvix://texts/", "orvix://texts/../texts.js",
                           "orvix://texts/texts.json", "orvix://texts/%2e%2e/top.html"})
     EXPECT_FALSE(ResolveOrvixUri(off).ok()) << off;
+}
+
+TEST(SchemePaths, AKeptGamesPictureGoesToTheSideListByItsStampAlone) {
+  for (const char* stamp : {"20240131235959", "20240131235959-12"}) {
+    const std::string name = std::string(stamp) + ".png";
+    OrvixLookup l = ResolveOrvixUri("orvix://data/pictures/" + name);
+    ASSERT_TRUE(l.ok()) << name;
+    EXPECT_EQ(l.resource->host, OrvixHost::Data);
+    EXPECT_EQ(l.resource->folder, OrvixFolder::Pictures);
+    EXPECT_EQ(l.resource->file, name);
+    EXPECT_EQ(HeadersOf(*l.resource),
+              (std::map<std::string, std::string>{{"Content-Type", "image/png"}, {"X-Content-Type-Options", "nosniff"}}));
+  }
+  for (const char* off : {"orvix://data/pictures/20240131235959.swf", "orvix://data/pictures/20240131235959.json",
+                          "orvix://data/pictures/20240131235959.PNG", "orvix://data/pictures/2024013123595.png",
+                          "orvix://data/pictures/20240131235959-0.png", "orvix://data/pictures/mine.png",
+                          "orvix://data/pictures/.20240131235959.png", "orvix://data/pictures/20240131235959.png.png",
+                          "orvix://data/pictures/..%2F20240131235959.png", "orvix://data/pictures/../gamelocal.xml",
+                          "orvix://data/pictures/sub/20240131235959.png", "orvix://data/pictures/swf.htm",
+                          "orvix://data/pictures/20240131235959.files%2F0000-a.png", "orvix://data/pictures/"}) {
+    OrvixLookup l = ResolveOrvixUri(off);
+    EXPECT_FALSE(l.ok() && l.resource->folder == OrvixFolder::Pictures) << off;
+  }
+  // Only to the side list's page, as its view's own document.
+  OrvixLookup picture = ResolveOrvixUri("orvix://data/pictures/20240131235959.png");
+  ASSERT_TRUE(picture.ok());
+  const struct {
+    const char* origin;
+    const char* viewUri;
+    bool served;
+  } asked[] = {
+      {"", "orvix://data/left.html", true},
+      {"orvix://data", "orvix://data/left.html?x#y", true},
+      {"", "orvix://data/top.html", false},
+      {"orvix://player", "orvix://player/swf.htm?20240131235959.swf", false},
+      {"", "http://127.0.0.1:8000/game.html", false},
+      {"", "orvix://start/index.html", false},
+      {"", "orvix://flash/20240131235959.swf", false},
+      {"", "", false},
+  };
+  for (const auto& a : asked)
+    EXPECT_EQ(OrvixMayRead(*picture.resource, {a.origin, a.viewUri}), a.served) << a.viewUri;
 }

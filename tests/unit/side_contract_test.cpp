@@ -36,3 +36,11 @@ TEST(SideContract, JsStringsHoldAnyText) {
   EXPECT_EQ(JsString("\xE2\x80\xA8"), R"("\u2028")");
   EXPECT_EQ(JsString("游戏"), "\"游戏\"");
 }
+
+TEST(SideContract, AnEntrysPlaceIsPlainDigits) {
+  EXPECT_EQ(EntryPlace("0"), 0u);
+  EXPECT_EQ(EntryPlace("17"), 17u);
+  EXPECT_EQ(EntryPlace("999999999"), 999999999u);
+  for (const char* bad : {"", "-1", "+1", "01", " 1", "1 ", "1.0", "1e3", "0x1", "1000000000", "١"})
+    EXPECT_FALSE(EntryPlace(bad)) << bad;
+}

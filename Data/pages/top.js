@@ -1,0 +1,2 @@
+// The header page's texts in the user's language, once its elements exist.
+if (window.orvixTr) window.orvixTr.page();

@@ -1,0 +1,2 @@
+// Page world: whether the page declares its game (`n`).
+try { void n; return true; } catch (e) { return false; }
