@@ -74,7 +74,12 @@ std::set<std::string> MoviesFolder(const ProgramFolder& program) {
 }
 
 std::string KeptMovieWithBase(const ProgramFolder& program, const std::string& base) {
-  const std::set<std::string> names = MoviesFolder(program);
+  // The game's picture, where one was taken, is not the movie's business here.
+  std::set<std::string> names = MoviesFolder(program);
+  std::erase_if(names, [](const std::string& name) {
+    std::optional<std::string> stamp = KeptStamp(name);
+    return stamp && name == KeptPictureName(*stamp);
+  });
   std::smatch stamp;
   const std::string first = names.empty() ? "" : *names.rbegin();
   if (names.size() != 2 || !std::regex_match(first, stamp, std::regex(R"((.+)\.swf)")) ||
