@@ -15,12 +15,10 @@
 #include "library/LibraryRules.h"
 #include "library/MovieTransfer.h"
 #include "platform/GuardedCallback.h"
+#include "platform/ProgramTimers.h"
 #include "tabs/O_WebPageControlEx.h"
 
 namespace {
-
-// A page that has said nothing of its saves by then is taken to have none.
-constexpr unsigned kSavesPatienceMs = 5000;
 
 // The SHA-256 of a file as 64 lower-case hex digits; empty when it cannot
 // be read or `cancellable` is cancelled meanwhile.
@@ -96,7 +94,8 @@ void TSavesReading::Await(std::function<void(std::map<std::string, std::string>)
         Give();
         return false;
       },
-      kSavesPatienceMs);
+      // A page that has said nothing of its saves by then is taken to have none.
+      TimerMs(ProgramTimer::SavesPatience));
 }
 
 void TSavesReading::Give() {

@@ -23,12 +23,11 @@
 #include "library/LibraryRules.h"
 #include "platform/GObjectPtr.h"
 #include "platform/GuardedCallback.h"
+#include "platform/ProgramTimers.h"
 #include "platform/WebEngine.h"
 
 namespace {
 
-// A server that has not answered by then is given up on.
-constexpr unsigned kAnswerPatienceMs = 15000;
 
 // Only web addresses are fetched, at the start and after every redirect: a
 // movie never comes from a local file or another scheme.
@@ -255,7 +254,7 @@ void TMovieTransfer::Begin(Slot& slot, std::size_t item) {
         if (!slot.s.destined && !slot.s.ended) Fail(slot, {DownloadFailure::NoAnswer});
         return false;
       },
-      kAnswerPatienceMs);
+      TimerMs(ProgramTimer::TransferAnswer));
   const TransferItem& it = items_[item];
   // The file is asked for as a load of a view of its own that the answer
   // turns into a download: only a load carries the headers given here.
@@ -354,7 +353,7 @@ void TMovieTransfer::Stop(Slot& slot) {
           End(slot);
           return false;
         },
-        kAnswerPatienceMs);
+        TimerMs(ProgramTimer::TransferAnswer));
   } else if (!slot.s.ended) {
     // Nothing is written yet; a download still on its way is cancelled when
     // it starts.
@@ -490,12 +489,12 @@ TTransferDialog::TTransferDialog(GCancellable* cancellable, const std::string& t
   dialog.signal_delete_event().connect([](GdkEventAny*) { return true; });
   // Once a second besides the bytes' arrival, so that a line that stops
   // shows it in its speed and time left.
-  ticker_ = Glib::signal_timeout().connect_seconds(
+  ticker_ = Glib::signal_timeout().connect(
       [this] {
         if (shown_.answered && !redraw_.connected()) Draw();
         return true;
       },
-      1);
+      TimerMs(ProgramTimer::TransferTick));
   dialog.show_all();
 }
 
@@ -511,7 +510,7 @@ void TTransferDialog::Show(const TransferProgress& p) {
   if (p.answered) rate_.Add(g_get_monotonic_time(), p.received);
   // Drawn at most so often: the engine tells of every few kilobytes.
   if (redraw_.connected()) return;
-  const gint64 now = g_get_monotonic_time(), due = drawnAt_ + kRedrawUs;
+  const gint64 now = g_get_monotonic_time(), due = drawnAt_ + gint64{TimerMs(ProgramTimer::TransferRedraw)} * 1000;
   if (now >= due) return Draw();
   redraw_ = Glib::signal_timeout().connect(
       [this] {

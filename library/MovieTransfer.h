@@ -139,7 +139,6 @@ class TTransferDialog : public sigc::trackable {
  private:
   void Response(int answer);
   void Draw();
-  static constexpr gint64 kRedrawUs = 50000;
 
   GObjectPtr<GCancellable> cancellable_;
   Gtk::Dialog dialog;

@@ -1,6 +1,8 @@
 #include "platform/WebBrowser.h"
 
+#include <memory>
 #include <regex>
+#include <set>
 
 #include "platform/GuardedCallback.h"
 #include "platform/PageScripts.h"
@@ -26,12 +28,17 @@ unsigned nextId = 1;
 struct PendingMessage {
   std::string token;
   PageMessage message;
-  gint64 at;
+  unsigned ask;                   // the asking that went out for it
+  std::set<unsigned> unanswered;  // the views that have not answered it yet
 };
 std::vector<PendingMessage>& Undelivered() {
   static auto* pending = new std::vector<PendingMessage>;
   return *pending;
 }
+// A view that never answers does not make them pile up.
+constexpr std::size_t kMaxUndelivered = 1024;
+unsigned lastAsk = 0;
+
 std::string Str(const gchar* s) { return s ? s : ""; }
 
 ScriptResult FromJsc(JSCValue* v) {
@@ -128,6 +135,8 @@ TWebBrowser::TWebBrowser(Kind kind, TWebBrowser* relatedTo) : kind_(kind), id_(n
 
 TWebBrowser::~TWebBrowser() {
   Browsers().erase(id_);
+  // It answers no asking any more.
+  TokenAnswered(id_, lastAsk, "");
   *alive_ = false;
   connections_.clear();
   webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), kMessageHandler,
@@ -407,29 +416,68 @@ void TWebBrowser::AddHelperScript(const std::string& source, bool allFrames, boo
 void TWebBrowser::Route(const std::string& token, const PageMessage& message) {
   for (auto& [id, b] : Browsers())
     if (b->pageToken_ == token) return b->Deliver(message);
-  // Not known yet: ask every view for its page's token, then hand it over.
-  Undelivered().push_back({token, message, g_get_monotonic_time()});
-  for (auto& [id, b] : Browsers()) {
-    unsigned bid = id;
-    b->EvaluateInHelperWorld(PageScript("page-token.js"), [bid](const ScriptResult& r) {
-      auto it = Browsers().find(bid);
-      if (it == Browsers().end() || !r.ok()) return;
-      it->second->pageToken_ = r.str;
-      auto& pending = Undelivered();
-      const gint64 now = g_get_monotonic_time();
-      for (auto p = pending.begin(); p != pending.end();) {
-        if (p->token == r.str && !r.str.empty()) {
-          PendingMessage m = *p;
-          p = pending.erase(p);
-          it->second->Deliver(m.message);
-          if (Browsers().find(bid) == Browsers().end()) return;
-        } else if (now - p->at > 10 * G_USEC_PER_SEC) {
-          p = pending.erase(p);  // from a page that has gone
-        } else {
-          ++p;
-        }
-      }
-    });
+  // Not known yet: every view is asked for its page's token. The message goes
+  // to the view whose page has it, and nowhere once every view asked has
+  // answered with another (its page has gone).
+  auto& pending = Undelivered();
+  if (pending.size() >= kMaxUndelivered) pending.erase(pending.begin());
+  const unsigned ask = ++lastAsk;
+  PendingMessage m{token, message, ask, {}};
+  for (auto& [id, b] : Browsers()) m.unanswered.insert(id);
+  pending.push_back(std::move(m));
+  for (auto& [id, b] : Browsers()) b->AskToken(ask);
+}
+
+void TWebBrowser::AskToken(unsigned ask) {
+  // Taken whatever the view does meanwhile, navigations included: the answer
+  // names the page that gave it.
+  struct Asked {
+    unsigned view, ask;
+  };
+  static const std::string kScript = PageScript("page-token.js");
+  webkit_web_view_evaluate_javascript(
+      view_, kScript.c_str(), -1, kHelperWorld, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer data) {
+        std::unique_ptr<Asked> asked(static_cast<Asked*>(data));
+        Guarded([&] {
+          GError* error = nullptr;
+          JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &error);
+          std::string token;
+          if (v && jsc_value_is_string(v)) {
+            gchar* t = jsc_value_to_string(v);
+            token = t ? t : "";
+            g_free(t);
+          }
+          if (v) g_object_unref(v);
+          if (error) g_error_free(error);
+          TokenAnswered(asked->view, asked->ask, token);
+        });
+      },
+      new Asked{id_, ask});
+}
+
+void TWebBrowser::TokenAnswered(unsigned view, unsigned ask, const std::string& token) {
+  auto it = Browsers().find(view);
+  const bool live = it != Browsers().end() && !token.empty();
+  if (live) it->second->pageToken_ = token;
+  // Its page's messages, in the order they came; the others have one answer
+  // more, for all asked before this one.
+  std::vector<PendingMessage> its;
+  auto& pending = Undelivered();
+  for (auto p = pending.begin(); p != pending.end();) {
+    if (live && p->token == token) {
+      its.push_back(std::move(*p));
+      p = pending.erase(p);
+      continue;
+    }
+    if (p->ask <= ask) p->unanswered.erase(view);
+    p = p->unanswered.empty() ? pending.erase(p) : p + 1;
+  }
+  for (const PendingMessage& m : its) {
+    // A handler may close the view.
+    auto b = Browsers().find(view);
+    if (b == Browsers().end()) return;
+    b->second->Deliver(m.message);
   }
 }
 

@@ -136,6 +136,9 @@ class TWebBrowser {
   void Run(const std::string& script, const char* world, ResultFn done);
 
   static void Route(const std::string& token, const PageMessage& message);
+  // Asks the view for its page's token, for the messages of asking `ask` and before.
+  void AskToken(unsigned ask);
+  static void TokenAnswered(unsigned view, unsigned ask, const std::string& token);
   void Deliver(const PageMessage& message);
   std::string pageToken_;  // of the page shown, once asked
 

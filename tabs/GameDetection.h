@@ -49,7 +49,7 @@ double RoundHalfEven(double v);
 std::string GameProbeScript(bool titleSet, bool topDocument, bool readName = true);
 
 // Reads the script's answer: properties name, movie, host, path, percent
-// (and declared, read by the caller).
+// (and declared and title, read by the caller).
 GameProbe ParseGameProbe(const std::optional<std::string>& name, const std::string& movie, const std::string& host,
                          const std::string& path, const std::string& percent);
 

@@ -4,10 +4,12 @@
 #include <glibmm/main.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "config/Translation.h"
 #include "platform/PageScripts.h"
 #include "pages/SideContract.h"
+#include "platform/ProgramTimers.h"
 #include "platform/SchemePaths.h"
 #include "tabs/CaptionRules.h"
 #include "tabs/GameDetection.h"
@@ -156,18 +158,14 @@ void TWebPageEx::UpdateLoadingSign() {
     spinner_.stop();
 }
 
-namespace {
-// How long the frames of a page have to answer for their saves.
-constexpr unsigned kSavesWaitMs = 3000;
-}  // namespace
-
 void TWebPageEx::ReadSaves(std::function<void(std::map<std::string, std::string>)> done) {
   const unsigned id = ++savesAsked_;
   SavesRead& read = saves_[id];
   read.done = std::move(done);
   read.movie = MovieURL;
   read.document = Browser->DocumentCount();
-  read.timeout = Glib::signal_timeout().connect([this, id] { FinishSaves(id, true); return false; }, kSavesWaitMs);
+  read.timeout = Glib::signal_timeout().connect([this, id] { FinishSaves(id, true); return false; },
+                                                 TimerMs(ProgramTimer::SavesAnswers));
   if (!HasMovie || !IsMovieAddress(MovieURL)) {
     read.expected = 0;
     read.timeout.disconnect();
@@ -210,6 +208,12 @@ void TWebPageEx::FinishSaves(unsigned id, bool give) {
 }
 
 void TWebPageEx::BrowserTitleChange(const std::string& text) {
+  // The engine may tell a document's own title only after its completion,
+  // whose steps have taken it already: not a change of title.
+  if (std::optional<std::string> told = std::exchange(titleAtCompletion_, std::nullopt); told && *told == text) {
+    owner_.queue_draw();
+    return;
+  }
   SetCaption(GameTitle.empty() ? TitleCaption(text) : GameTitle);
   // Repaint the tab row now, as the old control did.
   owner_.queue_draw();
@@ -227,7 +231,7 @@ void TWebPageEx::RunGameSteps(bool topDocument, bool readName) {
   // The page answers asynchronously; an answer for an earlier document is
   // dropped by the browser. The steps keep their order in the callback.
   const std::string script = GameProbeScript(!GameTitle.empty(), topDocument, readName);
-  Browser->EvaluateScript(script, [this, topDocument](const ScriptResult& r) {
+  Browser->EvaluateScript(script, [this, topDocument, readName](const ScriptResult& r) {
     GameProbe probe;
     if (r.ok()) {
       probe = ParseGameProbe(r.has("name") ? std::optional<std::string>(r.prop("name")) : std::nullopt,
@@ -238,6 +242,12 @@ void TWebPageEx::RunGameSteps(bool topDocument, bool readName) {
       probe.movie = GameProbe::Movie::NoTitle;
     }
     probe.declaresName = r.ok() && r.has("declared");
+    // The title step, with the title the document has now, when the engine
+    // has not told it yet.
+    if (readName && r.ok() && r.has("title") && r.prop("title") != Browser->Title()) {
+      titleAtCompletion_ = r.prop("title");
+      if (GameTitle.empty() && !titleAtCompletion_->empty()) SetCaption(TitleCaption(*titleAtCompletion_));
+    }
     GameFields f{GameTitle, MovieURL, HasMovie};
     if (auto caption = ApplyGameProbe(f, probe)) SetCaption(*caption);
     if (r.ok() && !probe.declaresName) ApplyPlayed(f);
@@ -295,6 +305,7 @@ void TWebPageEx::PlayerLoaded(const PlayerMessage& report) {
 void TWebPageEx::DocumentCommitted() {
   // The players were the last document's; so was a game found by them.
   played_.clear();
+  titleAtCompletion_.reset();
   files_.Clear();
   MovieFiles.clear();
   TooManyMovieFiles = false;
@@ -351,6 +362,8 @@ TWebPageControlEx::TWebPageControlEx() {
 TWebPageControlEx::~TWebPageControlEx() {
   destroying_ = true;
   OnChange = nullptr;
+  reaper_.disconnect();
+  closing_.clear();
   while (!pages_.empty()) {
     RemovePage(*pages_.back());
     pages_.pop_back();
@@ -405,6 +418,13 @@ void TWebPageControlEx::ClosePage(TWebPageEx* page) {
   pages_.erase(it);
   RemovePage(*owned);
   // Destroy it once the current event has unwound: a close can be asked for
-  // from inside one of the page's own handlers.
-  Glib::signal_idle().connect_once([p = owned.release()] { delete p; });
+  // from inside one of the page's own handlers. It goes with this control
+  // at the latest, since it calls on it.
+  closing_.push_back(std::move(owned));
+  if (!reaper_.connected())
+    reaper_ = Glib::signal_idle().connect([this] {
+      std::vector<std::unique_ptr<TWebPageEx>> gone = std::move(closing_);
+      closing_.clear();
+      return false;
+    });
 }

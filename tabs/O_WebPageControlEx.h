@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,9 @@ class TWebPageEx : public Gtk::Box {
   // Gives request `id` what came, or nothing when the page has moved on.
   void FinishSaves(unsigned id, bool give);
   bool fromPlayed_ = false;          // the game fields came from played_
+  // The top document's title as its last completion read it, until the
+  // engine tells that title.
+  std::optional<std::string> titleAtCompletion_;
   SignalConnection committed_;
   std::string caption_;
   bool showClose_ = true;
@@ -153,5 +157,8 @@ class TWebPageControlEx : public Gtk::Notebook {
  private:
   void RemovePage(TWebPageEx& page);
   std::vector<std::unique_ptr<TWebPageEx>> pages_;
+  // Closed pages, destroyed once the event that closed them has unwound.
+  std::vector<std::unique_ptr<TWebPageEx>> closing_;
+  sigc::connection reaper_;
   bool destroying_ = false;
 };

@@ -9,6 +9,7 @@
 
 #include "app/F_MainForm.h"
 #include "config/Translation.h"
+#include "platform/ProgramTimers.h"
 
 TUpdateHintForm* UpdateHintForm = nullptr;
 
@@ -93,7 +94,8 @@ void TUpdateHintForm::FormCreate() {
   img = DrawUpdateHintBitmap();
   signal_button_release_event().connect(sigc::mem_fun(*this, &TUpdateHintForm::imgClick));
   signal_leave_notify_event().connect(sigc::mem_fun(*this, &TUpdateHintForm::MouseLeave));
-  tmr = Glib::signal_timeout().connect(sigc::mem_fun(*this, &TUpdateHintForm::tmrTimer), CloseAfterMs);
+  tmr = Glib::signal_timeout().connect(sigc::mem_fun(*this, &TUpdateHintForm::tmrTimer),
+                                       TimerMs(ProgramTimer::UpdateHint));
 }
 
 bool TUpdateHintForm::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

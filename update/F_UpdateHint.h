@@ -13,7 +13,6 @@ Cairo::RefPtr<Cairo::ImageSurface> DrawUpdateHintBitmap();
 class TUpdateHintForm : public Gtk::EventBox {
  public:
   static constexpr int Width = 181, Height = 72;
-  static constexpr int CloseAfterMs = 10000;
 
   // Made hidden, with its timer running.
   TUpdateHintForm();

@@ -4,11 +4,12 @@
 
 #include "config/U_Config.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/ProgramTimers.h"
 #include "update/T_UpdateInfoThread.h"
 
 TUpdateCheck::TUpdateCheck() {
-  tmr_update =
-      Glib::signal_timeout().connect(sigc::mem_fun(*this, &TUpdateCheck::tmr_updateTimer), IntervalMs);
+  tmr_update = Glib::signal_timeout().connect(sigc::mem_fun(*this, &TUpdateCheck::tmr_updateTimer),
+                                              TimerMs(ProgramTimer::UpdateCheck));
 }
 
 TUpdateCheck::~TUpdateCheck() { tmr_update.disconnect(); }

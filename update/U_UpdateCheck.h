@@ -5,9 +5,7 @@
 
 class TUpdateCheck {
  public:
-  static constexpr unsigned IntervalMs = 8000;
-
-  // tmr_update runs from here.
+  // tmr_update runs from here (8 s).
   TUpdateCheck();
   ~TUpdateCheck();
   TUpdateCheck(const TUpdateCheck&) = delete;

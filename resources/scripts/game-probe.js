@@ -2,6 +2,8 @@
 // document the movie of `f` and how much of `movie` has loaded.
 // config: { titleSet, top, readName }
 var r = {};
+// The title as the document has it now, beside the name step's reading.
+try { r.title = String(document.title); } catch (e) { /* no title */ }
 if (config.readName) {
   try {
     var v = n;

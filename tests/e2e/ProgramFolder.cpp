@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -121,7 +122,14 @@ bool AnswerMessageBox(const ScopedAccessibilityBus& bus, const std::string& titl
       },
       std::chrono::seconds(10));
   if (!box) return false;
-  return Run({"xdotool", "windowfocus", "--sync", std::to_string(box), "key", "Return"}).status == 0;
+  if (Run({"xdotool", "windowfocus", "--sync", std::to_string(box), "key", "Return"}).status != 0) return false;
+  // Answered once the box has gone: until then the window takes no clicks.
+  return WaitUntil(
+      [&] {
+        const auto shown = VisibleWindowsNamed(title);
+        return std::find(shown.begin(), shown.end(), box) == shown.end();
+      },
+      std::chrono::seconds(30));
 }
 
 std::optional<ScreenPoint> SideListEntry(const ScopedAccessibilityBus& bus, const std::string& title,

@@ -54,7 +54,7 @@ struct WindowGeometry {
 WindowGeometry GeometryOf(unsigned long window);
 
 // Answers the message box showing `text` of the program titled `title` with
-// Return; false when none showed.
+// Return and waits for it to go; false when none showed or it stayed.
 bool AnswerMessageBox(const ScopedAccessibilityBus& bus, const std::string& title, unsigned long mainWindow,
                       const std::string& text);
 

@@ -124,7 +124,9 @@ TEST(RoadOfOneGame, FromALinkToOfflinePlayAndBack) {
   const std::string stored = KeptMovieWithBase(program, server.Url("/"));
   EXPECT_TRUE(std::regex_match(stored, std::regex(R"(\d{14}\.swf)"))) << stored;
   EXPECT_EQ(ReadFile(program.data("Flash") / stored), movie);
-  ASSERT_TRUE(SideListEntry(bus, kTitle, win, kGame)) << "the side list does not show the downloaded game";
+  const bool listed = SideListEntry(bus, kTitle, win, kGame).has_value();
+  Screenshot("road-2-listed");
+  ASSERT_TRUE(listed) << "the side list does not show the downloaded game";
 
   // 3. Collect: once collected, a second time refused; the file unchanged.
   auto collect = FindElement(bus, kTitle, ElementBy::Id, "Collect");

@@ -3,6 +3,7 @@
 #include <gtkmm/window.h>
 
 #include <fstream>
+#include <memory>
 #include <regex>
 
 #include "config/ProgramPaths.h"
@@ -46,7 +47,14 @@ class GameDetection : public ::testing::Test {
   // Waits for the document completion's steps to have run.
   bool Completed(TWebPageEx* p) {
     return PumpUntil([&] { return p->Browser->ReadyStateComplete() && notifications[p] > 0 && !p->IsBusy; }) &&
-           (PumpFor(std::chrono::milliseconds(300)), true);
+           Settled(p);
+  }
+  // Waits until what the tab asked of its page so far has been answered: the
+  // page answers in the order asked, so a script asked now answers last.
+  bool Settled(TWebPageEx* p) {
+    auto answered = std::make_shared<bool>(false);
+    p->Browser->EvaluateScript("0", [answered](const ScriptResult&) { *answered = true; });
+    return PumpUntil([&] { return *answered; });
   }
 
   HttpServer server;
@@ -324,15 +332,105 @@ TEST_F(GameDetection, AStormOfFramesLeavesTheTabRightAndTheWindowAnswering) {
   }
 }
 
+TEST_F(GameDetection, APlayersReportWaitsForAPageBusyLongAfterIt) {
+  // The game's page is kept busy for 15 s right after its player has told
+  // of the movie, the first the page tells (a heavy start on a busy machine),
+  // so it answers nothing meanwhile; another tab loads page after page all
+  // along. The report still reaches the game's tab once its page answers.
+  server.Add("/busy", "text/plain", "");
+  server.Add("/ad.html", "text/html", "<html><body>ad</body></html>");
+  TWebPageEx* p = Open("document.addEventListener('loadeddata', function () {"
+                       " var x = new XMLHttpRequest(); x.open('GET', '/busy', false); x.send();"
+                       " var t = Date.now(); while (Date.now() - t < 15000); window.done = true; }, true);",
+                       "<embed src='/game.swf' width='200' height='150'>");
+  ASSERT_TRUE(PumpUntil([&] { return !server.Requests("/busy").empty(); }, std::chrono::seconds(60)));
+  Open("addEventListener('load', function () { setTimeout(function () { location.reload(); }, 300); });",
+       "<iframe src='/ad.html'></iframe>");
+  ASSERT_TRUE(PumpUntil([&] { return RunJs(p->Browser->View(), "return window.done === true;").value == "true"; },
+                        std::chrono::seconds(60)));
+  EXPECT_TRUE(PumpUntil([&] { return p->HasMovie; })) << p->Caption();
+  EXPECT_EQ(p->MovieURL, "http://127.0.0.1:" + Port() + "/game.swf");
+  EXPECT_EQ(p->GameTitle, "t");
+}
+
 namespace {
 std::string ReadSource(const std::string& rel) {
   std::ifstream in(std::string(ORVIX_SOURCE_DIR) + "/" + rel, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 const char* const kFlashClassId = "clsid:D27CDB6E-AE6D-11cf-96B8-444553540000";
+
+// A usual markup of game pages and what the tab finds in it. "%AT%" stands
+// for the server's "http://127.0.0.1:<port>", "%PORT%" for its port.
+struct UsualMarkup {
+  const char* name;  // of its test
+  std::string title, head, body;
+  std::string gameTitle, movieURL, flashVars;
+  std::string base;  // "page": the page's own folder, where a movie's loads go by default
+};
+
+// Named in test listings by its name alone.
+void PrintTo(const UsualMarkup& m, std::ostream* os) { *os << m.name; }
+
+std::string Nested(const std::string& id) {
+  return std::string("<object classid='") + kFlashClassId + "' width='300' height='200' " + id +
+         "><param name='movie' value='/game.swf'><param name='quality' value='high'><embed name='movie'"
+         " src='/game.swf' width='300' height='200' type='application/x-shockwave-flash'></object>";
+}
+
+std::string DataMovie() {
+  const std::string swf = MakeSwf(1, 2, 3);
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(swf.data()), swf.size());
+  std::string out = std::string("data:application/x-shockwave-flash;base64,") + encoded;
+  g_free(encoded);
+  return out;
+}
+
+const UsualMarkup kUsualMarkups[] = {
+    {"Swfobject", "swfobject 游戏", "<script src='/swfobject.js'></script><script>"
+     "swfobject.embedSWF('/game.swf', 'slot', '300', '200', '9.0.0', false, {level: '3'});</script>",
+     "<div id='slot'>no Flash Player</div>", "swfobject 游戏", "%AT%/game.swf", "level=3", "page"},
+    {"PlugInCheckInScript", "check", "<script>var p = navigator.plugins['Shockwave Flash'];"
+     "var m = navigator.mimeTypes['application/x-shockwave-flash'];"
+     "var v = p && parseInt(p.description.split(' ')[2], 10);"
+     "if (v >= 9 && m.enabledPlugin === p) document.write(\"<embed src='/game.swf?stage=2' width='300'"
+     " height='200'>\"); else document.write('no Flash Player');</script>",
+     "", "check", "%AT%/game.swf?stage=2", "stage=2", "page"},
+    {"AuthoringToolWithNAndF", "t", "<script>var n = '作者'; var f = ':%PORT%/game.swf';</script>",
+     Nested("id='game'"), "作者", "%AT%/game.swf", "", "page"},
+    {"AuthoringToolObjectNamedMovie", "t", "<script>var n = 'O'; var f = ':%PORT%/game.swf';</script>",
+     Nested("id='movie'"), "O", "%AT%/game.swf", "", "page"},
+    {"AuthoringToolWithoutN", "", "", Nested(""), "game", "%AT%/game.swf", "", "page"},
+    {"BareEmbedWithFlashVarsAndBase", "", "",
+     "<embed src='/m/%E6%B8%B8%E6%88%8F.swf' flashvars='a=1&b=2' base='/assets/' width='300' height='200'>",
+     "游戏", "%AT%/m/%E6%B8%B8%E6%88%8F.swf", "a=1&b=2", "%AT%/assets/"},
+    {"TheLargestOfSeveralPlayers", "many", "",
+     "<embed src='/m/small.swf' width='40' height='40'><embed src='/game.swf' width='300' height='200'>", "many",
+     "%AT%/game.swf", "", "page"},
+    {"ALargerMovieOfAnotherSchemeIsNeverTheGame", "schemes", "",
+     "<embed src='" + DataMovie() + "' width='400' height='300'><embed src='/m/small.swf' width='40' height='40'>",
+     "schemes", "%AT%/m/small.swf", "", "page"},
+    {"AGameBelowTheFold", "below", "",
+     "<div style='height:3000px'>ads</div><embed src='/game.swf' width='300' height='200'>", "below",
+     "%AT%/game.swf", "", "page"},
+    {"AMovieInAFrame", "framed game", "", "<iframe src='/framed.html' width='320' height='220'></iframe>",
+     "framed game", "%AT%/game.swf", "", "%AT%/"},
+};
+
+// Each markup is a test of its own: each loads Ruffle in a web process of
+// its own, which on a busy machine takes seconds.
+class EveryUsualMarkup : public GameDetection, public ::testing::WithParamInterface<UsualMarkup> {
+ protected:
+  std::string Filled(std::string s) const {
+    const std::string at = "http://127.0.0.1:" + Port();
+    for (auto [key, value] : {std::pair<std::string, std::string>{"%AT%", at}, {"%PORT%", Port()}})
+      for (std::size_t i; (i = s.find(key)) != std::string::npos;) s.replace(i, key.size(), value);
+    return s;
+  }
+};
 }  // namespace
 
-TEST_F(GameDetection, EveryUsualMarkupPlaysAndIsFound) {
+TEST_P(EveryUsualMarkup, PlaysAndIsFound) {
   // The real swfobject 2.2, from the lock file's packages.
   const std::string swfobject = ReadSource("node_modules/swfobject/index.js");
   ASSERT_NE(swfobject.find("SWFObject v2.2"), std::string::npos) << "run tools/setup";
@@ -341,69 +439,22 @@ TEST_F(GameDetection, EveryUsualMarkupPlaysAndIsFound) {
   server.Add("/m/%E6%B8%B8%E6%88%8F.swf", "application/x-shockwave-flash", MakeSwf(0x20, 0xC0, 0x20));
   server.Add("/framed.html", "text/html",
              "<html><body style='margin:0'><embed src='/game.swf' width='300' height='200'></body></html>");
-  const std::string at = "http://127.0.0.1:" + Port();
-  const std::string nested = std::string("<object classid='") + kFlashClassId +
-                             "' width='300' height='200' %ID%><param name='movie' value='/game.swf'>"
-                             "<param name='quality' value='high'><embed name='movie' src='/game.swf' width='300'"
-                             " height='200' type='application/x-shockwave-flash'></object>";
-  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(MakeSwf(1, 2, 3).data()), MakeSwf(1, 2, 3).size());
-  const std::string dataSwf = encoded;
-  g_free(encoded);
-  auto with = [](std::string s, const std::string& id) { return s.replace(s.find("%ID%"), 4, id); };
-  struct Case {
-    const char* what;
-    std::string title, head, body;
-    std::string gameTitle, movieURL, flashVars;
-    std::string base;  // "page": the page's own address, where a movie's loads go by default
-  } cases[] = {
-      {"swfobject", "swfobject 游戏", "<script src='/swfobject.js'></script><script>"
-       "swfobject.embedSWF('/game.swf', 'slot', '300', '200', '9.0.0', false, {level: '3'});</script>",
-       "<div id='slot'>no Flash Player</div>", "swfobject 游戏", at + "/game.swf", "level=3", "page"},
-      {"a plug-in check in script", "check", "<script>var p = navigator.plugins['Shockwave Flash'];"
-       "var m = navigator.mimeTypes['application/x-shockwave-flash'];"
-       "var v = p && parseInt(p.description.split(' ')[2], 10);"
-       "if (v >= 9 && m.enabledPlugin === p) document.write(\"<embed src='/game.swf?stage=2' width='300'"
-       " height='200'>\"); else document.write('no Flash Player');</script>",
-       "", "check", at + "/game.swf?stage=2", "stage=2", "page"},
-      {"authoring tool markup, n and f", "t", "<script>var n = '作者'; var f = ':" + Port() + "/game.swf';</script>",
-       with(nested, "id='game'"), "作者", at + "/game.swf", "", "page"},
-      {"authoring tool markup, the object named movie", "t",
-       "<script>var n = 'O'; var f = ':" + Port() + "/game.swf';</script>", with(nested, "id='movie'"), "O",
-       at + "/game.swf", "", "page"},
-      {"authoring tool markup, no n: the file name", "", "", with(nested, ""), "game", at + "/game.swf", "", "page"},
-      {"a bare embed with FlashVars and base", "", "",
-       "<embed src='/m/%E6%B8%B8%E6%88%8F.swf' flashvars='a=1&b=2' base='/assets/' width='300' height='200'>",
-       "游戏", at + "/m/%E6%B8%B8%E6%88%8F.swf", "a=1&b=2", at + "/assets/"},
-      {"the largest of several players", "many", "",
-       "<embed src='/m/small.swf' width='40' height='40'><embed src='/game.swf' width='300' height='200'>",
-       "many", at + "/game.swf", "", "page"},
-      {"a larger movie of another scheme is never the game", "schemes", "",
-       "<embed src='data:application/x-shockwave-flash;base64," + dataSwf + "' width='400' height='300'>"
-       "<embed src='/m/small.swf' width='40' height='40'>",
-       "schemes", at + "/m/small.swf", "", "page"},
-      {"a game below the fold", "below", "",
-       "<div style='height:3000px'>ads</div><embed src='/game.swf' width='300' height='200'>", "below",
-       at + "/game.swf", "", "page"},
-      {"a movie in a frame", "framed game", "", "<iframe src='/framed.html' width='320' height='220'></iframe>",
-       "framed game", at + "/game.swf", "", at + "/"},
-  };
-  for (auto& c : cases) {
-    static int k = 0;
-    std::string path = "/markup" + std::to_string(++k) + ".html";
-    server.Add(path, "text/html",
-               "<html><head><meta charset='utf-8'><title>" + c.title + "</title>" + c.head + "</head><body>" + c.body +
-                   "</body></html>");
-    TWebPageEx* p = tabs.AddPage(server.Url(path), true);
-    ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }, std::chrono::seconds(60)))
-        << c.what << ": caption " << p->Caption();
-    EXPECT_EQ(p->GameTitle, c.gameTitle) << c.what;
-    EXPECT_EQ(p->Caption(), c.gameTitle) << c.what;
-    EXPECT_EQ(p->MovieURL, c.movieURL) << c.what;
-    EXPECT_EQ(p->FlashVars, c.flashVars) << c.what;
-    // Without a base of its own, the folder of the movie's document.
-    EXPECT_EQ(p->MovieBase, c.base == "page" ? server.Url("/") : c.base) << c.what;
-  }
+  const UsualMarkup& c = GetParam();
+  server.Add("/markup.html", "text/html",
+             "<html><head><meta charset='utf-8'><title>" + c.title + "</title>" + Filled(c.head) + "</head><body>" +
+                 Filled(c.body) + "</body></html>");
+  TWebPageEx* p = tabs.AddPage(server.Url("/markup.html"), true);
+  ASSERT_TRUE(PumpUntil([&] { return p->HasMovie; }, std::chrono::seconds(60))) << "caption " << p->Caption();
+  EXPECT_EQ(p->GameTitle, c.gameTitle);
+  EXPECT_EQ(p->Caption(), c.gameTitle);
+  EXPECT_EQ(p->MovieURL, Filled(c.movieURL));
+  EXPECT_EQ(p->FlashVars, c.flashVars);
+  // Without a base of its own, the folder of the movie's document.
+  EXPECT_EQ(p->MovieBase, c.base == "page" ? server.Url("/") : Filled(c.base));
 }
+
+INSTANTIATE_TEST_SUITE_P(GameDetection, EveryUsualMarkup, ::testing::ValuesIn(kUsualMarkups),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameDetection, FlashIsThereBeforeThePagesScriptsAndRuffleOnlyWhereAMovieIs) {
   // Each document notes, in its first script, what a plug-in check sees.
@@ -473,7 +524,7 @@ TEST_F(GameDetection, ThePlayersOfALastDocumentAreForgotten) {
   const int before = notifications[p];
   p->Browser->Navigate(server.Url("/next.html"));
   ASSERT_TRUE(PumpUntil([&] { return p->Browser->ReadyStateComplete() && notifications[p] > before; }));
-  PumpFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(Settled(p));
   EXPECT_EQ(p->GameTitle, "");
   EXPECT_FALSE(p->HasMovie);
   EXPECT_EQ(p->MovieURL, "");

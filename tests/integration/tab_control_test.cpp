@@ -124,6 +124,19 @@ TEST_F(TabControl, HomeTabStaysAndClosedTabTakesItsViewAlong) {
   ASSERT_TRUE(PumpUntil([&] { return !view.lock(); }));
 }
 
+TEST_F(TabControl, AClosedTabGoesWithItsControlAtTheLatest) {
+  // A tab closed just before its control goes (a window closed at once):
+  // nothing of it is left to answer its page's late events.
+  server.Add("/page.html", "text/html", "<html><head><title>page</title></head><body>page</body></html>");
+  auto control = std::make_unique<TWebPageControlEx>();
+  control->AddPage("", false);
+  TWebPageEx* page = control->AddPage(server.Url("/page.html"), true);
+  GWeakPtr<WebKitWebView> view(page->Browser->View());
+  control->ClosePage(page);
+  control.reset();
+  EXPECT_FALSE(view.lock()) << "the closed tab's browser outlived its control";
+}
+
 TEST_F(TabControl, PageDialogsNeverShow) {
   server.Add("/alert.html", "text/html",
              "<html><body><script>alert('hi'); var c = confirm('sure?'); print();"
